@@ -1,0 +1,60 @@
+// Prints Google Benchmark's usual table, then each measured figure as a ratio against its
+// baseline from the same run, so that the figure holds on a noisy machine.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    struct Ratio
+    {
+        std::string measured;
+        std::string baseline;
+        double goal; // the ratio that must not be exceeded
+    };
+
+    explicit RatioReporter(std::vector<Ratio> ratios) : m_ratios(std::move(ratios)) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            const double time = run.GetAdjustedRealTime();
+            const auto seen = m_best.find(name);
+            m_best[name] = seen == m_best.end() ? time : std::min(seen->second, time);
+        }
+    }
+
+    // Returns false when a ratio misses its goal.
+    bool PrintRatios() const
+    {
+        bool allMet = true;
+        std::printf("\n%-40s %-40s %8s %6s\n", "measured", "against", "ratio", "goal");
+        for (const Ratio &ratio : m_ratios) {
+            const auto measured = m_best.find(ratio.measured);
+            const auto baseline = m_best.find(ratio.baseline);
+            if (measured == m_best.end() || baseline == m_best.end())
+                continue;
+            const double value = measured->second / baseline->second;
+            const bool met = value <= ratio.goal;
+            allMet = allMet && met;
+            std::printf("%-40s %-40s %8.2f %6.2f %s\n", ratio.measured.c_str(), ratio.baseline.c_str(), value,
+                        ratio.goal, met ? "met" : "MISSED");
+        }
+        return allMet;
+    }
+
+private:
+    std::vector<Ratio> m_ratios;
+    std::map<std::string, double> m_best;
+};

@@ -1,0 +1,132 @@
+// TApplication: window ownership, the message loop and the standard error box.
+#include "TApplication.h"
+
+#include "Exceptions.h"
+#include "FormLoader.h"
+#include "TForm.h"
+#include "TQtApplication.h"
+
+#include <QPushButton>
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+
+TApplication *Application = nullptr;
+
+TApplication::TApplication(int &argc, char **argv)
+{
+    if (!QCoreApplication::instance())
+        m_ownQtApplication = std::make_unique<TQtApplication>(argc, argv);
+    init();
+}
+
+TApplication::TApplication()
+{
+    init();
+}
+
+void TApplication::init()
+{
+    Q_ASSERT(qobject_cast<QApplication *>(QCoreApplication::instance()));
+    Q_ASSERT(!Application);
+    Application = this;
+    // Boxes shown before the main window, and hidden windows, must not end the program: only
+    // closing the main window does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_title = TitleFromFileName(QCoreApplication::applicationFilePath());
+}
+
+TApplication::~TApplication()
+{
+    // Reverse order of creation, so a window may rely on the ones created before it.
+    while (!m_forms.empty())
+        m_forms.pop_back();
+    Application = nullptr;
+}
+
+void TApplication::createForm(TForm *form)
+{
+    m_forms.emplace_back(form);
+    if (!m_mainForm)
+        m_mainForm = form;
+    try {
+        form->CreateFromSettings();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+int TApplication::Run()
+{
+    if (m_mainForm && !m_terminated) {
+        m_mainForm->Show();
+        if (!m_terminated)
+            QApplication::exec();
+    }
+    return 0;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::HandleException(std::exception_ptr error)
+{
+    if (!error)
+        return;
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        ShowException(e.Message());
+    } catch (const std::exception &e) {
+        ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Unbekannter Fehler"));
+    }
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    MessageBox({message + QLatin1Char('.'), m_title, QMessageBox::Critical, {QStringLiteral("OK")}});
+}
+
+int TApplication::MessageBox(const TMessageBoxRequest &request)
+{
+    Q_ASSERT(!request.Buttons.isEmpty());
+    if (m_messageBoxHook)
+        return m_messageBoxHook(request);
+
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    QMessageBox box(request.Icon, request.Caption, request.Text, QMessageBox::NoButton, previous);
+    box.setWindowModality(Qt::ApplicationModal);
+    std::vector<QPushButton *> buttons;
+    for (const QString &text : request.Buttons) {
+        const bool first = buttons.empty();
+        buttons.push_back(box.addButton(text, first ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    }
+    box.setDefaultButton(buttons.front());
+    box.setEscapeButton(buttons.back());
+    box.exec();
+
+    if (previous)
+        previous->activateWindow();
+    const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return clicked == buttons.end() ? int(buttons.size()) - 1 : int(clicked - buttons.begin());
+}
+
+QString TApplication::TitleFromFileName(const QString &path)
+{
+    const int separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString name = path.mid(separator + 1);
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return name.left(1) + name.mid(1).toLower();
+}

@@ -1,0 +1,89 @@
+// The application object: the program's title, the windows it created and owns, the main window,
+// the message loop and the exception handler that every event handler's failure ends in.
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QApplication;
+class TForm;
+
+// One message box as the application shows it. Buttons are shown left to right; the first is the
+// default button, the last the one that Escape and the close box answer.
+struct TMessageBoxRequest
+{
+    QString Text;
+    QString Caption;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QStringList Buttons;
+};
+
+class TApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Creates the Qt application where the process has none yet (a program's main), or works on
+    // the one that exists (a test's).
+    TApplication(int &argc, char **argv);
+    TApplication();
+    ~TApplication() override;
+
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    // Makes a window of class T from its stored settings. Reference holds the window before its
+    // creation handler runs; a failure there goes to HandleException and the window still exists.
+    template <class T>
+    void CreateForm(T *&Reference)
+    {
+        T *form = new T;
+        Reference = form;
+        createForm(form);
+    }
+
+    // Shows the main window and processes events until Terminate. Always returns 0.
+    int Run();
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+
+    TForm *MainForm() const { return m_mainForm; }
+    const QString &Title() const { return m_title; }
+    void SetTitle(const QString &title) { m_title = title; }
+
+    // Shows the failure in error (by default the one being handled) as the standard error box;
+    // nothing for EAbort. Call it where an exception must not travel further.
+    void HandleException(std::exception_ptr error = std::current_exception());
+    void ShowException(const QString &message);
+
+    // Shows a modal box and returns the index of the button pressed, or the last button's index
+    // when the box was closed without one. Every box of the platform goes through here.
+    int MessageBox(const TMessageBoxRequest &request);
+
+    // Answers boxes in place of a person, for tests: gets each request instead of a box.
+    using MessageBoxHook = std::function<int(const TMessageBoxRequest &)>;
+    void SetMessageBoxHook(MessageBoxHook hook) { m_messageBoxHook = std::move(hook); }
+
+    // The title that the original platform derives from the program file's path.
+    static QString TitleFromFileName(const QString &path);
+
+private:
+    void init();
+    void createForm(TForm *form);
+
+    std::unique_ptr<QApplication> m_ownQtApplication;
+    std::vector<std::unique_ptr<TForm>> m_forms;
+    TForm *m_mainForm = nullptr;
+    QString m_title;
+    bool m_terminated = false;
+    MessageBoxHook m_messageBoxHook;
+};
+
+extern TApplication *Application;

@@ -1,0 +1,93 @@
+// The drawing surface of a paint box: an image of the box's size that keeps every pixel it was
+// given, so the drawing survives being covered, resized or restored. Pixel access is inline because
+// drawing code such as the ant's walk reads and writes one pixel at a time.
+#pragma once
+
+#include "Graphics.h"
+
+#include <QImage>
+
+#include <functional>
+
+class TCanvas
+{
+public:
+    // Reads as a colour and assigns one, so that drawing code can write Pixels(x, y) = clRed.
+    class PixelRef
+    {
+    public:
+        PixelRef(TCanvas &canvas, int x, int y) : m_canvas(canvas), m_x(x), m_y(y) {}
+        operator TColor() const { return m_canvas.Pixel(m_x, m_y); }
+        PixelRef &operator=(TColor color)
+        {
+            m_canvas.SetPixel(m_x, m_y, color);
+            return *this;
+        }
+
+    private:
+        TCanvas &m_canvas;
+        int m_x;
+        int m_y;
+    };
+
+    // onChange is called once after the first change following MarkPainted(), so that the owner
+    // asks for one repaint however many pixels a handler writes.
+    explicit TCanvas(std::function<void()> onChange = {});
+
+    TBrush Brush;
+    TPen Pen;
+
+    PixelRef Pixels(int x, int y) { return PixelRef(*this, x, y); }
+    TColor Pixels(int x, int y) const { return Pixel(x, y); }
+
+    TColor Pixel(int x, int y) const
+    {
+        if (!contains(x, y))
+            return clInvalid;
+        const QRgb rgb = reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x];
+        return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
+    }
+
+    void SetPixel(int x, int y, TColor color)
+    {
+        if (!contains(x, y))
+            return;
+        reinterpret_cast<QRgb *>(m_image.scanLine(y))[x] =
+            qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+        changed();
+    }
+
+    // The outline in the pen colour on the outermost pixels of [x1, x2) x [y1, y2), the interior in
+    // the brush colour; right and bottom edges are exclusive.
+    void Rectangle(int x1, int y1, int x2, int y2);
+    void FillRect(int x1, int y1, int x2, int y2, TColor color);
+
+    int Width() const { return m_image.width(); }
+    int Height() const { return m_image.height(); }
+    const QImage &Image() const { return m_image; }
+
+    // Keeps the pixels that the old and the new size share; new pixels get the background colour.
+    void Resize(int width, int height, TColor background);
+    void MarkPainted() { m_changePending = false; }
+
+private:
+    bool contains(int x, int y) const
+    {
+        return unsigned(x) < unsigned(m_image.width()) && unsigned(y) < unsigned(m_image.height());
+    }
+    void changed()
+    {
+        if (!m_changePending) {
+            m_changePending = true;
+            if (m_onChange)
+                m_onChange();
+        }
+    }
+
+    QImage m_image;
+    std::function<void()> m_onChange;
+    bool m_changePending = false;
+};
+
+QColor toQColor(TColor color);
+TColor fromQColor(const QColor &color);

@@ -1,0 +1,53 @@
+// TForm: frame geometry, showing and closing, and creation from stored settings.
+#include "TForm.h"
+
+#include "FormLoader.h"
+#include "TApplication.h"
+
+#include <QCloseEvent>
+
+TForm::TForm(const QString &unitName)
+    : QWidget(nullptr)
+    , m_unitName(unitName)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+QString TForm::SettingsPath() const
+{
+    return QStringLiteral(":/forms/%1.json").arg(m_unitName);
+}
+
+void TForm::CreateFromSettings()
+{
+    FormLoader::load(this, SettingsPath());
+    emit OnCreate();
+}
+
+void TForm::SetActiveControl(QWidget *control)
+{
+    m_activeControl = control;
+    if (control && isVisible())
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::Show()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_activeControl && !focusWidget())
+        m_activeControl->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+}
