@@ -4,6 +4,7 @@
 #include "TCanvas.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -28,9 +29,14 @@ struct ByteArraySurface
     Cell Pixels(int x, int y) { return {cells[std::size_t(y) * FieldWidth + std::size_t(x)]}; }
     void Rectangle(int x1, int y1, int x2, int y2)
     {
-        for (int y = y1; y < y2; ++y)
-            for (int x = x1; x < x2; ++x)
-                Pixels(x, y) = (x == x1 || y == y1 || x == x2 - 1 || y == y2 - 1) ? Pen.Color : Brush.Color;
+        const std::uint8_t pen = Pen.Color == clRed;
+        const std::uint8_t brush = Brush.Color == clRed;
+        for (int y = y1; y < y2; ++y) {
+            std::uint8_t *row = &cells[std::size_t(y) * FieldWidth];
+            const bool edge = y == y1 || y == y2 - 1;
+            std::memset(row + x1, edge ? pen : brush, std::size_t(x2 - x1));
+            row[x1] = row[x2 - 1] = pen;
+        }
     }
 
     TBrush Brush;

@@ -8,6 +8,7 @@
 
 #include <QPushButton>
 #include <QApplication>
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,6 +36,9 @@ void TApplication::init()
     // Boxes shown before the main window, and hidden windows, must not end the program: only
     // closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The windows name the original platform's dialog face; its closest metric match here is the
+    // sans serif that fonts-liberation ships for Arial.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     m_title = TitleFromFileName(QCoreApplication::applicationFilePath());
 }
 

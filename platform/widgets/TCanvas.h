@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <functional>
+#include <vector>
 
 class TCanvas
 {
@@ -44,7 +45,7 @@ public:
     {
         if (!contains(x, y))
             return clInvalid;
-        const QRgb rgb = reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x];
+        const QRgb rgb = m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
         return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
     }
 
@@ -52,7 +53,7 @@ public:
     {
         if (!contains(x, y))
             return;
-        reinterpret_cast<QRgb *>(m_image.scanLine(y))[x] =
+        m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] =
             qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
         changed();
     }
@@ -62,9 +63,12 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2);
     void FillRect(int x1, int y1, int x2, int y2, TColor color);
 
-    int Width() const { return m_image.width(); }
-    int Height() const { return m_image.height(); }
-    const QImage &Image() const { return m_image; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // A copy of the pixels as they are now.
+    QImage Image() const { return View().copy(); }
+    // The pixels without a copy, valid until the canvas next changes size; for painting them.
+    QImage View() const;
 
     // Keeps the pixels that the old and the new size share; new pixels get the background colour.
     void Resize(int width, int height, TColor background);
@@ -73,7 +77,7 @@ public:
 private:
     bool contains(int x, int y) const
     {
-        return unsigned(x) < unsigned(m_image.width()) && unsigned(y) < unsigned(m_image.height());
+        return unsigned(x) < unsigned(m_width) && unsigned(y) < unsigned(m_height);
     }
     void changed()
     {
@@ -84,7 +88,10 @@ private:
         }
     }
 
-    QImage m_image;
+    // Our own buffer rather than a QImage's, whose copies would share the pixels that Pixels writes.
+    std::vector<QRgb> m_pixels;
+    int m_width = 0;
+    int m_height = 0;
     std::function<void()> m_onChange;
     bool m_changePending = false;
 };

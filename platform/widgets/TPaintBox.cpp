@@ -23,7 +23,7 @@ TCanvas *TPaintBox::sizedCanvas()
 void TPaintBox::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), Canvas->Image(), event->rect());
+    painter.drawImage(event->rect(), Canvas->View(), event->rect());
     Canvas->MarkPainted();
 }
 
