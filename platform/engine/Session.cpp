@@ -1,0 +1,178 @@
+// Session: the defensive connection, attaching and detaching table files, write transactions.
+#include "Session.h"
+
+#include "EngineError.h"
+#include "Statement.h"
+
+#include <sqlite3.h>
+
+namespace engine {
+
+namespace {
+
+std::unique_ptr<Session> &current()
+{
+    static std::unique_ptr<Session> session;
+    return session;
+}
+
+bool &startFails()
+{
+    static bool fails = false;
+    return fails;
+}
+
+const char *const StartFailureText = "Die Datenbank-Engine konnte nicht gestartet werden";
+
+} // namespace
+
+void Session::Closer::operator()(sqlite3 *db) const
+{
+    // close_v2 waits for statements still open (a query's result) instead of failing.
+    sqlite3_close_v2(db);
+}
+
+Session &Session::instance()
+{
+    if (startFails())
+        throw StartError(StartFailureText);
+    if (!current())
+        current().reset(new Session());
+    return *current();
+}
+
+void Session::setStartFailure(bool fail)
+{
+    startFails() = fail;
+    if (fail)
+        current().reset();
+}
+
+void Session::shutdownIfIdle()
+{
+    if (!current())
+        return;
+    for (const auto &entry : current()->m_byPath) {
+        if (entry.second.users > 0)
+            return;
+    }
+    current().reset();
+}
+
+Session::Session()
+{
+    if (sqlite3_initialize() != SQLITE_OK)
+        throw StartError(StartFailureText);
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    m_db.reset(db);
+    if (rc != SQLITE_OK)
+        throw StartError(StartFailureText);
+
+    // Table files are untrusted input: no schema may run functions with side effects, no FTS3
+    // tokenizer may be handed a pointer, nothing may load code, and a damaged page is caught
+    // before it is used. Double-quoted text is always a name, never a string.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_enable_load_extension(db, 0);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    exec("PRAGMA trusted_schema = OFF");
+    exec("PRAGMA cell_size_check = ON");
+    exec("PRAGMA mmap_size = 0");
+}
+
+std::string Session::attach(const std::string &absolutePath)
+{
+    auto found = m_byPath.find(absolutePath);
+    if (found != m_byPath.end()) {
+        ++found->second.users;
+        return found->second.schema;
+    }
+    detachUnused();
+    const std::string schema = "t" + std::to_string(m_nextSchema++);
+    Statement attach(handle(), "ATTACH DATABASE ?1 AS " + quoteIdentifier(schema));
+    attach.bind(1, Value::fromText(absolutePath));
+    attach.step();
+    exec("PRAGMA " + quoteIdentifier(schema) + ".mmap_size = 0");
+    m_byPath[absolutePath] = {schema, 1};
+    return schema;
+}
+
+void Session::release(const std::string &schema)
+{
+    for (auto &entry : m_byPath) {
+        if (entry.second.schema == schema && entry.second.users > 0)
+            --entry.second.users;
+    }
+    detachUnused();
+}
+
+// A file still read by an open statement cannot be detached yet; it stays until a later call.
+void Session::detachUnused()
+{
+    for (auto it = m_byPath.begin(); it != m_byPath.end();) {
+        if (it->second.users == 0
+            && sqlite3_exec(handle(), ("DETACH DATABASE " + quoteIdentifier(it->second.schema)).c_str(), nullptr,
+                            nullptr, nullptr)
+                   == SQLITE_OK)
+            it = m_byPath.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool Session::isReadOnly(const std::string &schema) const
+{
+    return sqlite3_db_readonly(handle(), schema.c_str()) == 1;
+}
+
+void Session::exec(const std::string &sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(handle(), sql.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw EngineError(sqlite3_extended_errcode(handle()), message, sql);
+    }
+}
+
+void Session::begin()
+{
+    exec("BEGIN IMMEDIATE");
+}
+
+void Session::commit()
+{
+    exec("COMMIT");
+}
+
+void Session::rollback() noexcept
+{
+    if (!sqlite3_get_autocommit(handle()))
+        sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void throwError(sqlite3 *db, int code, const std::string &statement)
+{
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    throw EngineError(extended ? extended : code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code), statement);
+}
+
+std::string quoteIdentifier(const std::string &name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+} // namespace engine

@@ -1,0 +1,66 @@
+// The engine's session: the one SQLite connection of the process, opened defensively when the
+// first data set opens. Every table file in use is attached to it under a schema name of the
+// session's choosing, shared by all users of that file and detached when the last one lets go.
+// One connection, so that a post never waits for a query's half-read result on the same file.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+
+namespace engine {
+
+class Session
+{
+public:
+    // The session, started on first use. Throws StartError where the engine cannot start.
+    static Session &instance();
+    // For tests: makes every start fail while set; ends a started session when set.
+    static void setStartFailure(bool fail);
+    // Ends the session once nothing is attached any more (tests start each case afresh).
+    static void shutdownIfIdle();
+
+    sqlite3 *handle() const { return m_db.get(); }
+
+    // Attaches the file at absolutePath (which must exist) and returns its schema name; the same
+    // file attached twice shares one schema.
+    std::string attach(const std::string &absolutePath);
+    void release(const std::string &schema);
+    bool isReadOnly(const std::string &schema) const;
+
+    // Runs a statement without a result, as the session's own housekeeping.
+    void exec(const std::string &sql);
+
+    // Write transactions: one at a time, BEGIN IMMEDIATE so that a locked file fails at once
+    // (after the busy timeout) rather than halfway through a change.
+    void begin();
+    void commit();
+    void rollback() noexcept;
+
+    static constexpr int BusyTimeoutMs = 2000;
+
+private:
+    Session();
+    struct Closer
+    {
+        void operator()(sqlite3 *db) const;
+    };
+    struct Attached
+    {
+        std::string schema;
+        int users = 0;
+    };
+    void detachUnused();
+
+    std::unique_ptr<sqlite3, Closer> m_db;
+    std::map<std::string, Attached> m_byPath;
+    int m_nextSchema = 1;
+};
+
+[[noreturn]] void throwError(sqlite3 *db, int code, const std::string &statement = {});
+// Quotes an identifier for SQL text: "name" with every " doubled.
+std::string quoteIdentifier(const std::string &name);
+
+} // namespace engine

@@ -1,0 +1,441 @@
+// TableFile: table discovery, keyed navigation and checked writes.
+#include "TableFile.h"
+
+#include "EngineError.h"
+#include "Paths.h"
+#include "Session.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+std::string joined(const std::vector<std::string> &parts, const std::string &separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i ? separator : "") + parts[i];
+    return text;
+}
+
+std::string stem(const std::string &fileName)
+{
+    const auto dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+bool writable(const std::string &path)
+{
+#ifdef _WIN32
+    (void)path;
+    return true;
+#else
+    return ::access(path.c_str(), W_OK) == 0;
+#endif
+}
+
+// Resets a statement when a fetch is done, so that no read lock outlives it.
+struct ResetOnExit
+{
+    Statement &statement;
+    ~ResetOnExit() { statement.reset(); }
+};
+
+// Rolls back a write transaction that did not reach its commit.
+struct Transaction
+{
+    explicit Transaction(Session &session) : session(session) { session.begin(); }
+    ~Transaction()
+    {
+        if (!committed)
+            session.rollback();
+    }
+    void commit()
+    {
+        session.commit();
+        committed = true;
+    }
+    Session &session;
+    bool committed = false;
+};
+
+} // namespace
+
+TableFile::TableFile(const std::string &directory, const std::string &fileName)
+    : m_session(Session::instance())
+{
+    m_directory = resolvePath(directory);
+    std::error_code error;
+    if (!fs::is_directory(m_directory, error))
+        throw EngineError(FileMissingCode, "Das Verzeichnis '" + directory + "' existiert nicht");
+    const fs::path file = fs::path(m_directory) / resolveFileName(m_directory, fileName);
+    if (!fs::is_regular_file(file, error))
+        throw EngineError(FileMissingCode,
+                          "Die Tabelle '" + fileName + "' existiert nicht im Verzeichnis '" + directory + "'");
+    m_path = file.string();
+    m_schema = m_session.attach(m_path);
+    try {
+        findTable(file.filename().string());
+        readColumns();
+        chooseKey();
+        m_readOnly = m_session.isReadOnly(m_schema) || !writable(m_path) || !writable(m_directory);
+
+        const std::string select = selectFrom();
+        std::vector<std::string> ascending, descending, markers;
+        for (std::size_t i = 0; i < m_keyColumns.size(); ++i) {
+            ascending.push_back(m_keyColumns[i]);
+            descending.push_back(m_keyColumns[i] + " DESC");
+            markers.push_back("?" + std::to_string(i + 1));
+        }
+        const std::string key = "(" + joined(m_keyColumns, ", ") + ")";
+        const std::string bound = "(" + joined(markers, ", ") + ")";
+        sqlite3 *db = m_session.handle();
+        m_first = Statement(db, select + " ORDER BY " + joined(ascending, ", ") + " LIMIT 1");
+        m_last = Statement(db, select + " ORDER BY " + joined(descending, ", ") + " LIMIT 1");
+        m_next = Statement(db, select + " WHERE " + key + " > " + bound + " ORDER BY " + joined(ascending, ", ")
+                                   + " LIMIT 1");
+        m_prior = Statement(db, select + " WHERE " + key + " < " + bound + " ORDER BY "
+                                    + joined(descending, ", ") + " LIMIT 1");
+        m_byKey = Statement(db, select + " WHERE " + matchClause(1));
+    } catch (...) {
+        closeStatements();
+        m_session.release(m_schema);
+        throw;
+    }
+}
+
+TableFile::~TableFile()
+{
+    closeStatements();
+    m_session.release(m_schema);
+}
+
+// Statements go before the file is let go: a detach waits for none.
+void TableFile::closeStatements()
+{
+    for (Statement *statement : {&m_first, &m_last, &m_next, &m_prior, &m_byKey})
+        *statement = Statement();
+    m_updates.clear();
+}
+
+// The table whose name is the file's name without extension, else the file's only table.
+void TableFile::findTable(const std::string &fileName)
+{
+    Statement tables(m_session.handle(), "SELECT name FROM " + quoteIdentifier(m_schema)
+                                             + ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                               "ESCAPE '\\' ORDER BY name");
+    std::vector<std::string> names;
+    while (tables.step())
+        names.push_back(tables.column(0).toText());
+    const std::string wanted = foldCase(stem(fileName));
+    const auto named = std::find_if(names.begin(), names.end(),
+                                    [&wanted](const std::string &name) { return foldCase(name) == wanted; });
+    if (named != names.end())
+        m_table = *named;
+    else if (names.size() == 1)
+        m_table = names.front();
+    else
+        throw EngineError(NoTableCode, names.empty()
+                                           ? "Die Datei '" + m_path + "' enthält keine Tabelle"
+                                           : "Die Datei '" + m_path + "' enthält mehrere Tabellen und keine namens '"
+                                                 + stem(fileName) + "'");
+    m_quotedTable = quoteIdentifier(m_schema) + "." + quoteIdentifier(m_table);
+}
+
+void TableFile::readColumns()
+{
+    Statement columns(m_session.handle(),
+                      "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?1, ?2) WHERE hidden <> 1");
+    columns.bind(1, Value::fromText(m_table));
+    columns.bind(2, Value::fromText(m_schema));
+    std::vector<std::pair<std::int64_t, int>> primaryKey;
+    while (columns.step()) {
+        FieldDef field = describeColumn(columns.column(0).toText(), columns.column(1).toText());
+        field.required = columns.column(2).integer != 0;
+        field.readOnly = columns.column(4).integer != 0;
+        if (columns.column(3).integer > 0)
+            primaryKey.emplace_back(columns.column(3).integer, int(m_fields.size()));
+        m_fields.push_back(field);
+    }
+    if (m_fields.empty())
+        throw EngineError(NoTableCode, "Die Tabelle '" + m_table + "' hat keine Felder");
+    std::sort(primaryKey.begin(), primaryKey.end());
+    for (const auto &column : primaryKey)
+        m_primaryKey.push_back(column.second);
+}
+
+// Primary key order, with the rowid to break ties where the key may repeat (NULLs); rowid order
+// where there is no key, or where a key column already holds NULL, which row values cannot order.
+void TableFile::chooseKey()
+{
+    for (const char *candidate : {"rowid", "_rowid_", "oid"}) {
+        const bool taken = std::any_of(m_fields.begin(), m_fields.end(), [candidate](const FieldDef &field) {
+            return foldCase(field.name) == candidate;
+        });
+        if (taken)
+            continue;
+        sqlite3_stmt *probe = nullptr;
+        const std::string sql = std::string("SELECT ") + candidate + " FROM " + m_quotedTable + " LIMIT 0";
+        const bool hasRowid = sqlite3_prepare_v2(m_session.handle(), sql.c_str(), -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+        if (hasRowid)
+            m_rowid = candidate;
+        break;
+    }
+    if (m_rowid.empty() && m_primaryKey.empty())
+        throw EngineError(NoTableCode, "Die Tabelle '" + m_table + "' hat weder Rowid noch Primärschlüssel");
+
+    const bool rowidAlias = !m_rowid.empty() && m_primaryKey.size() == 1
+                            && foldCase(m_fields[std::size_t(m_primaryKey[0])].declaredType) == "integer";
+    if (rowidAlias)
+        m_fields[std::size_t(m_primaryKey[0])] = [&] {
+            FieldDef field = m_fields[std::size_t(m_primaryKey[0])];
+            field.kind = FieldKind::LargeInt;
+            field.minimum = INT64_MIN;
+            field.maximum = INT64_MAX;
+            return field;
+        }();
+
+    bool usePrimaryKey = !m_primaryKey.empty() && !rowidAlias;
+    if (usePrimaryKey && !m_rowid.empty()) {
+        std::vector<std::string> nullTests;
+        for (int index : m_primaryKey) {
+            if (!m_fields[std::size_t(index)].required)
+                nullTests.push_back(quoteIdentifier(m_fields[std::size_t(index)].name) + " IS NULL");
+        }
+        if (!nullTests.empty()) {
+            Statement nulls(m_session.handle(),
+                            "SELECT 1 FROM " + m_quotedTable + " WHERE " + joined(nullTests, " OR ") + " LIMIT 1");
+            usePrimaryKey = !nulls.step();
+        }
+    }
+    if (usePrimaryKey) {
+        for (int index : m_primaryKey)
+            m_keyColumns.push_back(quoteIdentifier(m_fields[std::size_t(index)].name));
+    }
+    if (!m_rowid.empty())
+        m_keyColumns.push_back(m_rowid);
+    m_keyIsRowidOnly = m_keyColumns.size() == 1 && !m_rowid.empty();
+}
+
+std::string TableFile::selectFrom() const
+{
+    std::vector<std::string> columns = m_keyColumns;
+    for (const FieldDef &field : m_fields)
+        columns.push_back(quoteIdentifier(field.name));
+    return "SELECT " + joined(columns, ", ") + " FROM " + m_quotedTable;
+}
+
+// Finds one record: by rowid where the table has one, else by its primary key.
+std::string TableFile::matchClause(int firstParameter) const
+{
+    if (!m_rowid.empty())
+        return m_rowid + " = ?" + std::to_string(firstParameter);
+    std::vector<std::string> tests;
+    for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
+        tests.push_back(quoteIdentifier(m_fields[std::size_t(m_primaryKey[i])].name) + " = ?"
+                        + std::to_string(firstParameter + int(i)));
+    return joined(tests, " AND ");
+}
+
+std::vector<Value> TableFile::matchValues(const Record &record) const
+{
+    if (!m_rowid.empty())
+        return {record.key.back()};
+    return record.key;
+}
+
+std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<Value> &parameters)
+{
+    ResetOnExit reset{statement};
+    statement.bindAll(parameters);
+    if (!statement.step())
+        return std::nullopt;
+    Record record;
+    const int keys = int(m_keyColumns.size());
+    for (int i = 0; i < keys; ++i)
+        record.key.push_back(statement.column(i));
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        record.values.push_back(statement.column(keys + int(i)));
+    return record;
+}
+
+std::optional<Record> TableFile::fetchByKey(const std::vector<Value> &key)
+{
+    return fetch(m_byKey, key);
+}
+
+std::optional<Record> TableFile::first()
+{
+    return fetch(m_first, {});
+}
+
+std::optional<Record> TableFile::last()
+{
+    return fetch(m_last, {});
+}
+
+std::optional<Record> TableFile::next(const Record &from)
+{
+    return fetch(m_next, from.key);
+}
+
+std::optional<Record> TableFile::prior(const Record &from)
+{
+    return fetch(m_prior, from.key);
+}
+
+std::optional<Record> TableFile::reread(const Record &record)
+{
+    return fetchByKey(matchValues(record));
+}
+
+std::int64_t TableFile::count()
+{
+    Statement count(m_session.handle(), "SELECT count(*) FROM " + m_quotedTable);
+    count.step();
+    return count.column(0).integer;
+}
+
+std::int64_t TableFile::countBefore(const Record &record)
+{
+    std::vector<std::string> markers;
+    for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
+        markers.push_back("?" + std::to_string(i + 1));
+    Statement count(m_session.handle(), "SELECT count(*) FROM " + m_quotedTable + " WHERE (" + joined(m_keyColumns, ", ")
+                                            + ") < (" + joined(markers, ", ") + ")");
+    count.bindAll(record.key);
+    count.step();
+    return count.column(0).integer;
+}
+
+Record TableFile::insert(const std::vector<Value> &values, const std::vector<bool> &assigned)
+{
+    std::vector<std::string> columns, markers;
+    std::vector<Value> bound;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (!assigned[i])
+            continue;
+        requireValue(m_fields[i], values[i]);
+        columns.push_back(quoteIdentifier(m_fields[i].name));
+        markers.push_back("?" + std::to_string(bound.size() + 1));
+        bound.push_back(values[i]);
+    }
+    const std::string sql = columns.empty() ? "INSERT INTO " + m_quotedTable + " DEFAULT VALUES"
+                                            : "INSERT INTO " + m_quotedTable + " (" + joined(columns, ", ")
+                                                  + ") VALUES (" + joined(markers, ", ") + ")";
+    Transaction transaction(m_session);
+    Statement statement(m_session.handle(), sql);
+    statement.bindAll(bound);
+    statement.step();
+    std::vector<Value> key;
+    if (!m_rowid.empty()) {
+        key = {Value::fromInteger(sqlite3_last_insert_rowid(m_session.handle()))};
+    } else {
+        for (int index : m_primaryKey)
+            key.push_back(values[std::size_t(index)]);
+    }
+    std::optional<Record> inserted = fetchByKey(key);
+    transaction.commit();
+    if (!inserted)
+        throw EngineError(SQLITE_NOTFOUND, "Der eingefügte Datensatz ist nicht mehr zu finden");
+    return *inserted;
+}
+
+Record TableFile::update(const Record &original, const std::vector<Value> &values)
+{
+    std::vector<bool> changed(m_fields.size());
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        changed[i] = values[i] != original.values[i];
+        if (changed[i])
+            requireValue(m_fields[i], values[i]);
+    }
+    if (std::none_of(changed.begin(), changed.end(), [](bool c) { return c; }))
+        return original;
+
+    auto statement = m_updates.find(changed);
+    if (statement == m_updates.end()) {
+        std::vector<std::string> assignments, unchanged;
+        int parameter = 1;
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            if (changed[i])
+                assignments.push_back(quoteIdentifier(m_fields[i].name) + " = ?" + std::to_string(parameter++));
+        }
+        const std::string match = matchClause(parameter);
+        parameter += int(matchValues(original).size());
+        for (std::size_t i = 0; i < m_fields.size(); ++i)
+            unchanged.push_back(quoteIdentifier(m_fields[i].name) + " IS ?" + std::to_string(parameter++)
+                                + " COLLATE BINARY");
+        const std::string sql = "UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ") + " WHERE " + match
+                                + " AND " + joined(unchanged, " AND ");
+        statement = m_updates.emplace(changed, Statement(m_session.handle(), sql)).first;
+    }
+
+    std::vector<Value> parameters;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (changed[i])
+            parameters.push_back(values[i]);
+    }
+    for (const Value &value : matchValues(original))
+        parameters.push_back(value);
+    parameters.insert(parameters.end(), original.values.begin(), original.values.end());
+
+    Transaction transaction(m_session);
+    {
+        ResetOnExit reset{statement->second};
+        statement->second.bindAll(parameters);
+        statement->second.step();
+    }
+    if (sqlite3_changes(m_session.handle()) != 1)
+        throwConflict(original);
+    std::vector<Value> key = matchValues(original);
+    if (m_rowid.empty()) {
+        key.clear();
+        for (int index : m_primaryKey)
+            key.push_back(values[std::size_t(index)]);
+    }
+    std::optional<Record> updated = fetchByKey(key);
+    transaction.commit();
+    if (!updated)
+        throw EngineError(SQLITE_NOTFOUND, "Der geänderte Datensatz ist nicht mehr zu finden");
+    return *updated;
+}
+
+void TableFile::remove(const Record &original)
+{
+    std::vector<std::string> unchanged;
+    std::vector<Value> parameters = matchValues(original);
+    int parameter = int(parameters.size()) + 1;
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        unchanged.push_back(quoteIdentifier(m_fields[i].name) + " IS ?" + std::to_string(parameter++)
+                            + " COLLATE BINARY");
+    parameters.insert(parameters.end(), original.values.begin(), original.values.end());
+    Transaction transaction(m_session);
+    Statement statement(m_session.handle(), "DELETE FROM " + m_quotedTable + " WHERE " + matchClause(1) + " AND "
+                                                + joined(unchanged, " AND "));
+    statement.bindAll(parameters);
+    statement.step();
+    if (sqlite3_changes(m_session.handle()) != 1)
+        throwConflict(original);
+    transaction.commit();
+}
+
+void TableFile::throwConflict(const Record &original)
+{
+    if (reread(original))
+        throw EngineError(RecordChangedCode,
+                          "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben");
+    throw EngineError(RecordDeletedCode, "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht");
+}
+
+} // namespace engine

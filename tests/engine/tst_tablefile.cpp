@@ -1,0 +1,272 @@
+// The engine's table files: which table, fields, order, resolution of names, checked writes.
+#include "EngineError.h"
+#include "Paths.h"
+#include "Session.h"
+#include "TableFile.h"
+#include "TableFixture.h"
+
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+#include <unistd.h>
+
+using namespace engine;
+
+namespace {
+
+QString text(const Value &value)
+{
+    return QString::fromStdString(value.toText());
+}
+
+std::vector<QString> column(TableFile &table, int field)
+{
+    std::vector<QString> values;
+    for (auto record = table.first(); record; record = table.next(*record))
+        values.push_back(text(record->values[std::size_t(field)]));
+    return values;
+}
+
+int errorCode(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EngineError &error) {
+        return error.code();
+    }
+    return 0;
+}
+
+} // namespace
+
+class tst_TableFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Session::shutdownIfIdle(); }
+
+    void fieldsFromDeclaredTypes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("size");
+        QTest::newRow("type-1 varchar") << "VARCHAR(20)" << int(FieldKind::String) << 20;
+        QTest::newRow("type-2 char") << "char(3)" << int(FieldKind::String) << 3;
+        QTest::newRow("type-3 text") << "TEXT" << int(FieldKind::Memo) << 0;
+        QTest::newRow("type-4 smallint") << "SMALLINT" << int(FieldKind::SmallInt) << 0;
+        QTest::newRow("type-5 integer") << "INTEGER" << int(FieldKind::Integer) << 0;
+        QTest::newRow("type-6 bigint") << "BIGINT" << int(FieldKind::LargeInt) << 0;
+        QTest::newRow("type-7 decimal") << "DECIMAL(10,2)" << int(FieldKind::Float) << 0;
+        QTest::newRow("type-8 boolean") << "BOOLEAN" << int(FieldKind::Boolean) << 0;
+        QTest::newRow("type-9 date") << "DATE" << int(FieldKind::Date) << 0;
+        QTest::newRow("type-10 timestamp") << "TIMESTAMP" << int(FieldKind::DateTime) << 0;
+        QTest::newRow("type-11 blob") << "BLOB" << int(FieldKind::Blob) << 0;
+        QTest::newRow("type-12 none") << "" << int(FieldKind::Memo) << 0;
+    }
+
+    void fieldsFromDeclaredTypes()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, kind);
+        QFETCH(int, size);
+        const FieldDef field = describeColumn("f", type.toStdString());
+        QCOMPARE(int(field.kind), kind);
+        QCOMPARE(field.size, size);
+    }
+
+    void opensThroughTheDriveMapWithoutRegardToCase()
+    {
+        TableFixture fixture;
+        fixture.makePersons();
+        TableFile table("C:\\QUENBRIX\\Kelmor\\database", "NAMEN.DB");
+        QCOMPARE(QString::fromStdString(table.tableName()), QStringLiteral("namen"));
+        QCOMPARE(QString::fromStdString(table.path()), fixture.path("quenbrix/kelmor/database/namen.db"));
+        QCOMPARE(table.fields().size(), std::size_t(5));
+        QCOMPARE(QString::fromStdString(table.fields()[3].name), QStringLiteral("Alter"));
+        QCOMPARE(table.fields()[1].size, 20);
+        QVERIFY(table.fields()[2].required);
+        QVERIFY(table.canModify());
+        QCOMPARE(column(table, 1), (std::vector<QString>{"Anna", "Bernd", "Clara"}));
+        TableFile native(fixture.dir("quenbrix/kelmor/database").toStdString(), "namen.db");
+        QCOMPARE(native.count(), 3);
+    }
+
+    void driveMapStaysBelowItsRoot()
+    {
+        TableFixture fixture;
+        QCOMPARE(QString::fromStdString(resolvePath("c:\\..\\..\\etc")), fixture.root() + "/etc");
+        QCOMPARE(errorCode([] { resolvePath("q:\\daten"); }), int(FileMissingCode));
+    }
+
+    void navigationInKeyOrder()
+    {
+        TableFixture fixture;
+        const QString file = fixture.path("k.db");
+        TableFixture::exec(file, "CREATE TABLE k (name TEXT PRIMARY KEY NOT NULL, n INT);"
+                                 "INSERT INTO k VALUES ('m', 1), ('b', 2), ('z', 3), ('a', 4);");
+        TableFile table(fixture.root().toStdString(), "k.db");
+        QCOMPARE(column(table, 0), (std::vector<QString>{"a", "b", "m", "z"}));
+        auto last = table.last();
+        QCOMPARE(text(last->values[0]), QStringLiteral("z"));
+        QCOMPARE(text(table.prior(*last)->values[0]), QStringLiteral("m"));
+        QVERIFY(!table.next(*last));
+        QVERIFY(!table.prior(*table.first()));
+        QCOMPARE(table.countBefore(*last), 3);
+    }
+
+    void whichTable_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("table"); // "" for an engine error
+        QTest::newRow("table-1 named like the file") << "CREATE TABLE a(x); CREATE TABLE Daten(y);" << "Daten";
+        QTest::newRow("table-2 the only table") << "CREATE TABLE sonstwas(x);" << "sonstwas";
+        QTest::newRow("table-3 several, none named") << "CREATE TABLE a(x); CREATE TABLE b(y);" << "";
+        QTest::newRow("table-4 none") << "CREATE VIEW v AS SELECT 1;" << "";
+    }
+
+    void whichTable()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, table);
+        TableFixture fixture;
+        TableFixture::exec(fixture.path("daten.db"), schema);
+        if (table.isEmpty()) {
+            QCOMPARE(errorCode([&] { TableFile("c:\\", "daten.db"); }), int(NoTableCode));
+        } else {
+            TableFile file("c:\\", "daten.db");
+            QCOMPARE(QString::fromStdString(file.tableName()), table);
+        }
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // written as the file; empty: no file
+        QTest::addColumn<int>("code");
+        QTest::newRow("fail-1 no file") << QByteArray() << int(FileMissingCode);
+        QTest::newRow("fail-2 not a database") << QByteArray(4096, 'x') << int(SQLITE_NOTADB);
+        QTest::newRow("fail-3 empty file") << QByteArray(1, '\0').left(0).append("") << int(FileMissingCode);
+    }
+
+    void openFailures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, code);
+        TableFixture fixture;
+        if (!content.isEmpty()) {
+            QFile file(fixture.path("kaputt.db"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QCOMPARE(errorCode([] { TableFile("c:\\", "kaputt.db"); }) & 0xFF, code & 0xFF);
+        QCOMPARE(errorCode([] { TableFile("c:\\fehlt", "kaputt.db"); }), int(FileMissingCode));
+    }
+
+    void updateChecksTheRecordWasNotChanged()
+    {
+        TableFixture fixture;
+        const QString file = fixture.makePersons();
+        TableFile mine("c:\\quenbrix\\kelmor\\database", "namen.db");
+        TableFile other("c:\\quenbrix\\kelmor\\database", "NAMEN.DB");
+        const Record anna = *mine.first();
+        const Record annaSeenByOther = *other.first();
+
+        std::vector<Value> values = anna.values;
+        values[3] = Value::fromInteger(35);
+        const Record updated = mine.update(anna, values);
+        QCOMPARE(text(updated.values[3]), QStringLiteral("35"));
+
+        std::vector<Value> stale = annaSeenByOther.values;
+        stale[1] = Value::fromText("Anne");
+        QCOMPARE(errorCode([&] { other.update(annaSeenByOther, stale); }), int(RecordChangedCode));
+        QCOMPARE(TableFixture::read(file, "SELECT Vorname || ' ' || \"Alter\" FROM namen WHERE Nr = 1"),
+                 QStringLiteral("Anna 35"));
+        QCOMPARE(errorCode([&] { other.remove(annaSeenByOther); }), int(RecordChangedCode));
+
+        // A change by another program, and a case-only change, are seen too.
+        TableFixture::exec(file, "UPDATE namen SET Famname = 'BECKER' WHERE Nr = 1");
+        QCOMPARE(errorCode([&] { mine.update(updated, stale); }), int(RecordChangedCode));
+        TableFixture::exec(file, "DELETE FROM namen WHERE Nr = 1");
+        QCOMPARE(errorCode([&] { mine.remove(updated); }), int(RecordDeletedCode));
+        QCOMPARE(TableFixture::read(file, "SELECT count(*) FROM namen"), QStringLiteral("2"));
+    }
+
+    // SQLite hands a deleted row's rowid to the next insert: the check compares the values too.
+    void reusedRowidIsNotTheSameRecord()
+    {
+        TableFixture fixture;
+        const QString file = fixture.path("r.db");
+        TableFixture::exec(file, "CREATE TABLE r (name TEXT); INSERT INTO r VALUES ('eins'), ('zwei');");
+        TableFile table(fixture.root().toStdString(), "r.db");
+        const Record zwei = *table.last();
+        TableFixture::exec(file, "DELETE FROM r WHERE name = 'zwei'; INSERT INTO r VALUES ('drei');");
+        QCOMPARE(TableFixture::read(file, "SELECT rowid FROM r WHERE name = 'drei'"), text(zwei.key.back()));
+        std::vector<Value> values = {Value::fromText("vier")};
+        QCOMPARE(errorCode([&] { table.update(zwei, values); }), int(RecordChangedCode));
+        QCOMPARE(TableFixture::read(file, "SELECT group_concat(name) FROM r"), QStringLiteral("eins,drei"));
+    }
+
+    void insertTakesDefaultsAndReturnsTheRecord()
+    {
+        TableFixture fixture;
+        fixture.makePersons();
+        TableFile table("c:\\quenbrix\\kelmor\\database", "namen.db");
+        std::vector<Value> values(5);
+        values[2] = Value::fromText("Zander");
+        const Record inserted = table.insert(values, {false, false, true, false, false});
+        QCOMPARE(text(inserted.values[0]), QStringLiteral("4"));
+        QCOMPARE(text(inserted.values[2]), QStringLiteral("Zander"));
+        QCOMPARE(text(table.last()->values[2]), QStringLiteral("Zander"));
+        QCOMPARE(table.count(), 4);
+    }
+
+    void writesCheckKindAndSize()
+    {
+        TableFixture fixture;
+        const QString file = fixture.makePersons();
+        TableFile table("c:\\quenbrix\\kelmor\\database", "namen.db");
+        const Record anna = *table.first();
+        std::vector<Value> values = anna.values;
+        values[1] = Value::fromText(std::string(21, 'x'));
+        QCOMPARE(errorCode([&] { table.update(anna, values); }), int(FieldValueCode));
+        values = anna.values;
+        values[3] = Value::fromInteger(40000);
+        QCOMPARE(errorCode([&] { table.update(anna, values); }), int(FieldValueCode));
+        values[3] = Value::fromText("alt");
+        QCOMPARE(errorCode([&] { table.update(anna, values); }), int(FieldValueCode));
+        QCOMPARE(TableFixture::read(file, "SELECT \"Alter\" FROM namen WHERE Nr = 1"), QStringLiteral("34"));
+    }
+
+    void readOnlyFile()
+    {
+        TableFixture fixture;
+        const QString file = fixture.makePersons();
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        TableFile table("c:\\quenbrix\\kelmor\\database", "namen.db");
+        if (::geteuid() != 0)
+            QVERIFY(!table.canModify());
+        QCOMPARE(table.count(), 3);
+    }
+
+    void lockedFileGivesAnErrorNotAHang()
+    {
+        TableFixture fixture;
+        const QString file = fixture.makePersons();
+        TableFile table("c:\\quenbrix\\kelmor\\database", "namen.db");
+        const Record anna = *table.first();
+        sqlite3 *other = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &other);
+        sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE namen SET Vorname = 'X' WHERE Nr = 2;", nullptr, nullptr, nullptr);
+        std::vector<Value> values = anna.values;
+        values[1] = Value::fromText("Anja");
+        QCOMPARE(errorCode([&] { table.update(anna, values); }) & 0xFF, SQLITE_BUSY);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(text(table.update(anna, values).values[1]), QStringLiteral("Anja"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TableFile)
+#include "tst_tablefile.moc"
