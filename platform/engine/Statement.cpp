@@ -24,6 +24,19 @@ Statement::Statement(sqlite3 *db, const std::string &sql)
         throwError(db, rc, sql);
 }
 
+Statement::Statement(sqlite3 *db, const std::string &sql, std::string &rest)
+    : m_db(db)
+    , m_sql(sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, &tail);
+    m_stmt.reset(stmt);
+    if (rc != SQLITE_OK)
+        throwError(db, rc, sql);
+    rest = tail ? std::string(tail) : std::string();
+}
+
 void Statement::bind(int index, const Value &value)
 {
     int rc = SQLITE_OK;

@@ -17,6 +17,8 @@ class Statement
 public:
     Statement() = default;
     Statement(sqlite3 *db, const std::string &sql);
+    // Prepares the first statement of sql and leaves what follows it in rest.
+    Statement(sqlite3 *db, const std::string &sql, std::string &rest);
 
     bool isValid() const { return bool(m_stmt); }
     sqlite3_stmt *handle() const { return m_stmt.get(); }

@@ -85,7 +85,8 @@ TableFile::TableFile(const std::string &directory, const std::string &fileName)
     m_path = file.string();
     m_schema = m_session.attach(m_path);
     try {
-        findTable(file.filename().string());
+        m_table = tableInFile(m_session, m_schema, file.filename().string());
+        m_quotedTable = quoteIdentifier(m_schema) + "." + quoteIdentifier(m_table);
         readColumns();
         chooseKey();
         m_readOnly = m_session.isReadOnly(m_schema) || !writable(m_path) || !writable(m_directory);
@@ -129,11 +130,11 @@ void TableFile::closeStatements()
 }
 
 // The table whose name is the file's name without extension, else the file's only table.
-void TableFile::findTable(const std::string &fileName)
+std::string tableInFile(Session &session, const std::string &schema, const std::string &fileName)
 {
-    Statement tables(m_session.handle(), "SELECT name FROM " + quoteIdentifier(m_schema)
-                                             + ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                                               "ESCAPE '\\' ORDER BY name");
+    Statement tables(session.handle(), "SELECT name FROM " + quoteIdentifier(schema)
+                                           + ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                             "ESCAPE '\\' ORDER BY name");
     std::vector<std::string> names;
     while (tables.step())
         names.push_back(tables.column(0).toText());
@@ -141,15 +142,13 @@ void TableFile::findTable(const std::string &fileName)
     const auto named = std::find_if(names.begin(), names.end(),
                                     [&wanted](const std::string &name) { return foldCase(name) == wanted; });
     if (named != names.end())
-        m_table = *named;
-    else if (names.size() == 1)
-        m_table = names.front();
-    else
-        throw EngineError(NoTableCode, names.empty()
-                                           ? "Die Datei '" + m_path + "' enthält keine Tabelle"
-                                           : "Die Datei '" + m_path + "' enthält mehrere Tabellen und keine namens '"
-                                                 + stem(fileName) + "'");
-    m_quotedTable = quoteIdentifier(m_schema) + "." + quoteIdentifier(m_table);
+        return *named;
+    if (names.size() == 1)
+        return names.front();
+    throw EngineError(NoTableCode, names.empty() ? "Die Datei '" + fileName + "' enthält keine Tabelle"
+                                                 : "Die Datei '" + fileName
+                                                       + "' enthält mehrere Tabellen und keine namens '"
+                                                       + stem(fileName) + "'");
 }
 
 void TableFile::readColumns()

@@ -5,9 +5,8 @@
 // with, in one statement inside a write transaction, and overwrite nothing where it does not.
 #pragma once
 
-#include "FieldDef.h"
+#include "Cursor.h"
 #include "Statement.h"
-#include "Value.h"
 
 #include <map>
 #include <optional>
@@ -18,44 +17,36 @@ namespace engine {
 
 class Session;
 
-struct Record
-{
-    std::vector<Value> key;    // the values that order and find the record
-    std::vector<Value> values; // one per field
-};
+// The table that a table file holds: the one named like the file without its extension (compared
+// without regard to case), else the only one. Throws EngineError.
+std::string tableInFile(Session &session, const std::string &schema, const std::string &fileName);
 
-class TableFile
+class TableFile : public Cursor
 {
 public:
     // directory as the data set names it (native or with a drive letter), fileName as well; both
     // resolve without regard to case below a mapped root. Throws EngineError.
     TableFile(const std::string &directory, const std::string &fileName);
-    ~TableFile();
+    ~TableFile() override;
 
     TableFile(const TableFile &) = delete;
     TableFile &operator=(const TableFile &) = delete;
 
     const std::string &path() const { return m_path; }
     const std::string &tableName() const { return m_table; }
-    const std::vector<FieldDef> &fields() const { return m_fields; }
-    bool canModify() const { return !m_readOnly; }
+    const std::vector<FieldDef> &fields() const override { return m_fields; }
+    bool canModify() const override { return !m_readOnly; }
 
-    std::optional<Record> first();
-    std::optional<Record> last();
-    // The record after (before) the one with from's key, whether or not that one still exists.
-    std::optional<Record> next(const Record &from);
-    std::optional<Record> prior(const Record &from);
-    // The record with the same key as it is now in the file.
-    std::optional<Record> reread(const Record &record);
-
-    std::int64_t count();
-    // The number of records before this one in the table's order.
-    std::int64_t countBefore(const Record &record);
-
-    // assigned[i] says whether values[i] was given; the others take the column's default.
-    Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned);
-    Record update(const Record &original, const std::vector<Value> &values);
-    void remove(const Record &original);
+    std::optional<Record> first() override;
+    std::optional<Record> last() override;
+    std::optional<Record> next(const Record &from) override;
+    std::optional<Record> prior(const Record &from) override;
+    std::optional<Record> reread(const Record &record) override;
+    std::int64_t count() override;
+    std::int64_t countBefore(const Record &record) override;
+    Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
+    Record update(const Record &original, const std::vector<Value> &values) override;
+    void remove(const Record &original) override;
 
 private:
     std::optional<Record> fetch(Statement &statement, const std::vector<Value> &parameters);
@@ -64,7 +55,6 @@ private:
     std::vector<Value> matchValues(const Record &record) const;
     [[noreturn]] void throwConflict(const Record &original);
     void closeStatements();
-    void findTable(const std::string &fileName);
     void readColumns();
     void chooseKey();
     std::string selectFrom() const;

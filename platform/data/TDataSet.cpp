@@ -1,0 +1,387 @@
+// TDataSet: states, navigation by key, editing and the notifications of its record sources.
+#include "TDataSet.h"
+
+#include "DBErrors.h"
+#include "TDataSource.h"
+
+namespace {
+
+const engine::Value &nullValue()
+{
+    static const engine::Value value;
+    return value;
+}
+
+} // namespace
+
+TDataSet::TDataSet(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TDataSet::~TDataSet()
+{
+    // Quietly: the bound controls may be gone already when a window is torn down.
+    for (const QPointer<TDataSource> &source : m_sources) {
+        if (source)
+            source->m_dataSet = nullptr;
+    }
+    m_fields.clear();
+    m_cursor.reset();
+}
+
+void TDataSet::SetActive(bool active)
+{
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    std::unique_ptr<engine::Cursor> cursor = OpenCursor();
+    std::optional<engine::Record> first = engineCall([&] { return cursor->first(); });
+    m_cursor = std::move(cursor);
+    const std::vector<engine::FieldDef> &definitions = m_cursor->fields();
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        m_fields.push_back(std::make_unique<TField>(this, int(i), definitions[i]));
+    m_record = std::move(first);
+    m_recNo = m_record ? 1 : -1;
+    m_recordCount = -1;
+    m_bof = true;
+    m_eof = !m_record;
+    m_modified = false;
+    m_state = dsBrowse;
+    DataEvent(TDataEvent::ActiveChanged);
+    DataEvent(TDataEvent::DataSetChanged);
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    m_state = dsInactive;
+    m_record.reset();
+    m_buffer.clear();
+    m_modified = false;
+    m_bof = m_eof = true;
+    m_recNo = m_recordCount = -1;
+    DataEvent(TDataEvent::ActiveChanged);
+    DataEvent(TDataEvent::DataSetChanged);
+    m_fields.clear();
+    m_cursor.reset();
+}
+
+bool TDataSet::IsEmpty() const
+{
+    return !m_record && m_state != dsInsert;
+}
+
+bool TDataSet::CanModify() const
+{
+    return Active() && !ReadOnlyByProperty() && m_cursor->canModify();
+}
+
+TField *TDataSet::Fields(int index) const
+{
+    return m_fields.at(std::size_t(index)).get();
+}
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    for (const auto &field : m_fields) {
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    }
+    return nullptr;
+}
+
+TField *TDataSet::FieldByName(const QString &name) const
+{
+    TField *field = FindField(name);
+    if (!field)
+        throw EDatabaseError(QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+    return field;
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("Operation bei geschlossener Datenmenge nicht möglich"));
+}
+
+void TDataSet::CheckInactive(const char *what) const
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("%1 kann bei geöffneter Datenmenge nicht geändert werden")
+                                 .arg(QLatin1String(what)));
+}
+
+void TDataSet::CheckCanModify() const
+{
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Eine schreibgeschützte Datenmenge kann nicht geändert werden"));
+}
+
+void TDataSet::SetState(TDataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    m_modified = false;
+    DataEvent(TDataEvent::StateChanged);
+}
+
+void TDataSet::DataEvent(TDataEvent event, TField *field)
+{
+    const QList<QPointer<TDataSource>> sources = m_sources;
+    for (const QPointer<TDataSource> &source : sources) {
+        if (source)
+            source->Notify(event, field);
+    }
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        DataEvent(TDataEvent::UpdateRecord);
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    UpdateRecord();
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void TDataSet::Move(std::optional<engine::Record> record)
+{
+    m_record = std::move(record);
+    DataEvent(TDataEvent::DataSetChanged);
+}
+
+void TDataSet::First()
+{
+    CheckBrowseMode();
+    std::optional<engine::Record> first = engineCall([&] { return cursor().first(); });
+    m_bof = true;
+    m_eof = !first;
+    m_recNo = first ? 1 : -1;
+    Move(std::move(first));
+}
+
+void TDataSet::Last()
+{
+    CheckBrowseMode();
+    std::optional<engine::Record> last = engineCall([&] { return cursor().last(); });
+    m_eof = true;
+    m_bof = !last;
+    m_recNo = last && m_recordCount >= 0 ? m_recordCount : -1;
+    Move(std::move(last));
+}
+
+void TDataSet::Next()
+{
+    MoveBy(1);
+}
+
+void TDataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckBrowseMode();
+    int moved = 0;
+    std::optional<engine::Record> record = m_record;
+    while (record && moved != distance) {
+        std::optional<engine::Record> step =
+            engineCall([&] { return distance > 0 ? cursor().next(*record) : cursor().prior(*record); });
+        if (!step)
+            break;
+        record = std::move(step);
+        moved += distance > 0 ? 1 : -1;
+    }
+    if (moved != distance) {
+        if (distance > 0)
+            m_eof = true;
+        else
+            m_bof = true;
+    }
+    if (moved != 0) {
+        if (distance > 0)
+            m_bof = false;
+        else
+            m_eof = false;
+        if (m_recNo > 0)
+            m_recNo += moved;
+        Move(std::move(record));
+    } else if (distance != 0) {
+        DataEvent(TDataEvent::DataSetChanged);
+    }
+    return moved;
+}
+
+void TDataSet::Insert()
+{
+    CheckBrowseMode();
+    CheckCanModify();
+    m_buffer.assign(m_fields.size(), engine::Value::null());
+    m_assigned.assign(m_fields.size(), false);
+    SetState(dsInsert);
+    DataEvent(TDataEvent::DataSetChanged);
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (!m_record) {
+        Insert();
+        return;
+    }
+    CheckCanModify();
+    m_buffer = m_record->values;
+    SetState(dsEdit);
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    UpdateRecord();
+    for (const auto &field : m_fields) {
+        const bool given = m_state == dsEdit || m_assigned[std::size_t(field->Index())];
+        if (field->Required() && given && m_buffer[std::size_t(field->Index())].isNull())
+            throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(field->FieldName()));
+    }
+    if (m_state == dsEdit) {
+        m_record = engineCall([&] { return cursor().update(*m_record, m_buffer); });
+    } else {
+        m_record = engineCall([&] { return cursor().insert(m_buffer, m_assigned); });
+        m_bof = m_eof = false;
+        m_recNo = -1;
+    }
+    m_recordCount = -1;
+    m_buffer.clear();
+    SetState(dsBrowse);
+    DataEvent(TDataEvent::DataSetChanged);
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    m_buffer.clear();
+    SetState(dsBrowse);
+    DataEvent(TDataEvent::DataSetChanged);
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (!m_record)
+        throw EDatabaseError(QStringLiteral("Diese Operation ist bei einer leeren Datenmenge nicht möglich"));
+    CheckCanModify();
+    if (m_state == dsEdit)
+        Cancel();
+    const engine::Record deleted = *m_record;
+    engineCall([&] { cursor().remove(deleted); });
+    m_recordCount = -1;
+    std::optional<engine::Record> next = engineCall([&] { return cursor().next(deleted); });
+    if (next) {
+        Move(std::move(next));
+        return;
+    }
+    std::optional<engine::Record> prior = engineCall([&] { return cursor().prior(deleted); });
+    m_eof = true;
+    m_bof = !prior;
+    m_recNo = -1;
+    Move(std::move(prior));
+}
+
+void TDataSet::Refresh()
+{
+    CheckBrowseMode();
+    m_recordCount = -1;
+    if (!m_record) {
+        First();
+        return;
+    }
+    const engine::Record current = *m_record;
+    std::optional<engine::Record> record = engineCall([&] { return cursor().reread(current); });
+    if (!record) {
+        m_recNo = -1;
+        record = engineCall([&] { return cursor().next(current); });
+        if (!record) {
+            record = engineCall([&] { return cursor().prior(current); });
+            m_eof = true;
+        }
+        m_bof = !record;
+    }
+    Move(std::move(record));
+}
+
+qint64 TDataSet::RecNo() const
+{
+    if (!Active() || !m_record || m_state == dsInsert)
+        return -1;
+    if (m_recNo < 0)
+        m_recNo = engineCall([&] { return cursor().countBefore(*m_record); }) + 1;
+    return m_recNo;
+}
+
+qint64 TDataSet::RecordCount() const
+{
+    if (!Active())
+        return 0;
+    if (m_recordCount < 0)
+        m_recordCount = engineCall([&] { return cursor().count(); });
+    return m_recordCount;
+}
+
+const engine::Value &TDataSet::FieldValue(int index) const
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        return m_buffer[std::size_t(index)];
+    if (!m_record)
+        return nullValue();
+    return m_record->values[std::size_t(index)];
+}
+
+void TDataSet::CheckFieldAssignment(const TField *field) const
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw EDatabaseError(QStringLiteral("Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
+    if (field->ReadOnly())
+        throw EDatabaseError(QStringLiteral("Das Feld '%1' kann nicht geändert werden").arg(field->FieldName()));
+}
+
+void TDataSet::SetFieldValue(int index, const engine::Value &value)
+{
+    TField *field = Fields(index);
+    CheckFieldAssignment(field);
+    m_buffer[std::size_t(index)] = value;
+    if (m_state == dsInsert)
+        m_assigned[std::size_t(index)] = true;
+    const bool wasModified = m_modified;
+    m_modified = true;
+    DataEvent(TDataEvent::RecordChanged, field);
+    if (!wasModified)
+        DataEvent(TDataEvent::StateChanged);
+}

@@ -1,0 +1,114 @@
+// The data set: a cursor over a table file or a query result, its state (inactive, browse,
+// edit, insert), the current record and its fields, begin and end of data, and the notifications
+// that its record sources pass on to data-bound controls. It holds one record at a time; where
+// it moves to is found by key from where it is.
+#pragma once
+
+#include "Cursor.h"
+#include "TField.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TDataSource;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+// What a data set tells its record sources.
+enum class TDataEvent {
+    ActiveChanged,  // opened or closed
+    DataSetChanged, // another record, or the records themselves, changed
+    RecordChanged,  // a field of the record being edited got a new value
+    StateChanged,   // edit, insert or browse began
+    UpdateRecord,   // controls: put what was typed into the fields now (before a post)
+};
+
+class TDataSet : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Active READ Active WRITE SetActive)
+
+public:
+    explicit TDataSet(QObject *parent = nullptr);
+    ~TDataSet() override;
+
+    bool Active() const { return m_state != dsInactive; }
+    void SetActive(bool active);
+    void Open();
+    // Drops a record still being edited or inserted.
+    void Close();
+
+    TDataSetState State() const { return m_state; }
+    bool Bof() const { return m_bof; }
+    bool Eof() const { return m_eof; }
+    bool IsEmpty() const;
+    bool CanModify() const;
+    bool Modified() const { return m_modified; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    TField *Fields(int index) const;
+    // Without regard to case; throws EDatabaseError where there is none.
+    TField *FieldByName(const QString &name) const;
+    TField *FindField(const QString &name) const;
+
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    // Moves by distance records as far as there are; returns how far it moved.
+    int MoveBy(int distance);
+
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Re-reads the data and stays on the current record where it still exists.
+    void Refresh();
+    // Posts a record being edited or inserted where it was changed, else drops it.
+    void CheckBrowseMode();
+
+    // The current record's number from 1, or -1 where there is none.
+    qint64 RecNo() const;
+    qint64 RecordCount() const;
+
+    // For fields and data-bound controls.
+    const engine::Value &FieldValue(int index) const;
+    void SetFieldValue(int index, const engine::Value &value);
+    void CheckFieldAssignment(const TField *field) const;
+    // Asks every bound control to put pending input into its field (may throw).
+    void UpdateRecord();
+
+protected:
+    // The cursor the data set reads from; throws the data layer's errors.
+    virtual std::unique_ptr<engine::Cursor> OpenCursor() = 0;
+    virtual bool ReadOnlyByProperty() const { return false; }
+    void CheckInactive(const char *what) const;
+
+private:
+    friend class TDataSource;
+    void DataEvent(TDataEvent event, TField *field = nullptr);
+    void CheckActive() const;
+    void CheckCanModify() const;
+    void SetState(TDataSetState state);
+    void Move(std::optional<engine::Record> record);
+    engine::Cursor &cursor() const { return *m_cursor; }
+
+    std::unique_ptr<engine::Cursor> m_cursor;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    QList<QPointer<TDataSource>> m_sources;
+    TDataSetState m_state = dsInactive;
+    std::optional<engine::Record> m_record; // the current record as read
+    std::vector<engine::Value> m_buffer;    // its values while edited or inserted
+    std::vector<bool> m_assigned;           // which fields an insert was given
+    bool m_modified = false;
+    bool m_bof = true;
+    bool m_eof = true;
+    mutable qint64 m_recNo = -1;
+    mutable qint64 m_recordCount = -1;
+};

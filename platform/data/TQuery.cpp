@@ -1,0 +1,101 @@
+// TQuery: the SQL, its parameters, and the open and execute paths with their error texts.
+#include "TQuery.h"
+
+#include "DBErrors.h"
+#include "QueryResult.h"
+#include "SqlText.h"
+
+#include <QDate>
+
+namespace {
+
+engine::Value engineValue(const QVariant &value)
+{
+    if (value.isNull())
+        return engine::Value::null();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return engine::Value::fromInteger(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return engine::Value::fromFloat(value.toDouble());
+    case QMetaType::QByteArray:
+        return engine::Value::fromBlob(value.toByteArray().toStdString());
+    case QMetaType::QDate:
+        return engine::Value::fromText(value.toDate().toString(Qt::ISODate).toStdString());
+    default:
+        return engine::Value::fromText(value.toString().toStdString());
+    }
+}
+
+} // namespace
+
+TQuery::TQuery(QObject *parent)
+    : TDataSet(parent)
+{
+}
+
+void TQuery::SetDatabaseName(const QString &name)
+{
+    CheckInactive("DatabaseName");
+    m_databaseName = name;
+}
+
+void TQuery::SetSQL(const QStringList &lines)
+{
+    if (lines == m_sql)
+        return;
+    Close();
+    m_sql = lines;
+    std::vector<TParam> params;
+    for (const std::string &name : engine::parameterNames(text().toStdString())) {
+        TParam param{QString::fromStdString(name), {}, false};
+        for (const TParam &old : m_params) {
+            if (old.Name.compare(param.Name, Qt::CaseInsensitive) == 0)
+                param = TParam{param.Name, old.Value, old.Bound};
+        }
+        params.push_back(param);
+    }
+    m_params = std::move(params);
+}
+
+TParam &TQuery::ParamByName(const QString &name)
+{
+    for (TParam &param : m_params) {
+        if (param.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return param;
+    }
+    throw EDatabaseError(QStringLiteral("Parameter '%1' nicht gefunden").arg(name));
+}
+
+std::map<std::string, engine::Value> TQuery::boundParameters() const
+{
+    if (engine::isBlankSql(text().toStdString()))
+        throw EDatabaseError(QStringLiteral("Keine SQL-Anweisung verfügbar"));
+    std::map<std::string, engine::Value> values;
+    for (const TParam &param : m_params) {
+        if (!param.Bound)
+            throw EDatabaseError(QStringLiteral("Fehlender Wert für Parameter '%1'").arg(param.Name));
+        values[param.Name.toStdString()] = engineValue(param.Value);
+    }
+    return values;
+}
+
+std::unique_ptr<engine::Cursor> TQuery::OpenCursor()
+{
+    const std::map<std::string, engine::Value> parameters = boundParameters();
+    std::unique_ptr<engine::QueryResult> result = engineCall(
+        [&] { return engine::QueryResult::run(m_databaseName.toStdString(), text().toStdString(), parameters); });
+    if (!result)
+        throw EDatabaseError(QStringLiteral("Fehler beim Erstellen des Cursor-Handle"));
+    return result;
+}
+
+void TQuery::ExecSQL()
+{
+    const std::map<std::string, engine::Value> parameters = boundParameters();
+    engineCall([&] { engine::QueryResult::run(m_databaseName.toStdString(), text().toStdString(), parameters); });
+}

@@ -1,0 +1,47 @@
+// What a data set reads its records through: a table file or a query's result set. Records are
+// found from the one before or after them by key, so a cursor never holds more than it was asked
+// for (a query keeps what it has fetched, as its result can only be read forward).
+#pragma once
+
+#include "FieldDef.h"
+#include "Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+struct Record
+{
+    std::vector<Value> key;    // the values that order and find the record
+    std::vector<Value> values; // one per field
+};
+
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+
+    virtual const std::vector<FieldDef> &fields() const = 0;
+    virtual bool canModify() const = 0;
+
+    virtual std::optional<Record> first() = 0;
+    virtual std::optional<Record> last() = 0;
+    // The record after (before) the one with from's key, whether or not that one still exists.
+    virtual std::optional<Record> next(const Record &from) = 0;
+    virtual std::optional<Record> prior(const Record &from) = 0;
+    // The record with the same key as it is now.
+    virtual std::optional<Record> reread(const Record &record) = 0;
+
+    virtual std::int64_t count() = 0;
+    // The number of records before this one in the cursor's order.
+    virtual std::int64_t countBefore(const Record &record) = 0;
+
+    // assigned[i] says whether values[i] was given; the others take the column's default.
+    virtual Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) = 0;
+    virtual Record update(const Record &original, const std::vector<Value> &values) = 0;
+    virtual void remove(const Record &original) = 0;
+};
+
+} // namespace engine

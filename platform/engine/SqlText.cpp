@@ -1,0 +1,167 @@
+// The SQL tokenizer, following the character classes of SQLite's own.
+#include "SqlText.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || isDigit(c) || c == '$';
+}
+
+// The end of a quoted run starting at begin (the opening quote), where a doubled closing quote
+// stands for one; npos when it never closes.
+std::size_t quotedEnd(const std::string &sql, std::size_t begin, char close, bool doubling)
+{
+    for (std::size_t i = begin + 1; i < sql.size(); ++i) {
+        if (sql[i] != close)
+            continue;
+        if (doubling && i + 1 < sql.size() && sql[i + 1] == close) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+std::vector<SqlToken> tokenize(const std::string &sql)
+{
+    std::vector<SqlToken> tokens;
+    std::size_t i = 0;
+    const std::size_t n = sql.size();
+    auto push = [&](SqlToken::Kind kind, std::size_t end) {
+        end = std::min(end, n);
+        tokens.push_back({kind, sql.substr(i, end - i)});
+        i = end;
+    };
+    auto quoted = [&](SqlToken::Kind kind, std::size_t start, char close, bool doubling) {
+        const std::size_t end = quotedEnd(sql, start, close, doubling);
+        push(end == std::string::npos ? SqlToken::Kind::Unterminated : kind, end == std::string::npos ? n : end);
+    };
+
+    while (i < n) {
+        const char c = sql[i];
+        const char next = i + 1 < n ? sql[i + 1] : '\0';
+        if (isSpace(c)) {
+            std::size_t end = i;
+            while (end < n && isSpace(sql[end]))
+                ++end;
+            push(SqlToken::Kind::Space, end);
+        } else if (c == '-' && next == '-') {
+            const std::size_t end = sql.find('\n', i);
+            push(SqlToken::Kind::Comment, end == std::string::npos ? n : end);
+        } else if (c == '/' && next == '*') {
+            const std::size_t end = sql.find("*/", i + 2);
+            push(SqlToken::Kind::Comment, end == std::string::npos ? n : end + 2);
+        } else if (c == '\'') {
+            quoted(SqlToken::Kind::String, i, '\'', true);
+        } else if (c == '"') {
+            quoted(SqlToken::Kind::QuotedName, i, '"', true);
+        } else if (c == '`') {
+            quoted(SqlToken::Kind::QuotedName, i, '`', true);
+        } else if (c == '[') {
+            quoted(SqlToken::Kind::QuotedName, i, ']', false);
+        } else if ((c == 'x' || c == 'X') && next == '\'') {
+            quoted(SqlToken::Kind::Blob, i + 1, '\'', false);
+        } else if (isDigit(c) || (c == '.' && isDigit(next))) {
+            std::size_t end = i;
+            if (c == '0' && (next == 'x' || next == 'X')) {
+                end += 2;
+                while (end < n && std::isxdigit(static_cast<unsigned char>(sql[end])))
+                    ++end;
+            } else {
+                while (end < n && (isDigit(sql[end]) || sql[end] == '.' || sql[end] == '_'))
+                    ++end;
+                if (end < n && (sql[end] == 'e' || sql[end] == 'E')) {
+                    std::size_t exponent = end + 1;
+                    if (exponent < n && (sql[exponent] == '+' || sql[exponent] == '-'))
+                        ++exponent;
+                    if (exponent < n && isDigit(sql[exponent])) {
+                        end = exponent;
+                        while (end < n && isDigit(sql[end]))
+                            ++end;
+                    }
+                }
+            }
+            push(SqlToken::Kind::Number, end);
+        } else if (c == '?') {
+            std::size_t end = i + 1;
+            while (end < n && isDigit(sql[end]))
+                ++end;
+            push(SqlToken::Kind::Parameter, end);
+        } else if ((c == ':' || c == '@' || c == '$') && isNameChar(next)) {
+            std::size_t end = i + 1;
+            while (end < n && isNameChar(sql[end]))
+                ++end;
+            push(SqlToken::Kind::Parameter, end);
+        } else if (isNameStart(c)) {
+            std::size_t end = i;
+            while (end < n && isNameChar(sql[end]))
+                ++end;
+            push(SqlToken::Kind::Word, end);
+        } else {
+            push(SqlToken::Kind::Punct, i + 1);
+        }
+    }
+    return tokens;
+}
+
+std::string unquoteName(const std::string &token)
+{
+    if (token.size() < 2)
+        return token;
+    const char open = token.front();
+    const char close = open == '[' ? ']' : open;
+    std::string name;
+    for (std::size_t i = 1; i + 1 < token.size(); ++i) {
+        name += token[i];
+        if (open != '[' && token[i] == close && token[i + 1] == close)
+            ++i;
+    }
+    return name;
+}
+
+std::vector<std::string> parameterNames(const std::string &sql)
+{
+    std::vector<std::string> names;
+    for (const SqlToken &token : tokenize(sql)) {
+        if (token.kind != SqlToken::Kind::Parameter || token.text[0] != ':')
+            continue;
+        const std::string name = token.text.substr(1);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
+}
+
+bool isBlankSql(const std::string &sql)
+{
+    const std::vector<SqlToken> tokens = tokenize(sql);
+    return std::all_of(tokens.begin(), tokens.end(), [](const SqlToken &token) {
+        return token.isBlank() || (token.kind == SqlToken::Kind::Punct && token.text == ";");
+    });
+}
+
+} // namespace engine

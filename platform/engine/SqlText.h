@@ -1,0 +1,40 @@
+// SQL text as SQLite reads it: a tokenizer that knows strings, quoted names ("...", [...],
+// `...`), blob literals, comments and parameter markers. The tokens concatenate back to the input
+// exactly, so a statement can be rewritten token by token without touching anything else.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct SqlToken
+{
+    enum class Kind {
+        Space,
+        Comment,
+        String,     // '...'
+        Blob,       // x'...'
+        QuotedName, // "...", [...], `...`
+        Word,       // a keyword or a plain name
+        Number,
+        Parameter,  // ?, ?NNN, :name, @name, $name
+        Punct,
+        Unterminated, // a string, name or blob literal without its closing quote
+    };
+
+    Kind kind;
+    std::string text;
+
+    bool isBlank() const { return kind == Kind::Space || kind == Kind::Comment; }
+};
+
+std::vector<SqlToken> tokenize(const std::string &sql);
+// The name inside a quoted name token, with its doubled quotes made single.
+std::string unquoteName(const std::string &token);
+// The names of the ":name" markers outside strings, names and comments, each once, in order.
+std::vector<std::string> parameterNames(const std::string &sql);
+// True where the text holds nothing but blanks and comments.
+bool isBlankSql(const std::string &sql);
+
+} // namespace engine

@@ -1,0 +1,500 @@
+// The data components: tables and queries over table files, their states, fields, checks,
+// conflicts between table objects and programs, and the errors of the query's open.
+#include "DBErrors.h"
+#include "QueryResult.h"
+#include "Session.h"
+#include "TDataSource.h"
+#include "TQuery.h"
+#include "TTable.h"
+#include "TableFixture.h"
+
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString PersonsDir = QStringLiteral("c:\\quenbrix\\kelmor\\database");
+
+// Records what a data set tells its record source.
+class RecordingLink : public TDataLink
+{
+public:
+    QStringList events;
+
+protected:
+    void ActiveChanged() override { events << QStringLiteral("active"); }
+    void DataSetChanged() override { events << QStringLiteral("data"); }
+    void RecordChanged(TField *field) override { events << QStringLiteral("field:") + (field ? field->FieldName() : ""); }
+    void StateChanged() override { events << QStringLiteral("state"); }
+};
+
+std::unique_ptr<TTable> persons(const QString &tableName = QStringLiteral("namen.db"))
+{
+    auto table = std::make_unique<TTable>();
+    table->SetDatabaseName(PersonsDir);
+    table->SetTableName(tableName);
+    table->Open();
+    return table;
+}
+
+QStringList column(TDataSet &dataSet, const QString &field)
+{
+    QStringList values;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+        values << dataSet.FieldByName(field)->AsString();
+    return values;
+}
+
+// The message of the data-layer error that action raises, prefixed "engine: " for engine errors.
+QString failure(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EDBEngineError &error) {
+        return QStringLiteral("engine: ") + error.Message();
+    } catch (const EDatabaseError &error) {
+        return error.Message();
+    }
+    return QString();
+}
+
+std::unique_ptr<TQuery> query(const QString &sql, const QString &directory = QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"))
+{
+    auto result = std::make_unique<TQuery>();
+    result->SetDatabaseName(directory);
+    result->SetSQL(sql.split(QLatin1Char('\n')));
+    return result;
+}
+
+} // namespace
+
+class tst_DataSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<TableFixture>();
+        m_personsFile = m_fixture->makePersons();
+        const QString words = QDir(m_fixture->dir(QStringLiteral("quenbrix/kelmor/tarvelon"))).filePath("WOERTER.DB");
+        TableFixture::exec(words, "CREATE TABLE woerter (Wort VARCHAR(30) PRIMARY KEY NOT NULL, Nr INTEGER);"
+                                  "INSERT INTO woerter VALUES ('Baum', 1), ('Haus', 2), ('Zeit', 3);");
+    }
+
+    void cleanup()
+    {
+        engine::Session::setStartFailure(false);
+        engine::Session::shutdownIfIdle();
+        m_fixture.reset();
+    }
+
+    void openBrowseAndFields()
+    {
+        auto table = persons();
+        QCOMPARE(table->State(), dsBrowse);
+        QVERIFY(table->Bof());
+        QVERIFY(!table->Eof());
+        QVERIFY(table->CanModify());
+        QCOMPARE(table->FieldCount(), 5);
+        TField *age = table->FieldByName(QStringLiteral("alter"));
+        QCOMPARE(age->FieldName(), QStringLiteral("Alter"));
+        QCOMPARE(age->DataType(), ftSmallint);
+        QCOMPARE(table->FieldByName("Vorname")->DataType(), ftString);
+        QCOMPARE(table->FieldByName("Vorname")->Size(), 20);
+        QCOMPARE(table->FieldByName("Eigenschaften")->DataType(), ftMemo);
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Anna"));
+        QCOMPARE(age->AsInteger(), 34);
+        QCOMPARE(table->RecordCount(), 3);
+        QCOMPARE(table->RecNo(), 1);
+        QCOMPARE(failure([&] { table->FieldByName("Beruf"); }), QStringLiteral("Feld 'Beruf' nicht gefunden"));
+    }
+
+    void navigation()
+    {
+        auto table = persons();
+        table->Next();
+        QVERIFY(!table->Bof());
+        QCOMPARE(table->RecNo(), 2);
+        table->Last();
+        QVERIFY(table->Eof());
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Clara"));
+        QCOMPARE(table->RecNo(), 3);
+        table->Prior();
+        QVERIFY(!table->Eof());
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Bernd"));
+        QCOMPARE(table->MoveBy(-5), -1);
+        QVERIFY(table->Bof());
+        QCOMPARE(table->MoveBy(2), 2);
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Clara"));
+        table->Next();
+        QVERIFY(table->Eof());
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Clara"));
+    }
+
+    void editPostCancelInsertDelete()
+    {
+        auto table = persons();
+        table->Edit();
+        QCOMPARE(table->State(), dsEdit);
+        table->FieldByName("Vorname")->SetAsString(QStringLiteral("Anne"));
+        QVERIFY(table->Modified());
+        table->Cancel();
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Anna"));
+
+        table->Edit();
+        table->FieldByName("Alter")->SetAsString(QStringLiteral("35"));
+        table->Post();
+        QCOMPARE(table->State(), dsBrowse);
+        QCOMPARE(TableFixture::read(m_personsFile, "SELECT \"Alter\" FROM namen WHERE Nr = 1"), QStringLiteral("35"));
+
+        table->Insert();
+        QCOMPARE(table->State(), dsInsert);
+        QVERIFY(table->FieldByName("Vorname")->IsNull());
+        table->FieldByName("Vorname")->SetAsString(QStringLiteral("Dora"));
+        table->FieldByName("Famname")->SetAsString(QStringLiteral("Zeller"));
+        table->Post();
+        QCOMPARE(table->FieldByName("Nr")->AsInteger(), 4);
+        QCOMPARE(table->RecordCount(), 4);
+
+        table->First();
+        table->Next();
+        table->Delete();
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Clara"));
+        QCOMPARE(column(*table, "Vorname"), (QStringList{"Anna", "Clara", "Dora"}));
+        table->Last();
+        table->Delete();
+        QVERIFY(table->Eof());
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Clara"));
+    }
+
+    // Moving on while a record is edited posts it; an unchanged one is dropped; closing drops.
+    void movingPostsAndClosingDrops()
+    {
+        auto table = persons();
+        table->Edit();
+        table->FieldByName("Vorname")->SetAsString(QStringLiteral("Anja"));
+        table->Next();
+        QCOMPARE(TableFixture::read(m_personsFile, "SELECT Vorname FROM namen WHERE Nr = 1"), QStringLiteral("Anja"));
+        table->Edit();
+        table->FieldByName("Vorname")->SetAsString(QStringLiteral("Bert"));
+        table->Close();
+        QCOMPARE(TableFixture::read(m_personsFile, "SELECT Vorname FROM namen WHERE Nr = 2"), QStringLiteral("Bernd"));
+    }
+
+    void emptyTable()
+    {
+        TableFixture::exec(m_personsFile, "DELETE FROM namen");
+        auto table = persons();
+        QVERIFY(table->IsEmpty());
+        QVERIFY(table->Bof() && table->Eof());
+        QCOMPARE(table->RecNo(), -1);
+        QCOMPARE(failure([&] { table->Delete(); }),
+                 QStringLiteral("Diese Operation ist bei einer leeren Datenmenge nicht möglich"));
+        table->Edit();
+        QCOMPARE(table->State(), dsInsert);
+        QVERIFY(!table->IsEmpty());
+        table->Cancel();
+        QVERIFY(table->IsEmpty());
+    }
+
+    void fieldChecks_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("check-1 not a number") << "Alter" << "alt" << "'alt' ist kein gültiger Integerwert für das Feld 'Alter'";
+        QTest::newRow("check-2 out of range") << "Alter" << "40000"
+                                              << "40000 ist kein gültiger Wert für das Feld 'Alter'. Der erlaubte Bereich ist -32768 bis 32767";
+        QTest::newRow("check-3 too long") << "Vorname" << QString(21, QLatin1Char('x'))
+                                          << "Der Text ist zu lang für das Feld 'Vorname' (höchstens 20 Zeichen)";
+        QTest::newRow("check-4 fits exactly") << "Vorname" << QString(20, QChar(0x00E4)) << "";
+        QTest::newRow("check-5 empty number is NULL") << "Alter" << "" << "";
+        QTest::newRow("check-6 required") << "Famname" << "" << "Feld 'Famname' muss einen Wert haben";
+    }
+
+    void fieldChecks()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, input);
+        QFETCH(QString, message);
+        auto table = persons();
+        table->Edit();
+        QCOMPARE(failure([&] {
+                     table->FieldByName(field)->SetAsString(input);
+                     table->Post();
+                 }),
+                 message);
+        if (!message.isEmpty()) {
+            QCOMPARE(table->State(), dsEdit);
+            QCOMPARE(TableFixture::read(m_personsFile, "SELECT Vorname || Famname || \"Alter\" FROM namen WHERE Nr = 1"),
+                     QStringLiteral("AnnaBecker34"));
+        }
+    }
+
+    void assignmentOutsideEditing()
+    {
+        auto table = persons();
+        QCOMPARE(failure([&] { table->FieldByName("Vorname")->SetAsString("X"); }),
+                 QStringLiteral("Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
+    }
+
+    // Two table objects on one file (named in different case): each has its own record; a post
+    // in one is seen by the other after a refresh; a stale post is refused and overwrites nothing.
+    void twoTablesOnOneFile()
+    {
+        auto editor = persons(QStringLiteral("namen.db"));
+        auto grid = persons(QStringLiteral("NAMEN.DB"));
+        grid->Last();
+        editor->Edit();
+        editor->FieldByName("Vorname")->SetAsString("Anja");
+        editor->Post();
+        QCOMPARE(grid->FieldByName("Vorname")->AsString(), QStringLiteral("Clara"));
+        grid->First();
+        grid->Refresh();
+        QCOMPARE(grid->FieldByName("Vorname")->AsString(), QStringLiteral("Anja"));
+
+        auto stale = persons();
+        editor->Edit();
+        editor->FieldByName("Famname")->SetAsString("Berger");
+        editor->Post();
+        stale->Edit();
+        stale->FieldByName("Vorname")->SetAsString("Ann");
+        const QString message = failure([&] { stale->Post(); });
+        QVERIFY2(message.startsWith(QStringLiteral("engine: Der Datensatz wurde inzwischen")), qPrintable(message));
+        QCOMPARE(stale->State(), dsEdit);
+        QCOMPARE(TableFixture::read(m_personsFile, "SELECT Vorname || ' ' || Famname FROM namen WHERE Nr = 1"),
+                 QStringLiteral("Anja Berger"));
+    }
+
+    void refreshAfterAnotherProgramDeleted()
+    {
+        auto table = persons();
+        table->Next();
+        TableFixture::exec(m_personsFile, "UPDATE namen SET Vorname = 'Carla' WHERE Nr = 3; DELETE FROM namen WHERE Nr = 2");
+        table->Refresh();
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Carla"));
+        QCOMPARE(failure([&] {
+                     table->Edit();
+                     table->FieldByName("Vorname")->SetAsString("Cora");
+                     TableFixture::exec(m_personsFile, "DELETE FROM namen WHERE Nr = 3");
+                     table->Post();
+                 }),
+                 QStringLiteral("engine: Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht"));
+    }
+
+    void notifications()
+    {
+        auto table = std::make_unique<TTable>();
+        table->SetDatabaseName(PersonsDir);
+        table->SetTableName("namen");
+        TDataSource source;
+        source.SetDataSet(table.get());
+        RecordingLink link;
+        link.SetDataSource(&source);
+        link.events.clear();
+        table->Open();
+        QCOMPARE(link.events, (QStringList{"active", "data"}));
+        link.events.clear();
+        table->Next();
+        table->Edit();
+        table->FieldByName("Alter")->SetAsInteger(52);
+        table->FieldByName("Alter")->SetAsInteger(53);
+        QCOMPARE(link.events, (QStringList{"data", "state", "field:Alter", "state", "field:Alter"}));
+        link.events.clear();
+        table->Post();
+        QCOMPARE(link.events, (QStringList{"state", "data"}));
+        link.events.clear();
+        table->Close();
+        QCOMPARE(link.events, (QStringList{"active", "data"}));
+        QVERIFY(!link.Active());
+    }
+
+    void readOnlyProperty()
+    {
+        auto table = std::make_unique<TTable>();
+        table->SetDatabaseName(PersonsDir);
+        table->SetTableName("namen.db");
+        table->SetReadOnly(true);
+        table->Open();
+        QVERIFY(!table->CanModify());
+        QCOMPARE(failure([&] { table->Edit(); }), QStringLiteral("Eine schreibgeschützte Datenmenge kann nicht geändert werden"));
+        QCOMPARE(failure([&] { table->SetTableName("x.db"); }),
+                 QStringLiteral("TableName kann bei geöffneter Datenmenge nicht geändert werden"));
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("open-1 no file") << PersonsDir << "leute.db"
+                                        << "engine: Die Tabelle 'leute.db' existiert nicht im Verzeichnis '" + PersonsDir + "'";
+        QTest::newRow("open-2 no directory") << "c:\\fehlt" << "namen.db" << "engine: Das Verzeichnis 'c:\\fehlt' existiert nicht";
+        QTest::newRow("open-3 no table name") << PersonsDir << "" << "Kein Tabellenname angegeben";
+    }
+
+    void openFailures()
+    {
+        QFETCH(QString, directory);
+        QFETCH(QString, tableName);
+        QFETCH(QString, message);
+        TTable table;
+        table.SetDatabaseName(directory);
+        table.SetTableName(tableName);
+        QCOMPARE(failure([&] { table.Open(); }), message);
+        QVERIFY(!table.Active());
+    }
+
+    void damagedFileIsAnEngineError()
+    {
+        QFile file(QDir(m_fixture->path("quenbrix/kelmor/database")).filePath("kaputt.db"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xff'));
+        file.close();
+        TTable table;
+        table.SetDatabaseName(PersonsDir);
+        table.SetTableName("kaputt.db");
+        QVERIFY(failure([&] { table.Open(); }).startsWith(QStringLiteral("engine: ")));
+    }
+
+    void engineThatCannotStart()
+    {
+        engine::Session::setStartFailure(true);
+        TTable table;
+        table.SetDatabaseName(PersonsDir);
+        table.SetTableName("namen.db");
+        QCOMPARE(failure([&] { table.Open(); }), QStringLiteral("Die Datenbank-Engine konnte nicht gestartet werden"));
+        auto words = query(QStringLiteral("SELECT * FROM \"WOERTER.DB\""));
+        QCOMPARE(failure([&] { words->Open(); }), QStringLiteral("Die Datenbank-Engine konnte nicht gestartet werden"));
+    }
+
+    void queryOpenPolicyTexts_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("query-1 empty") << "" << "Keine SQL-Anweisung verfügbar";
+        QTest::newRow("query-2 blank and comment") << "  \n-- nichts" << "Keine SQL-Anweisung verfügbar";
+        QTest::newRow("query-3 parameter") << "SELECT * FROM woerter.db WHERE Wort = :wort"
+                                           << "Fehlender Wert für Parameter 'wort'";
+        QTest::newRow("query-4 no result set") << "UPDATE \"WOERTER.DB\" SET Nr = Nr + 10"
+                                               << "Fehler beim Erstellen des Cursor-Handle";
+        QTest::newRow("query-5 syntax") << "SELEKT 1" << "engine: near \"SELEKT\": syntax error";
+        QTest::newRow("query-6 missing file") << "SELECT * FROM \"fehlt.db\"" << "engine: no such table: fehlt.db";
+        QTest::newRow("query-7 missing column") << "SELECT Farbe FROM \"WOERTER.DB\"" << "engine: no such column: Farbe";
+        QTest::newRow("query-8 two statements") << "SELECT 1; DROP TABLE x"
+                                                << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden";
+        QTest::newRow("query-9 colon inside quotes") << "SELECT ':nix' AS \"a:b\" FROM \"WOERTER.DB\" -- :kommentar" << "";
+    }
+
+    void queryOpenPolicyTexts()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        auto words = query(sql);
+        QCOMPARE(failure([&] { words->Open(); }), message);
+        QCOMPARE(words->Active(), message.isEmpty());
+    }
+
+    void updateThroughAQueryIsCarriedOut()
+    {
+        auto update = query(QStringLiteral("UPDATE \"WOERTER.DB\" SET Nr = Nr + 10"));
+        QVERIFY(!failure([&] { update->Open(); }).isEmpty());
+        auto words = query(QStringLiteral("SELECT sum(Nr) AS s FROM woerter.db"));
+        words->Open();
+        QCOMPARE(words->FieldByName("s")->AsInteger(), 36);
+        QVERIFY(!words->CanModify());
+        QCOMPARE(failure([&] { words->Edit(); }),
+                 QStringLiteral("Eine schreibgeschützte Datenmenge kann nicht geändert werden"));
+    }
+
+    void queryParameters()
+    {
+        auto words = query(QStringLiteral("SELECT Wort FROM \"WOERTER.DB\" WHERE Nr >= :von AND Wort <> ':von'\nAND Nr <= :Bis"));
+        QCOMPARE(words->Params().size(), std::size_t(2));
+        words->ParamByName("von").SetValue(2);
+        words->ParamByName("BIS").SetValue(3);
+        words->Open();
+        QCOMPARE(column(*words, "Wort"), (QStringList{"Haus", "Zeit"}));
+        words->SetSQL(words->SQL());
+        QVERIFY(words->Active());
+        words->SetSQL({QStringLiteral("SELECT Wort FROM woerter.db WHERE Nr = :von")});
+        QVERIFY(!words->Active());
+        QVERIFY(words->ParamByName("von").Bound);
+        words->Open();
+        QCOMPARE(column(*words, "Wort"), QStringList{"Haus"});
+    }
+
+    void tableFileReferences_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("ref-1 unquoted, other case") << "SELECT Wort FROM Woerter.db ORDER BY Wort" << QStringList{"Baum", "Haus", "Zeit"};
+        QTest::newRow("ref-2 quoted full drive path")
+            << "SELECT Vorname FROM \"C:\\QUENBRIX\\kelmor\\database\\NAMEN.db\" WHERE Nr = 2" << QStringList{"Bernd"};
+        QTest::newRow("ref-3 bracket and backtick") << "SELECT count(*) AS n FROM [woerter.DB] JOIN `..\\database\\namen.db` ON 1"
+                                                    << QStringList{"9"};
+        QTest::newRow("ref-4 join of two files")
+            << "SELECT w.Wort || '-' || n.Vorname AS x FROM \"WOERTER.DB\" w JOIN \"..\\database\\namen.db\" n ON n.Nr = w.Nr ORDER BY w.Nr"
+            << QStringList{"Baum-Anna", "Haus-Bernd", "Zeit-Clara"};
+        QTest::newRow("ref-5 strings and comments untouched")
+            << "SELECT 'woerter.db' AS x /* \"namen.db\" */ FROM woerter.db WHERE Nr = 1" << QStringList{"woerter.db"};
+        QTest::newRow("ref-6 a column called like a file is no reference")
+            << "SELECT w.Wort AS x FROM woerter.db AS w WHERE w.Nr = 3" << QStringList{"Zeit"};
+    }
+
+    void tableFileReferences()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, rows);
+        auto result = query(sql);
+        result->Open();
+        QCOMPARE(column(*result, result->Fields(0)->FieldName()), rows);
+    }
+
+    void fullNativePathReference()
+    {
+        auto result = query(QStringLiteral("SELECT count(*) AS n FROM \"%1\"").arg(m_personsFile), QStringLiteral("/nirgends"));
+        result->Open();
+        QCOMPARE(result->FieldByName("n")->AsInteger(), 3);
+    }
+
+    // One session for everything: a post goes through while a query's result over the same
+    // file is half read.
+    void postWhileAQueryIsHalfRead()
+    {
+        TableFixture::exec(m_personsFile, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                                          "INSERT INTO namen SELECT i, 'V' || i, 'F' || i, i % 100, NULL FROM n");
+        auto result = query(QStringLiteral("SELECT * FROM namen.db"), PersonsDir);
+        result->Open();
+        result->Next();
+        auto table = persons();
+        table->Edit();
+        table->FieldByName("Vorname")->SetAsString("Anja");
+        table->Post();
+        QCOMPARE(TableFixture::read(m_personsFile, "SELECT Vorname FROM namen WHERE Nr = 1"), QStringLiteral("Anja"));
+        result->Last();
+        QCOMPARE(result->RecordCount(), 500);
+    }
+
+    void queryResultIsFetchedLazily()
+    {
+        TableFixture::exec(m_personsFile, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                          "INSERT INTO namen SELECT i, 'V', 'F', 1, NULL FROM n");
+        auto result = engine::QueryResult::run(PersonsDir.toStdString(), "SELECT * FROM namen.db", {});
+        QVERIFY(result);
+        auto first = result->first();
+        result->next(*result->next(*first));
+        QCOMPARE(result->fetched(), std::size_t(3));
+        QCOMPARE(result->count(), 5000);
+    }
+
+private:
+    std::unique_ptr<TableFixture> m_fixture;
+    QString m_personsFile;
+};
+
+QTEST_GUILESS_MAIN(tst_DataSet)
+#include "tst_dataset.moc"
