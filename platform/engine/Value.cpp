@@ -15,6 +15,10 @@ std::string Value::toText() const
         return std::to_string(integer);
     case Type::Float: {
         // As SQLite prints a REAL: 15 significant digits, and a ".0" where no point would show.
+        if (std::isinf(real))
+            return real > 0 ? "Inf" : "-Inf";
+        if (real == 0)
+            return "0.0";
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.15g", real);
         std::string text = buffer;

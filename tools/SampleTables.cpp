@@ -1,0 +1,119 @@
+// The sample data: a dozen persons and a few dozen German words.
+#include "SampleTables.h"
+
+#include "TableFileWriter.h"
+
+#include <vector>
+
+namespace sampletables {
+
+using engine::Value;
+
+const char *const PersonsSchema = "CREATE TABLE namen (Vorname VARCHAR(20), Famname VARCHAR(25), \"Alter\" SMALLINT, "
+                                  "Eigenschaften TEXT)";
+namespace {
+
+const char *const PersonsInsert = "INSERT INTO namen VALUES (?1, ?2, ?3, ?4)";
+
+struct Person
+{
+    const char *first;
+    const char *family;
+    int age;
+    const char *notes;
+};
+
+const std::vector<Person> persons = {
+    {"Anna", "Becker", 34, "Liest gern Krimis.\nSpielt Cello im Stadtorchester."},
+    {"Bernd", "Schulz", 51, "Fährt jeden Morgen mit dem Rad zur Arbeit.\nSammelt alte Landkarten."},
+    {"Clara", "Weber", 27, "Studiert Architektur.\nWandert am liebsten im Allgäu."},
+    {"Dieter", "Hoffmann", 63, "Imkert seit zwanzig Jahren.\nBackt sonntags Brot."},
+    {"Elke", "Schäfer", 45, "Leitet die Bibliothek.\nMag Gedichte von Rilke."},
+    {"Frank", "Koch", 38, "Kocht gern italienisch.\nTrainiert die Jugendmannschaft."},
+    {"Gisela", "Richter", 72, "Malt Aquarelle.\nReist jedes Jahr an die Ostsee."},
+    {"Hans", "Klein", 29, "Programmiert Spiele.\nHört Jazz."},
+    {"Ingrid", "Wolf", 56, "Pflegt einen großen Garten.\nStrickt für die ganze Familie."},
+    {"Jürgen", "Neumann", 41, "Fotografiert Vögel.\nLäuft Marathon."},
+    {"Karin", "Schwarz", 33, "Singt im Chor.\nLernt Japanisch."},
+    {"Lukas", "Zimmermann", 19, "Macht eine Lehre als Tischler.\nSpielt Schach im Verein."},
+};
+
+struct Word
+{
+    const char *word;
+    const char *meaning;
+};
+
+const std::vector<Word> words = {
+    {"Abend", "die Tageszeit zwischen Nachmittag und Nacht"},
+    {"Apfel", "rundliche Frucht des Apfelbaums"},
+    {"Baum", "große Pflanze mit Stamm, Ästen und Krone"},
+    {"Berg", "große Erhebung im Gelände"},
+    {"Brücke", "Bauwerk, das über ein Hindernis führt"},
+    {"Buch", "gebundene Blätter mit Text"},
+    {"Dach", "oberer Abschluss eines Hauses"},
+    {"Dorf", "kleine ländliche Siedlung"},
+    {"Eimer", "offenes Gefäß mit Henkel"},
+    {"Feder", "Teil des Vogelkleides; auch ein Schreibgerät"},
+    {"Fenster", "Öffnung in der Wand, die Licht hereinlässt"},
+    {"Fluss", "größeres fließendes Gewässer"},
+    {"Garten", "bepflanztes Stück Land beim Haus"},
+    {"Glocke", "Klangkörper, der geläutet wird"},
+    {"Hafen", "Anlegeplatz für Schiffe"},
+    {"Haus", "Gebäude zum Wohnen"},
+    {"Himmel", "der Raum über der Erde"},
+    {"Insel", "Land, das ganz von Wasser umgeben ist"},
+    {"Kerze", "Wachsstab mit Docht, der Licht gibt"},
+    {"Kirche", "Gebäude für den Gottesdienst"},
+    {"Lampe", "Gerät, das Licht spendet"},
+    {"Leiter", "Steiggerät mit Sprossen"},
+    {"Mühle", "Anlage zum Mahlen von Getreide"},
+    {"Nebel", "Wolke aus feinen Tröpfchen am Boden"},
+    {"Ofen", "Vorrichtung zum Heizen oder Backen"},
+    {"Quelle", "Stelle, an der Wasser aus dem Boden tritt"},
+    {"Regen", "Niederschlag in Tropfen"},
+    {"Schlüssel", "Werkzeug zum Öffnen eines Schlosses"},
+    {"Stern", "leuchtender Himmelskörper"},
+    {"Straße", "befestigter Weg für Fahrzeuge"},
+    {"Tisch", "Möbel mit einer Platte auf Beinen"},
+    {"Uhr", "Gerät, das die Zeit anzeigt"},
+    {"Vogel", "Tier mit Federn und Flügeln"},
+    {"Wald", "große Fläche voller Bäume"},
+    {"Wolke", "sichtbare Ansammlung von Wasser am Himmel"},
+    {"Zeit", "Ablauf des Geschehens"},
+};
+
+} // namespace
+
+void makePersons(const std::string &path)
+{
+    engine::TableFileWriter writer(path, PersonsSchema, PersonsInsert);
+    for (const Person &person : persons)
+        writer.add({Value::fromText(person.first), Value::fromText(person.family), Value::fromInteger(person.age),
+                    Value::fromText(person.notes)});
+    writer.finish();
+}
+
+void makeWords(const std::string &path)
+{
+    engine::TableFileWriter writer(path, "CREATE TABLE woerter (Wort VARCHAR(30) PRIMARY KEY NOT NULL, "
+                                         "Bedeutung VARCHAR(80))",
+                                   "INSERT INTO woerter VALUES (?1, ?2)");
+    for (const Word &word : words)
+        writer.add({Value::fromText(word.word), Value::fromText(word.meaning)});
+    writer.finish();
+}
+
+void makeLargePersons(const std::string &path, std::int64_t rows)
+{
+    engine::TableFileWriter writer(path, PersonsSchema, PersonsInsert);
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const Person &person = persons[std::size_t(i) % persons.size()];
+        const Person &family = persons[std::size_t(i / std::int64_t(persons.size())) % persons.size()];
+        writer.add({Value::fromText(person.first), Value::fromText(family.family), Value::fromInteger(18 + i % 70),
+                    Value::fromText("Person " + std::to_string(i + 1))});
+    }
+    writer.finish();
+}
+
+} // namespace sampletables

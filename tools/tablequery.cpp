@@ -1,0 +1,84 @@
+// tablequery DIR SQL: runs SQL over the table files of DIR exactly as the query window does and
+// prints the result set as CSV, a header line of field names first, in the form of SQLite's shell
+// with -csv -header. Engine errors go to standard error with exit code 1, other database errors
+// with exit code 2.
+#include "DBErrors.h"
+#include "TQuery.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Quotes where SQLite's shell does: empty text, blanks, quotes, control and non-ASCII bytes, or a
+// comma; NULL is the empty field.
+void writeCsv(std::string &out, const std::string &value, bool isNull)
+{
+    if (isNull)
+        return;
+    // Text ends at a NUL byte, as in the shell: a blob prints up to its first zero byte.
+    const std::string text = value.substr(0, value.find('\0'));
+    bool quote = text.empty() || text.find(',') != std::string::npos;
+    for (unsigned char c : text)
+        quote = quote || c <= 0x20 || c == '"' || c == '\'' || c >= 0x7F;
+    if (!quote) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
+}
+
+void writeLine(std::string &line)
+{
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    line.clear();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tablequery DIR SQL\n");
+        return 64;
+    }
+    try {
+        TQuery query;
+        query.SetDatabaseName(QString::fromLocal8Bit(argv[1]));
+        query.SetSQL(QString::fromLocal8Bit(argv[2]).split(QLatin1Char('\n')));
+        query.Open();
+        std::string line;
+        for (int i = 0; i < query.FieldCount(); ++i) {
+            if (i)
+                line += ',';
+            writeCsv(line, query.Fields(i)->FieldName().toStdString(), false);
+        }
+        writeLine(line);
+        for (; !query.Eof(); query.Next()) {
+            for (int i = 0; i < query.FieldCount(); ++i) {
+                if (i)
+                    line += ',';
+                const engine::Value &value = query.FieldValue(i);
+                writeCsv(line, value.toText(), value.isNull());
+            }
+            writeLine(line);
+        }
+        return 0;
+    } catch (const EDBEngineError &error) {
+        std::fprintf(stderr, "tablequery: %s\n", error.Message().toLocal8Bit().constData());
+        return 1;
+    } catch (const EDatabaseError &error) {
+        std::fprintf(stderr, "tablequery: %s\n", error.Message().toLocal8Bit().constData());
+        return 2;
+    }
+}
