@@ -17,10 +17,17 @@ public:
     {
         std::string measured;
         std::string baseline;
-        double goal; // the ratio that must not be exceeded
+        double goal; // the ratio that must not be exceeded; 0 where the ratio is only reported
     };
 
     explicit RatioReporter(std::vector<Ratio> ratios) : m_ratios(std::move(ratios)) {}
+
+    // The best time of a benchmark in nanoseconds, or a negative number where it did not run.
+    double best(const std::string &name) const
+    {
+        const auto found = m_best.find(name);
+        return found == m_best.end() ? -1 : found->second;
+    }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -31,7 +38,7 @@ public:
             if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
             const std::string name = run.run_name.str();
-            const double time = run.GetAdjustedRealTime();
+            const double time = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
             const auto seen = m_best.find(name);
             m_best[name] = seen == m_best.end() ? time : std::min(seen->second, time);
         }
@@ -48,10 +55,10 @@ public:
             if (measured == m_best.end() || baseline == m_best.end())
                 continue;
             const double value = measured->second / baseline->second;
-            const bool met = value <= ratio.goal;
+            const bool met = ratio.goal <= 0 || value <= ratio.goal;
             allMet = allMet && met;
             std::printf("%-40s %-40s %8.2f %6.2f %s\n", ratio.measured.c_str(), ratio.baseline.c_str(), value,
-                        ratio.goal, met ? "met" : "MISSED");
+                        ratio.goal, ratio.goal <= 0 ? "" : met ? "met" : "MISSED");
         }
         return allMet;
     }

@@ -202,13 +202,15 @@ int TDataSet::MoveBy(int distance)
 {
     CheckBrowseMode();
     int moved = 0;
-    std::optional<engine::Record> record = m_record;
-    while (record && moved != distance) {
+    std::optional<engine::Record> record;
+    const engine::Record *from = m_record ? &*m_record : nullptr;
+    while (from && moved != distance) {
         std::optional<engine::Record> step =
-            engineCall([&] { return distance > 0 ? cursor().next(*record) : cursor().prior(*record); });
+            engineCall([&] { return distance > 0 ? cursor().next(*from) : cursor().prior(*from); });
         if (!step)
             break;
         record = std::move(step);
+        from = &*record;
         moved += distance > 0 ? 1 : -1;
     }
     if (moved != distance) {
@@ -344,6 +346,17 @@ qint64 TDataSet::RecNo() const
     if (m_recNo < 0)
         m_recNo = engineCall([&] { return cursor().countBefore(*m_record); }) + 1;
     return m_recNo;
+}
+
+void TDataSet::SetRecNo(qint64 recNo)
+{
+    CheckBrowseMode();
+    std::optional<engine::Record> record = engineCall([&] { return cursor().seek(recNo); });
+    if (!record)
+        return;
+    m_bof = m_eof = false;
+    m_recNo = recNo;
+    Move(std::move(record));
 }
 
 qint64 TDataSet::RecordCount() const

@@ -75,6 +75,8 @@ public:
 
     // The current record's number from 1, or -1 where there is none.
     qint64 RecNo() const;
+    // Moves to the record with this number (from 1), as a grid's scroll bar does.
+    void SetRecNo(qint64 recNo);
     qint64 RecordCount() const;
 
     // For fields and data-bound controls.

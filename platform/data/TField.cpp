@@ -73,6 +73,8 @@ QString TField::AsString() const
     const engine::Value &value = m_dataSet->FieldValue(m_index);
     if (m_type == ftBoolean && value.type == engine::Value::Type::Integer)
         return value.integer ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
+    if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob)
+        return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
     return QString::fromStdString(value.toText());
 }
 

@@ -34,6 +34,9 @@ public:
     // The record with the same key as it is now.
     virtual std::optional<Record> reread(const Record &record) = 0;
 
+    // The record with this number (from 1) in the cursor's order.
+    virtual std::optional<Record> seek(std::int64_t recNo) = 0;
+
     virtual std::int64_t count() = 0;
     // The number of records before this one in the cursor's order.
     virtual std::int64_t countBefore(const Record &record) = 0;

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -151,7 +153,7 @@ QueryResult::~QueryResult()
 
 bool QueryResult::fetchUpTo(std::size_t index)
 {
-    while (!m_done && m_rows.size() <= index) {
+    while (!m_done && m_offsets.size() <= index) {
         bool row = false;
         try {
             row = m_statement.step();
@@ -165,20 +167,102 @@ bool QueryResult::fetchUpTo(std::size_t index)
             m_statement.reset();
             break;
         }
-        std::vector<Value> values;
-        values.reserve(m_fields.size());
-        for (int i = 0; i < int(m_fields.size()); ++i)
-            values.push_back(m_statement.column(i));
-        m_rows.push_back(std::move(values));
+        appendCurrentRow();
     }
-    return index < m_rows.size();
+    return index < m_offsets.size();
+}
+
+namespace {
+
+template <class T>
+void pack(std::string &to, const T &value)
+{
+    to.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+template <class T>
+T unpack(const char *&from)
+{
+    T value;
+    std::memcpy(&value, from, sizeof value);
+    from += sizeof value;
+    return value;
+}
+
+} // namespace
+
+void QueryResult::appendCurrentRow()
+{
+    static constexpr std::size_t ChunkSize = 1 << 20;
+    sqlite3_stmt *stmt = m_statement.handle();
+    std::size_t size = 0;
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        const int type = sqlite3_column_type(stmt, i);
+        size += 1 + (type == SQLITE_TEXT || type == SQLITE_BLOB ? 4 + std::size_t(sqlite3_column_bytes(stmt, i)) : 8);
+    }
+    if (m_chunks.empty() || m_chunks.back().capacity() - m_chunks.back().size() < size) {
+        m_chunks.emplace_back();
+        m_chunks.back().reserve(std::max(ChunkSize, size));
+    }
+    std::string &chunk = m_chunks.back();
+    m_offsets.push_back(chunk.data() + chunk.size());
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        const int type = sqlite3_column_type(stmt, i);
+        chunk += char(type);
+        switch (type) {
+        case SQLITE_INTEGER:
+            pack(chunk, sqlite3_column_int64(stmt, i));
+            break;
+        case SQLITE_FLOAT:
+            pack(chunk, sqlite3_column_double(stmt, i));
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void *bytes = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(stmt, i))
+                                                    : sqlite3_column_blob(stmt, i);
+            const auto length = std::uint32_t(sqlite3_column_bytes(stmt, i));
+            pack(chunk, length);
+            chunk.append(static_cast<const char *>(bytes ? bytes : ""), length);
+            break;
+        }
+        default:
+            pack(chunk, std::int64_t(0));
+            break;
+        }
+    }
 }
 
 std::optional<Record> QueryResult::row(std::int64_t index)
 {
     if (index < 0 || !fetchUpTo(std::size_t(index)))
         return std::nullopt;
-    return Record{{Value::fromInteger(index)}, m_rows[std::size_t(index)]};
+    Record record;
+    record.key.push_back(Value::fromInteger(index));
+    record.values.resize(m_fields.size());
+    const char *at = m_offsets[std::size_t(index)];
+    for (Value &value : record.values) {
+        const char type = *at++;
+        switch (type) {
+        case SQLITE_INTEGER:
+            value = Value::fromInteger(unpack<sqlite3_int64>(at));
+            break;
+        case SQLITE_FLOAT:
+            value = Value::fromFloat(unpack<double>(at));
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const auto size = unpack<std::uint32_t>(at);
+            value.type = type == SQLITE_TEXT ? Value::Type::Text : Value::Type::Blob;
+            value.bytes.assign(at, size);
+            at += size;
+            break;
+        }
+        default:
+            at += 8;
+            break;
+        }
+    }
+    return record;
 }
 
 std::optional<Record> QueryResult::first()
@@ -189,7 +273,7 @@ std::optional<Record> QueryResult::first()
 std::optional<Record> QueryResult::last()
 {
     fetchUpTo(SIZE_MAX - 1);
-    return row(std::int64_t(m_rows.size()) - 1);
+    return row(std::int64_t(m_offsets.size()) - 1);
 }
 
 std::optional<Record> QueryResult::next(const Record &from)
@@ -210,7 +294,7 @@ std::optional<Record> QueryResult::reread(const Record &record)
 std::int64_t QueryResult::count()
 {
     fetchUpTo(SIZE_MAX - 1);
-    return std::int64_t(m_rows.size());
+    return std::int64_t(m_offsets.size());
 }
 
 std::int64_t QueryResult::countBefore(const Record &record)

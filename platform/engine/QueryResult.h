@@ -35,6 +35,7 @@ public:
     std::optional<Record> next(const Record &from) override;
     std::optional<Record> prior(const Record &from) override;
     std::optional<Record> reread(const Record &record) override;
+    std::optional<Record> seek(std::int64_t recNo) override { return row(recNo - 1); }
     std::int64_t count() override;
     std::int64_t countBefore(const Record &record) override;
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
@@ -42,7 +43,7 @@ public:
     void remove(const Record &original) override;
 
     // How many rows have been fetched so far.
-    std::size_t fetched() const { return m_rows.size(); }
+    std::size_t fetched() const { return m_offsets.size(); }
 
     // The statement with its table-file references rewritten, and the schemas it attached (the
     // caller releases them). For tests and tools.
@@ -53,11 +54,15 @@ private:
     QueryResult() = default;
     std::optional<Record> row(std::int64_t index);
     bool fetchUpTo(std::size_t index);
+    void appendCurrentRow();
 
     std::vector<std::string> m_attached;
     Statement m_statement;
     std::vector<FieldDef> m_fields;
-    std::vector<std::vector<Value>> m_rows;
+    // The rows fetched so far, packed one after the other (a type byte, then the value) in chunks
+    // that never move, so that a result of millions of rows costs little more than its data.
+    std::vector<std::string> m_chunks;
+    std::vector<const char *> m_offsets; // where each row starts
     bool m_done = false;
 };
 

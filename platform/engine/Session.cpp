@@ -99,6 +99,9 @@ std::string Session::attach(const std::string &absolutePath)
     attach.bind(1, Value::fromText(absolutePath));
     attach.step();
     exec("PRAGMA " + quoteIdentifier(schema) + ".mmap_size = 0");
+    // A bounded page cache per file: walking ten million records costs no more memory than ten
+    // thousand, and keyed seeks need little more than a tree's upper levels.
+    exec("PRAGMA " + quoteIdentifier(schema) + ".cache_size = -1024");
     m_byPath[absolutePath] = {schema, 1};
     return schema;
 }

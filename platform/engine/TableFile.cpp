@@ -108,6 +108,8 @@ TableFile::TableFile(const std::string &directory, const std::string &fileName)
         m_prior = Statement(db, select + " WHERE " + key + " < " + bound + " ORDER BY "
                                     + joined(descending, ", ") + " LIMIT 1");
         m_byKey = Statement(db, select + " WHERE " + matchClause(1));
+        m_offset = Statement(db, select + " ORDER BY " + joined(ascending, ", ") + " LIMIT 1 OFFSET ?1");
+        m_dataVersion = Statement(db, "PRAGMA " + quoteIdentifier(m_schema) + ".data_version");
     } catch (...) {
         closeStatements();
         m_session.release(m_schema);
@@ -124,7 +126,7 @@ TableFile::~TableFile()
 // Statements go before the file is let go: a detach waits for none.
 void TableFile::closeStatements()
 {
-    for (Statement *statement : {&m_first, &m_last, &m_next, &m_prior, &m_byKey})
+    for (Statement *statement : {&m_first, &m_last, &m_next, &m_prior, &m_byKey, &m_offset, &m_dataVersion})
         *statement = Statement();
     m_updates.clear();
 }
@@ -254,12 +256,8 @@ std::vector<Value> TableFile::matchValues(const Record &record) const
     return record.key;
 }
 
-std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<Value> &parameters)
+Record TableFile::readRecord(const Statement &statement) const
 {
-    ResetOnExit reset{statement};
-    statement.bindAll(parameters);
-    if (!statement.step())
-        return std::nullopt;
     Record record;
     const int keys = int(m_keyColumns.size());
     for (int i = 0; i < keys; ++i)
@@ -267,6 +265,15 @@ std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<V
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         record.values.push_back(statement.column(keys + int(i)));
     return record;
+}
+
+std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<Value> &parameters)
+{
+    ResetOnExit reset{statement};
+    statement.bindAll(parameters);
+    if (!statement.step())
+        return std::nullopt;
+    return readRecord(statement);
 }
 
 std::optional<Record> TableFile::fetchByKey(const std::vector<Value> &key)
@@ -299,11 +306,64 @@ std::optional<Record> TableFile::reread(const Record &record)
     return fetchByKey(matchValues(record));
 }
 
-std::int64_t TableFile::count()
+bool TableFile::statisticsCurrent()
 {
+    std::int64_t version = 0;
+    {
+        ResetOnExit reset{m_dataVersion};
+        m_dataVersion.step();
+        version = m_dataVersion.column(0).integer;
+    }
+    return version == m_statistics.dataVersion
+           && sqlite3_total_changes64(m_session.handle()) == m_statistics.totalChanges;
+}
+
+void TableFile::refreshStatistics()
+{
+    if (statisticsCurrent())
+        return;
+    ResetOnExit reset{m_dataVersion};
     Statement count(m_session.handle(), "SELECT count(*) FROM " + m_quotedTable);
     count.step();
-    return count.column(0).integer;
+    // Read inside the count's transaction, so that both describe the same state of the file.
+    m_dataVersion.step();
+    m_statistics = {m_dataVersion.column(0).integer, sqlite3_total_changes64(m_session.handle()),
+                    count.column(0).integer, 0, 0};
+    if (m_keyIsRowidOnly && m_statistics.count > 0) {
+        m_statistics.firstRowid = first()->key[0].integer;
+        m_statistics.lastRowid = last()->key[0].integer;
+    }
+}
+
+std::int64_t TableFile::count()
+{
+    refreshStatistics();
+    return m_statistics.count;
+}
+
+std::optional<Record> TableFile::seek(std::int64_t recNo)
+{
+    if (recNo < 1)
+        return std::nullopt;
+    if (m_keyIsRowidOnly) {
+        if (m_statistics.dataVersion < 0)
+            refreshStatistics();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (recNo > m_statistics.count)
+                return std::nullopt;
+            if (m_statistics.lastRowid - m_statistics.firstRowid + 1 != m_statistics.count)
+                break;
+            ResetOnExit reset{m_next};
+            m_next.bind(1, Value::fromInteger(m_statistics.firstRowid + recNo - 2));
+            const bool found = m_next.step();
+            // The seek's read transaction is still open: the statistics hold for what it saw.
+            if (statisticsCurrent())
+                return found ? std::optional<Record>(readRecord(m_next)) : std::nullopt;
+            m_next.reset();
+            refreshStatistics();
+        }
+    }
+    return fetch(m_offset, {Value::fromInteger(recNo - 1)});
 }
 
 std::int64_t TableFile::countBefore(const Record &record)

@@ -42,6 +42,8 @@ public:
     std::optional<Record> next(const Record &from) override;
     std::optional<Record> prior(const Record &from) override;
     std::optional<Record> reread(const Record &record) override;
+    // Exact and without a scan where the key is the rowid and the rowids have no gaps.
+    std::optional<Record> seek(std::int64_t recNo) override;
     std::int64_t count() override;
     std::int64_t countBefore(const Record &record) override;
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
@@ -58,6 +60,9 @@ private:
     void readColumns();
     void chooseKey();
     std::string selectFrom() const;
+    void refreshStatistics();
+    bool statisticsCurrent();
+    Record readRecord(const Statement &statement) const;
 
     Session &m_session;
     std::string m_directory;
@@ -77,6 +82,18 @@ private:
     Statement m_next;
     Statement m_prior;
     Statement m_byKey;
+    Statement m_offset;
+    Statement m_dataVersion;
+    // The count and the first and last rowid, valid while neither this connection nor another
+    // program has changed the file (total changes and data version unchanged).
+    struct Statistics
+    {
+        std::int64_t dataVersion = -1;
+        std::int64_t totalChanges = -1;
+        std::int64_t count = 0;
+        std::int64_t firstRowid = 0;
+        std::int64_t lastRowid = 0;
+    } m_statistics;
     std::map<std::vector<bool>, Statement> m_updates;
 };
 

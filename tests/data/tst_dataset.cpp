@@ -170,6 +170,33 @@ private slots:
         QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Clara"));
     }
 
+    // What a grid's scroll bar does: exact on dense rowids, gaps made by others and key order.
+    void jumpToRecordNumbers()
+    {
+        TableFixture::exec(m_personsFile, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                                          "INSERT INTO namen SELECT i, 'V' || i, 'F', 1, NULL FROM n");
+        auto table = persons();
+        table->SetRecNo(50);
+        QCOMPARE(table->FieldByName("Nr")->AsInteger(), 50);
+        QCOMPARE(table->RecNo(), 50);
+        TableFixture::exec(m_personsFile, "DELETE FROM namen WHERE Nr = 10");
+        table->SetRecNo(50);
+        QCOMPARE(table->FieldByName("Nr")->AsInteger(), 51);
+        table->Delete();
+        table->SetRecNo(50);
+        QCOMPARE(table->FieldByName("Nr")->AsInteger(), 52);
+        table->SetRecNo(1000);
+        QCOMPARE(table->FieldByName("Nr")->AsInteger(), 52);
+        QCOMPARE(table->RecordCount(), 98);
+
+        TTable words;
+        words.SetDatabaseName(QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
+        words.SetTableName(QStringLiteral("woerter"));
+        words.Open();
+        words.SetRecNo(2);
+        QCOMPARE(words.FieldByName("Wort")->AsString(), QStringLiteral("Haus"));
+    }
+
     // Moving on while a record is edited posts it; an unchanged one is dropped; closing drops.
     void movingPostsAndClosingDrops()
     {
