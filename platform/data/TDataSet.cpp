@@ -368,6 +368,18 @@ qint64 TDataSet::RecordCount() const
     return m_recordCount;
 }
 
+std::optional<std::vector<engine::Value>> TDataSet::PeekRecord(qint64 recNo) const
+{
+    if (!Active())
+        return std::nullopt;
+    if (m_state == dsEdit && recNo == RecNo())
+        return m_buffer;
+    std::optional<engine::Record> record = engineCall([&] { return m_cursor->seek(recNo); });
+    if (!record)
+        return std::nullopt;
+    return std::move(record->values);
+}
+
 const engine::Value &TDataSet::FieldValue(int index) const
 {
     if (m_state == dsEdit || m_state == dsInsert)

@@ -79,6 +79,10 @@ public:
     void SetRecNo(qint64 recNo);
     qint64 RecordCount() const;
 
+    // The values of record recNo (from 1) without moving to it, as a grid shows them; the record
+    // being edited shows its edits.
+    std::optional<std::vector<engine::Value>> PeekRecord(qint64 recNo) const;
+
     // For fields and data-bound controls.
     const engine::Value &FieldValue(int index) const;
     void SetFieldValue(int index, const engine::Value &value);

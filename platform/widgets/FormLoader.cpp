@@ -2,6 +2,7 @@
 // events, then fills the window's component pointers and its tab order.
 #include "FormLoader.h"
 
+#include "Alignment.h"
 #include "ComponentKinds.h"
 #include "EventBinding.h"
 #include "Graphics.h"
@@ -110,6 +111,10 @@ void Loader::run(const QJsonObject &settings)
     resolveReferences();
     fillComponentFields();
     applyTabOrder();
+    // Aligned controls take their places once every size is known.
+    alignControls(m_form);
+    for (QWidget *widget : m_form->findChildren<QWidget *>())
+        alignControls(widget);
 }
 
 void Loader::children(const QJsonValue &value, QWidget *parentWidget)

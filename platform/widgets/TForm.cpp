@@ -5,6 +5,9 @@
 #include "TApplication.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+
+#include <algorithm>
 
 TForm::TForm(const QString &unitName)
     : QWidget(nullptr)
@@ -40,6 +43,14 @@ void TForm::Show()
 
 void TForm::showEvent(QShowEvent *event)
 {
+    if (!m_shown && m_position == poScreenCenter) {
+        if (const QScreen *screen = this->screen()) {
+            const QRect area = screen->geometry();
+            move(std::max(0, area.left() + (area.width() - Width()) / 2),
+                 std::max(0, area.top() + (area.height() - Height()) / 2));
+        }
+    }
+    m_shown = true;
     QWidget::showEvent(event);
     if (m_activeControl && !focusWidget())
         m_activeControl->setFocus(Qt::ActiveWindowFocusReason);

@@ -19,8 +19,13 @@ class TForm : public QWidget
     Q_PROPERTY(int ClientWidth READ ClientWidth WRITE SetClientWidth)
     Q_PROPERTY(int ClientHeight READ ClientHeight WRITE SetClientHeight)
     Q_PROPERTY(QWidget *ActiveControl READ ActiveControl WRITE SetActiveControl)
+    Q_PROPERTY(TPosition Position READ Position WRITE SetPosition)
 
 public:
+    // poScreenCenter: centred on the screen when first shown (never above or left of it).
+    enum TPosition { poDesigned, poScreenCenter };
+    Q_ENUM(TPosition)
+
     // The outer frame of the original platform: a 4-pixel border and a 23-pixel top with the
     // caption, whatever the window system draws.
     static constexpr int FrameWidth = 8;
@@ -48,6 +53,8 @@ public:
     void SetClientHeight(int height) { resize(width(), height); }
     QWidget *ActiveControl() const { return m_activeControl; }
     void SetActiveControl(QWidget *control);
+    TPosition Position() const { return m_position; }
+    void SetPosition(TPosition position) { m_position = position; }
 
     // Makes the window visible, brings it to the front and activates it.
     void Show();
@@ -68,4 +75,6 @@ private:
 
     QString m_unitName;
     QPointer<QWidget> m_activeControl;
+    TPosition m_position = poDesigned;
+    bool m_shown = false;
 };

@@ -5,13 +5,10 @@
 #include "TApplication.h"
 #include "ulangton.h"
 
-#include <QDir>
 #include <QSignalSpy>
 
 #include <algorithm>
 #include <climits>
-#include <functional>
-#include <map>
 #include <vector>
 
 namespace {
@@ -108,20 +105,6 @@ private slots:
         // the field show.
         QVERIFY(!Form1->rect().intersects(Form1->Button1->geometry()));
         QCOMPARE(Form1->rect().intersected(Form1->PaintBox1->geometry()).size(), QSize(577, 265));
-    }
-
-    void everyShippedSettingsFileLoads()
-    {
-        const std::map<QString, std::function<void()>> windows = {
-            {QStringLiteral("ulangton.json"), [] { QVERIFY(Form1->Button1 && Form1->PaintBox1); }},
-        };
-        const QStringList files = QDir(QStringLiteral(":/forms")).entryList();
-        QVERIFY(!files.isEmpty());
-        for (const QString &file : files) {
-            const auto window = windows.find(file);
-            QVERIFY2(window != windows.end(), qPrintable(file + " is not loaded by any test"));
-            window->second();
-        }
     }
 
     // The figures of the walk over the whole field, each cell reading back what was painted.

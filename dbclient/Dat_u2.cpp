@@ -1,0 +1,25 @@
+// The record editor's handlers.
+#include "Dat_u2.h"
+
+TForm2 *Form2 = nullptr;
+
+TForm2::TForm2()
+    : TForm(QStringLiteral("Dat_u2"))
+{
+}
+
+void TForm2::FormCreate(QObject *)
+{
+    Form2->SetCaption(QStringLiteral("Brovent-Datenbank"));
+    Table1->Open();
+}
+
+// Shows the query window; the query window's unit is not part of the program yet.
+void TForm2::SpeedButton1Click(QObject *)
+{
+}
+
+void TForm2::SpeedButton2Click(QObject *)
+{
+    Close();
+}

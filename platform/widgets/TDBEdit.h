@@ -1,0 +1,50 @@
+// The data-bound edit: shows its field of the data set's current record. Typing into it puts a
+// browsing data set into edit state; what was typed goes to the field when the edit is left or
+// the record is posted, and a value the field refuses goes to the error box with the focus kept.
+// Escape brings back the field's value. Input is limited by the field's size.
+#pragma once
+
+#include "TDataSource.h"
+
+#include <QLineEdit>
+
+class TDBEdit : public QLineEdit, private TDataLink
+{
+    Q_OBJECT
+    Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
+
+public:
+    explicit TDBEdit(QWidget *parent);
+
+    TDataSource *DataSource() const { return TDataLink::DataSource(); }
+    void SetDataSource(TDataSource *source) { TDataLink::SetDataSource(source); }
+    QString DataField() const { return m_dataField; }
+    void SetDataField(const QString &name);
+    // 0: the field's own size limits input.
+    int MaxLength() const { return m_maxLength; }
+    void SetMaxLength(int length);
+    TField *Field() const;
+
+    // Puts what was typed into the field; throws where the field refuses it.
+    void UpdateRecord();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void ActiveChanged() override { refresh(); }
+    void DataSetChanged() override { refresh(); }
+    void RecordChanged(TField *field) override;
+    void StateChanged() override;
+    void UpdateData() override { UpdateRecord(); }
+    void refresh();
+    void edited();
+
+    QString m_dataField;
+    int m_maxLength = 0;
+    bool m_modified = false;
+    bool m_refreshing = false;
+};

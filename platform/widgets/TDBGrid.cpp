@@ -1,0 +1,218 @@
+// TDBGrid: a table model that reads the data set's records by number, with a small cache of the
+// rows in view.
+#include "TDBGrid.h"
+
+#include "FormLoader.h"
+#include "TApplication.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+
+#include <map>
+
+class TDBGridModel : public QAbstractTableModel
+{
+public:
+    explicit TDBGridModel(TDBGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    TDataSet *dataSet() const { return m_grid->Active() ? m_grid->DataSet() : nullptr; }
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() || !dataSet() ? 0 : int(std::min<qint64>(dataSet()->RecordCount(), INT_MAX));
+    }
+
+    int columnCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() || !dataSet() ? 0 : dataSet()->FieldCount();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || !dataSet() || section >= dataSet()->FieldCount())
+            return QVariant();
+        return dataSet()->Fields(section)->FieldName();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || !dataSet())
+            return QVariant();
+        const std::vector<engine::Value> *values = row(index.row());
+        if (!values || index.column() >= int(values->size()))
+            return QVariant();
+        const engine::Value &value = (*values)[std::size_t(index.column())];
+        if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob)
+            return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
+        return QString::fromStdString(value.toText());
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+        if (dataSet() && dataSet()->CanModify() && !dataSet()->Fields(index.column())->ReadOnly())
+            flags |= Qt::ItemIsEditable;
+        return flags;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        TDataSet *set = dataSet();
+        if (role != Qt::EditRole || !set || !set->CanModify())
+            return false;
+        try {
+            set->SetRecNo(index.row() + 1);
+            set->Edit();
+            set->Fields(index.column())->SetAsString(value.toString());
+            set->Post();
+            return true;
+        } catch (...) {
+            Application->HandleException();
+            return false;
+        }
+    }
+
+    void reset()
+    {
+        beginResetModel();
+        m_rows.clear();
+        endResetModel();
+    }
+
+    void changed()
+    {
+        m_rows.clear();
+        if (rowCount(QModelIndex()) != m_rowCount || columnCount(QModelIndex()) != m_columnCount) {
+            reset();
+            m_rowCount = rowCount(QModelIndex());
+            m_columnCount = columnCount(QModelIndex());
+            return;
+        }
+        if (m_rowCount > 0 && m_columnCount > 0)
+            emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columnCount - 1));
+    }
+
+private:
+    // The rows in view, read once each until the data changes.
+    const std::vector<engine::Value> *row(int index) const
+    {
+        auto cached = m_rows.find(index);
+        if (cached != m_rows.end())
+            return &cached->second;
+        if (m_rows.size() > 512)
+            m_rows.clear();
+        try {
+            std::optional<std::vector<engine::Value>> values = dataSet()->PeekRecord(index + 1);
+            if (!values)
+                return nullptr;
+            return &m_rows.emplace(index, std::move(*values)).first->second;
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
+    TDBGrid *m_grid;
+    mutable std::map<int, std::vector<engine::Value>> m_rows;
+    int m_rowCount = 0;
+    int m_columnCount = 0;
+};
+
+TDBGrid::TDBGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new TDBGridModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(12);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { rowPicked(current); });
+}
+
+TDBGrid::~TDBGrid()
+{
+    TDataLink::SetDataSource(nullptr);
+}
+
+void TDBGrid::SetDataSource(TDataSource *source)
+{
+    TDataLink::SetDataSource(source);
+}
+
+QVariantMap TDBGrid::TitleFont() const
+{
+    const QFont font = horizontalHeader()->font();
+    return {{QStringLiteral("Name"), font.family()}, {QStringLiteral("Height"), font.pixelSize()}};
+}
+
+void TDBGrid::SetTitleFont(const QVariantMap &settings)
+{
+    QFont font = horizontalHeader()->font();
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        if (it.key() == QLatin1String("Name"))
+            font.setFamilies({it.value().toString()});
+        else if (it.key() == QLatin1String("Height"))
+            font.setPixelSize(it.value().toInt());
+        else
+            throw ESettingsError(QStringLiteral("Ungültige Schriftangabe '%1' bei '%2'").arg(it.key(), objectName()));
+    }
+    horizontalHeader()->setFont(font);
+}
+
+void TDBGrid::ActiveChanged()
+{
+    m_model->changed();
+    followDataSet();
+}
+
+void TDBGrid::DataSetChanged()
+{
+    m_model->changed();
+    followDataSet();
+}
+
+void TDBGrid::RecordChanged(TField *)
+{
+    m_model->changed();
+}
+
+void TDBGrid::StateChanged()
+{
+    setEditTriggers(Active() && DataSet()->CanModify()
+                        ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                              | QAbstractItemView::AnyKeyPressed
+                        : QAbstractItemView::NoEditTriggers);
+}
+
+// The current row is the data set's current record.
+void TDBGrid::followDataSet()
+{
+    StateChanged();
+    TDataSet *dataSet = Active() ? DataSet() : nullptr;
+    const qint64 recNo = dataSet ? dataSet->RecNo() : -1;
+    m_following = true;
+    if (recNo > 0) {
+        const QModelIndex current = m_model->index(int(recNo - 1), std::max(currentIndex().column(), 0));
+        setCurrentIndex(current);
+        scrollTo(current);
+    } else {
+        setCurrentIndex(QModelIndex());
+    }
+    m_following = false;
+}
+
+void TDBGrid::rowPicked(const QModelIndex &current)
+{
+    TDataSet *dataSet = Active() ? DataSet() : nullptr;
+    if (m_following || !dataSet || !current.isValid() || current.row() + 1 == dataSet->RecNo())
+        return;
+    try {
+        dataSet->SetRecNo(current.row() + 1);
+    } catch (...) {
+        Application->HandleException();
+    }
+}

@@ -1,0 +1,321 @@
+// datbrowser's start-up, record editor and hidden grid window, under the offscreen platform, on
+// sample tables made in a temporary drive C:.
+#include "BoxRecorder.h"
+#include "Dat_u2.h"
+#include "Dat_u3.h"
+#include "PlatformTestMain.h"
+#include "SampleTables.h"
+#include "Session.h"
+#include "TApplication.h"
+#include "TDBEdit.h"
+#include "TDBGrid.h"
+#include "TDBMemo.h"
+#include "TDBNavigator.h"
+#include "TPanel.h"
+#include "TSpeedButton.h"
+#include "TableFixture.h"
+
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+QString navigatorState()
+{
+    auto *navigator = Form2->findChild<TDBNavigator *>(QStringLiteral("DBNavigator"));
+    QString state;
+    for (int i = 0; i < TDBNavigator::ButtonCount; ++i)
+        state += navigator->Button(TDBNavigator::TNavigateBtn(i))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return state;
+}
+
+template <class T>
+T *control(const char *name)
+{
+    T *found = Form2->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+void press(TDBNavigator::TNavigateBtn button)
+{
+    control<TDBNavigator>("DBNavigator")->Button(button)->click();
+}
+
+} // namespace
+
+class tst_RecordEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<TableFixture>();
+        m_persons = QDir(m_fixture->dir(QStringLiteral("quenbrix/kelmor/database"))).filePath("namen.db");
+        sampletables::makePersons(m_persons.toStdString());
+        m_application = std::make_unique<TApplication>();
+        m_boxes = std::make_unique<BoxRecorder>(*m_application);
+    }
+
+    void cleanup()
+    {
+        m_boxes.reset();
+        m_application.reset();
+        engine::Session::setStartFailure(false);
+        engine::Session::shutdownIfIdle();
+        m_fixture.reset();
+    }
+
+    void startUpWithAllTables()
+    {
+        startUp();
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(m_application->MainForm(), Form2);
+        QCOMPARE(Form2->Caption(), QStringLiteral("Brovent-Datenbank"));
+        QCOMPARE(control<TDBEdit>("EditVorname")->text(), QStringLiteral("Anna"));
+        QCOMPARE(control<TDBEdit>("EditFamname")->text(), QStringLiteral("Becker"));
+        QCOMPARE(control<TDBEdit>("EditAlter")->text(), QStringLiteral("34"));
+        QCOMPARE(control<TDBMemo>("MemoEigenschaften")->toPlainText(),
+                 QStringLiteral("Liest gern Krimis.\nSpielt Cello im Stadtorchester."));
+        QCOMPARE(navigatorState(), QStringLiteral("0011111001"));
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(Form3->findChild<TDBGrid *>("DBGrid1")->model()->rowCount(), 12);
+        QCOMPARE(Form3->findChild<TDBGrid *>("DBGrid1")->model()->headerData(2, Qt::Horizontal), QVariant("Alter"));
+    }
+
+    void layout()
+    {
+        startUp();
+        QCOMPARE(Form2->size(), QSize(349, 245));
+        QCOMPARE(control<TPanel>("Panel1")->geometry(), QRect(0, 0, 349, 41));
+        QCOMPARE(control<TPanel>("Panel2")->geometry(), QRect(0, 41, 349, 204));
+        QCOMPARE(control<QWidget>("ScrollBox")->geometry(), QRect(6, 6, 337, 192));
+        QCOMPARE(control<TSpeedButton>("SpeedButton2")->geometry(), QRect(312, 8, 25, 25));
+        QCOMPARE(control<TSpeedButton>("SpeedButton2")->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(control<TDBEdit>("EditAlter")->geometry(), QRect(92, 50, 50, 21));
+        QCOMPARE(control<TDBEdit>("EditVorname")->maxLength(), 20);
+        Form2->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>("Panel1"));
+        auto *navigator = control<TDBNavigator>("DBNavigator");
+        QCOMPARE(navigator->geometry(), QRect(8, 8, 240, 25));
+        for (int i = 0; i < TDBNavigator::ButtonCount; ++i)
+            QCOMPARE(navigator->Button(TDBNavigator::TNavigateBtn(i))->geometry(), QRect(24 * i, 0, 24, 25));
+        // Centred on the screen when first shown.
+        const QRect screen = Form2->screen()->geometry();
+        QCOMPARE(Form2->Left(), std::max(0, (screen.width() - 357) / 2));
+    }
+
+    // The boxes come before the main window, record editor's first; then empty controls and a
+    // navigator with every button disabled.
+    void startUpWithoutThePersonsTable()
+    {
+        QFile::remove(m_persons);
+        QStringList shownWhileMainVisible;
+        m_application->SetMessageBoxHook([&](const TMessageBoxRequest &request) {
+            m_boxes->boxes.push_back(request);
+            if (Form2 && Form2->isVisible())
+                shownWhileMainVisible << request.Text;
+            return 0;
+        });
+        startUp();
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
+        QVERIFY(m_boxes->boxes[0].Text.startsWith(QStringLiteral("Die Tabelle 'namen.db' existiert nicht")));
+        QVERIFY(m_boxes->boxes[1].Text.startsWith(QStringLiteral("Die Tabelle 'NAMEN.DB' existiert nicht")));
+        QCOMPARE(m_boxes->boxes[0].Icon, QMessageBox::Critical);
+        QVERIFY(shownWhileMainVisible.isEmpty());
+        QCOMPARE(control<TDBEdit>("EditVorname")->text(), QString());
+        QCOMPARE(control<TDBMemo>("MemoEigenschaften")->toPlainText(), QString());
+        QCOMPARE(navigatorState(), QStringLiteral("0000000000"));
+        press(TDBNavigator::nbNext);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
+    }
+
+    void startUpWithoutTheEngine()
+    {
+        engine::Session::setStartFailure(true);
+        startUp();
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
+        for (const TMessageBoxRequest &box : m_boxes->boxes)
+            QCOMPARE(box.Text, QStringLiteral("Die Datenbank-Engine konnte nicht gestartet werden."));
+    }
+
+    void navigatorEnabling_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("enabled"); // first prior next last insert delete edit post cancel refresh
+        QTest::newRow("nav-1 browse at the first record") << "" << "0011111001";
+        QTest::newRow("nav-2 browse in the middle") << "next" << "1111111001";
+        QTest::newRow("nav-3 browse at the end") << "last" << "1100111001";
+        QTest::newRow("nav-4 back from the end") << "last prior" << "1111111001";
+        QTest::newRow("nav-5 edit") << "next edit" << "1111110111";
+        QTest::newRow("nav-6 insert") << "next insert" << "1111110111";
+        QTest::newRow("nav-7 cancelled") << "next edit cancel" << "1111111001";
+        QTest::newRow("nav-8 empty") << "empty" << "0000101001";
+        QTest::newRow("nav-9 closed") << "close" << "0000000000";
+    }
+
+    void navigatorEnabling()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, enabled);
+        if (steps == QLatin1String("empty"))
+            TableFixture::exec(m_persons, QStringLiteral("DELETE FROM namen"));
+        startUp();
+        TTable *table = Form2->Table1;
+        for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("next"))
+                press(TDBNavigator::nbNext);
+            else if (step == QLatin1String("last"))
+                press(TDBNavigator::nbLast);
+            else if (step == QLatin1String("prior"))
+                press(TDBNavigator::nbPrior);
+            else if (step == QLatin1String("edit"))
+                press(TDBNavigator::nbEdit);
+            else if (step == QLatin1String("insert"))
+                press(TDBNavigator::nbInsert);
+            else if (step == QLatin1String("cancel"))
+                press(TDBNavigator::nbCancel);
+            else if (step == QLatin1String("close"))
+                table->Close();
+        }
+        QCOMPARE(navigatorState(), enabled);
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
+    void priorAndNextRepeatWhileHeld()
+    {
+        startUp();
+        auto *navigator = control<TDBNavigator>("DBNavigator");
+        for (auto button : {TDBNavigator::nbPrior, TDBNavigator::nbNext}) {
+            QVERIFY(navigator->Button(button)->autoRepeat());
+            QCOMPARE(navigator->Button(button)->autoRepeatDelay(), 400);
+            QCOMPARE(navigator->Button(button)->autoRepeatInterval(), 100);
+        }
+        QVERIFY(!navigator->Button(TDBNavigator::nbLast)->autoRepeat());
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("delete-1 Abbrechen") << 1 << 12;
+        QTest::newRow("delete-2 OK") << 0 << 11;
+    }
+
+    void deleteAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, remaining);
+        startUp();
+        m_boxes.reset();
+        BoxRecorder recorder(*m_application, answer);
+        press(TDBNavigator::nbDelete);
+        QCOMPARE(recorder.boxes.size(), std::size_t(1));
+        const TMessageBoxRequest &box = recorder.boxes[0];
+        QCOMPARE(box.Text, QStringLiteral("Datensatz löschen?"));
+        QCOMPARE(box.Caption, QStringLiteral("Bestätigen"));
+        QCOMPARE(box.Icon, QMessageBox::Question);
+        QCOMPARE(box.Buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Abbrechen")}));
+        QCOMPARE(TableFixture::read(m_persons, "SELECT count(*) FROM namen").toInt(), remaining);
+        QCOMPARE(control<TDBEdit>("EditVorname")->text(), remaining == 12 ? QStringLiteral("Anna") : QStringLiteral("Bernd"));
+    }
+
+    // An edited field is dropped, not posted, whether the exit button or the close box ends it.
+    void endingDropsAnEditedRecord_data()
+    {
+        QTest::addColumn<bool>("exitButton");
+        QTest::newRow("end-1 exit button") << true;
+        QTest::newRow("end-2 close box") << false;
+    }
+
+    void endingDropsAnEditedRecord()
+    {
+        QFETCH(bool, exitButton);
+        startUp();
+        auto *edit = control<TDBEdit>("EditVorname");
+        QTest::keyClicks(edit, QStringLiteral("xyz"));
+        QCOMPARE(Form2->Table1->State(), dsEdit);
+        if (exitButton)
+            control<TSpeedButton>("SpeedButton2")->click();
+        else
+            Form2->close();
+        QVERIFY(m_application->Terminated());
+        m_boxes.reset();
+        m_application.reset();
+        QCOMPARE(TableFixture::read(m_persons, "SELECT Vorname FROM namen WHERE rowid = 1"), QStringLiteral("Anna"));
+    }
+
+    void printerButtonDoesNothing()
+    {
+        startUp();
+        control<TSpeedButton>("SpeedButton3")->click();
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(Form2->Table1->State(), dsBrowse);
+    }
+
+    void ageThatIsNotANumber()
+    {
+        startUp();
+        auto *age = control<TDBEdit>("EditAlter");
+        age->selectAll();
+        QTest::keyClicks(age, QStringLiteral("alt"));
+        press(TDBNavigator::nbPost);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'alt' ist kein gültiger Integerwert für das Feld 'Alter'."));
+        QCOMPARE(Form2->Table1->State(), dsEdit);
+        QCOMPARE(age->text(), QStringLiteral("alt"));
+        QCOMPARE(TableFixture::read(m_persons, "SELECT \"Alter\" FROM namen WHERE rowid = 1"), QStringLiteral("34"));
+    }
+
+    // Moving on posts the edit; the other window's table sees it after a refresh.
+    void postSeenByTheGridWindowAfterRefresh()
+    {
+        startUp();
+        auto *edit = control<TDBEdit>("EditVorname");
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("Anja"));
+        press(TDBNavigator::nbNext);
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(TableFixture::read(m_persons, "SELECT Vorname FROM namen WHERE rowid = 1"), QStringLiteral("Anja"));
+        auto *grid = Form3->findChild<TDBGrid *>("DBGrid1");
+        QCOMPARE(Form3->Table1->FieldByName("Vorname")->AsString(), QStringLiteral("Anna"));
+        Form3->Table1->Refresh();
+        QCOMPARE(Form3->Table1->FieldByName("Vorname")->AsString(), QStringLiteral("Anja"));
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Anja"));
+    }
+
+    void conflictWithAnotherProgram()
+    {
+        startUp();
+        auto *edit = control<TDBEdit>("EditVorname");
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("Anja"));
+        TableFixture::exec(m_persons, QStringLiteral("UPDATE namen SET Famname = 'Bauer' WHERE rowid = 1"));
+        press(TDBNavigator::nbPost);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text,
+                 QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben."));
+        QCOMPARE(Form2->Table1->State(), dsEdit);
+        QCOMPARE(TableFixture::read(m_persons, "SELECT Vorname || ' ' || Famname FROM namen WHERE rowid = 1"),
+                 QStringLiteral("Anna Bauer"));
+    }
+
+private:
+    void startUp()
+    {
+        m_application->CreateForm(Form2);
+        m_application->CreateForm(Form3);
+    }
+
+    std::unique_ptr<TableFixture> m_fixture;
+    QString m_persons;
+    std::unique_ptr<TApplication> m_application;
+    std::unique_ptr<BoxRecorder> m_boxes;
+};
+
+PLATFORM_TEST_MAIN(tst_RecordEditor)
+#include "tst_recordeditor.moc"
