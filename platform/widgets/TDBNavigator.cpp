@@ -10,14 +10,10 @@
 
 namespace {
 
-// The buttons' pictures, drawn on a 16x16 grid in the window text colour.
-QPixmap picture(TDBNavigator::TNavigateBtn button)
+// One button's picture on a 16x16 grid, in the given colours.
+void drawPicture(QPainter &painter, TDBNavigator::TNavigateBtn button, const QColor &ink, const QColor &post,
+                 const QColor &cancel)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const QColor ink(0, 0, 0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
     auto triangle = [&painter](QPointF a, QPointF b, QPointF c) { painter.drawPolygon(QPolygonF({a, b, c})); };
@@ -47,15 +43,15 @@ QPixmap picture(TDBNavigator::TNavigateBtn button)
         triangle({3, 11}, {13, 11}, {8, 5});
         break;
     case TDBNavigator::nbPost:
-        painter.setPen(QPen(QColor(0, 128, 0), 2));
+        painter.setPen(QPen(post, 2));
         painter.drawPolyline(QPolygonF({{3, 8}, {6, 11}, {13, 4}}));
         break;
     case TDBNavigator::nbCancel:
-        painter.setPen(QPen(QColor(128, 0, 0), 2));
+        painter.setPen(QPen(cancel, 2));
         painter.drawLine(4, 4, 12, 12);
         painter.drawLine(12, 4, 4, 12);
         break;
-    case TDBNavigator::nbRefresh: {
+    case TDBNavigator::nbRefresh:
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(ink, 1.6));
         painter.setBrush(Qt::NoBrush);
@@ -65,8 +61,31 @@ QPixmap picture(TDBNavigator::TNavigateBtn button)
         triangle({9, 1}, {13, 4}, {9, 6.5});
         break;
     }
+}
+
+// The normal picture, and the greyed one with a white shadow shown while the button is disabled.
+QIcon pictures(TDBNavigator::TNavigateBtn button)
+{
+    QPixmap normal(16, 16);
+    normal.fill(Qt::transparent);
+    {
+        QPainter painter(&normal);
+        drawPicture(painter, button, Qt::black, QColor(0, 128, 0), QColor(128, 0, 0));
     }
-    return pixmap;
+    QPixmap greyed(16, 16);
+    greyed.fill(Qt::transparent);
+    {
+        QPainter painter(&greyed);
+        painter.translate(1, 1);
+        drawPicture(painter, button, Qt::white, Qt::white, Qt::white);
+        painter.resetTransform();
+        const QColor grey(128, 128, 128);
+        drawPicture(painter, button, grey, grey, grey);
+    }
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(greyed, QIcon::Disabled);
+    return icon;
 }
 
 const char *const FlatStyle = "QToolButton { border: 1px solid palette(dark); background: palette(button); }"
@@ -83,7 +102,7 @@ TDBNavigator::TDBNavigator(QWidget *parent)
         auto *button = new QToolButton(this);
         button->setObjectName(QLatin1String(names.valueToKey(i)));
         button->setFocusPolicy(Qt::NoFocus);
-        button->setIcon(QIcon(picture(TNavigateBtn(i))));
+        button->setIcon(pictures(TNavigateBtn(i)));
         button->setIconSize(QSize(16, 16));
         if (i == nbPrior || i == nbNext) {
             button->setAutoRepeat(true);
