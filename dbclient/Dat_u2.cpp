@@ -1,6 +1,8 @@
 // The record editor's handlers.
 #include "Dat_u2.h"
 
+#include "Dat_u4.h"
+
 TForm2 *Form2 = nullptr;
 
 TForm2::TForm2()
@@ -14,9 +16,9 @@ void TForm2::FormCreate(QObject *)
     Table1->Open();
 }
 
-// Shows the query window; the query window's unit is not part of the program yet.
 void TForm2::SpeedButton1Click(QObject *)
 {
+    Form4->Show();
 }
 
 void TForm2::SpeedButton2Click(QObject *)

@@ -380,6 +380,26 @@ std::optional<std::vector<engine::Value>> TDataSet::PeekRecord(qint64 recNo) con
     return std::move(record->values);
 }
 
+qint64 TDataSet::FetchedRecordCount() const
+{
+    if (!Active())
+        return 0;
+    if (m_cursor->fetchedAll())
+        return RecordCount();
+    return engineCall([&] { return m_cursor->fetchedCount(); });
+}
+
+bool TDataSet::AllRecordsFetched() const
+{
+    return !Active() || m_cursor->fetchedAll();
+}
+
+void TDataSet::FetchRecords(qint64 upTo)
+{
+    if (Active() && !m_cursor->fetchedAll())
+        engineCall([&] { m_cursor->seek(upTo); });
+}
+
 const engine::Value &TDataSet::FieldValue(int index) const
 {
     if (m_state == dsEdit || m_state == dsInsert)

@@ -78,6 +78,11 @@ public:
     // Moves to the record with this number (from 1), as a grid's scroll bar does.
     void SetRecNo(qint64 recNo);
     qint64 RecordCount() const;
+    // The records at hand without reading further, and whether that is all of them: a query's
+    // result is read only as far as it is looked at. FetchRecords reads up to upTo records.
+    qint64 FetchedRecordCount() const;
+    bool AllRecordsFetched() const;
+    void FetchRecords(qint64 upTo);
 
     // The values of record recNo (from 1) without moving to it, as a grid shows them; the record
     // being edited shows its edits.

@@ -38,6 +38,10 @@ public:
     virtual std::optional<Record> seek(std::int64_t recNo) = 0;
 
     virtual std::int64_t count() = 0;
+    // The records at hand without reading further (a query's result so far), and whether that is
+    // all of them. A table knows its count.
+    virtual std::int64_t fetchedCount() { return count(); }
+    virtual bool fetchedAll() const { return true; }
     // The number of records before this one in the cursor's order.
     virtual std::int64_t countBefore(const Record &record) = 0;
 

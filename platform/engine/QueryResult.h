@@ -37,6 +37,8 @@ public:
     std::optional<Record> reread(const Record &record) override;
     std::optional<Record> seek(std::int64_t recNo) override { return row(recNo - 1); }
     std::int64_t count() override;
+    std::int64_t fetchedCount() override { return std::int64_t(m_offsets.size()); }
+    bool fetchedAll() const override { return m_done; }
     std::int64_t countBefore(const Record &record) override;
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
     Record update(const Record &original, const std::vector<Value> &values) override;

@@ -1,6 +1,7 @@
 // The platform's component kinds. A kind is added here when its control class is written.
 #include "ComponentKinds.h"
 
+#include "FileControls.h"
 #include "TButton.h"
 #include "TDBEdit.h"
 #include "TDBGrid.h"
@@ -9,6 +10,7 @@
 #include "TDataSource.h"
 #include "TForm.h"
 #include "TLabel.h"
+#include "TMemo.h"
 #include "TPaintBox.h"
 #include "TPanel.h"
 #include "TQuery.h"
@@ -41,7 +43,11 @@ std::map<QString, FormLoader::Factory> standardComponentKinds()
         {QStringLiteral("TDBMemo"), visual<TDBMemo>()},
         {QStringLiteral("TDBNavigator"), visual<TDBNavigator>()},
         {QStringLiteral("TDataSource"), component<TDataSource>()},
+        {QStringLiteral("TDirectoryListBox"), visual<TDirectoryListBox>()},
+        {QStringLiteral("TDriveComboBox"), visual<TDriveComboBox>()},
+        {QStringLiteral("TFileListBox"), visual<TFileListBox>()},
         {QStringLiteral("TLabel"), visual<TLabel>()},
+        {QStringLiteral("TMemo"), visual<TMemo>()},
         {QStringLiteral("TPaintBox"), visual<TPaintBox>()},
         {QStringLiteral("TPanel"), visual<TPanel>()},
         {QStringLiteral("TQuery"), component<TQuery>()},

@@ -19,7 +19,31 @@ public:
 
     int rowCount(const QModelIndex &parent) const override
     {
-        return parent.isValid() || !dataSet() ? 0 : int(std::min<qint64>(dataSet()->RecordCount(), INT_MAX));
+        return parent.isValid() || !dataSet() ? 0 : int(std::min<qint64>(dataSet()->FetchedRecordCount(), INT_MAX));
+    }
+
+    // A query's result grows as the grid scrolls towards its end.
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return !parent.isValid() && dataSet() && !dataSet()->AllRecordsFetched();
+    }
+
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!canFetchMore(parent))
+            return;
+        const int before = rowCount(parent);
+        try {
+            dataSet()->FetchRecords(qint64(before) + std::max(256, before / 4));
+        } catch (...) {
+            Application->HandleException();
+        }
+        const int after = rowCount(parent);
+        if (after > before) {
+            beginInsertRows(parent, before, after - 1);
+            m_rowCount = after;
+            endInsertRows();
+        }
     }
 
     int columnCount(const QModelIndex &parent) const override
@@ -82,6 +106,14 @@ public:
     void changed()
     {
         m_rows.clear();
+        if (rowCount(QModelIndex()) > m_rowCount && m_rowCount > 0 && columnCount(QModelIndex()) == m_columnCount) {
+            const int after = rowCount(QModelIndex());
+            beginInsertRows(QModelIndex(), m_rowCount, after - 1);
+            m_rowCount = after;
+            endInsertRows();
+            emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columnCount - 1));
+            return;
+        }
         if (rowCount(QModelIndex()) != m_rowCount || columnCount(QModelIndex()) != m_columnCount) {
             reset();
             m_rowCount = rowCount(QModelIndex());

@@ -36,6 +36,9 @@ void TForm::SetActiveControl(QWidget *control)
 
 void TForm::Show()
 {
+    // A minimised window stays minimised; a visible one only comes to the front.
+    if (isVisible() && isMinimized())
+        return;
     show();
     raise();
     activateWindow();

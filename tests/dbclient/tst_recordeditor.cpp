@@ -1,8 +1,9 @@
 // datbrowser's start-up, record editor and hidden grid window, under the offscreen platform, on
-// sample tables made in a temporary drive C:.
+// sample tables made in a temporary drive C:. The query window is created as at every start-up.
 #include "BoxRecorder.h"
 #include "Dat_u2.h"
 #include "Dat_u3.h"
+#include "Dat_u4.h"
 #include "PlatformTestMain.h"
 #include "SampleTables.h"
 #include "Session.h"
@@ -56,6 +57,8 @@ private slots:
         m_fixture = std::make_unique<TableFixture>();
         m_persons = QDir(m_fixture->dir(QStringLiteral("quenbrix/kelmor/database"))).filePath("namen.db");
         sampletables::makePersons(m_persons.toStdString());
+        sampletables::makeWords(
+            QDir(m_fixture->dir(QStringLiteral("quenbrix/kelmor/tarvelon"))).filePath("WOERTER.DB").toStdString());
         m_application = std::make_unique<TApplication>();
         m_boxes = std::make_unique<BoxRecorder>(*m_application);
     }
@@ -309,6 +312,7 @@ private:
     {
         m_application->CreateForm(Form2);
         m_application->CreateForm(Form3);
+        m_application->CreateForm(Form4);
     }
 
     std::unique_ptr<TableFixture> m_fixture;

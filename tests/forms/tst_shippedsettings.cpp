@@ -3,6 +3,7 @@
 #include "BoxRecorder.h"
 #include "Dat_u2.h"
 #include "Dat_u3.h"
+#include "Dat_u4.h"
 #include "FormLoader.h"
 #include "PlatformTestMain.h"
 #include "ulangton.h"
@@ -32,6 +33,7 @@ private slots:
             {QStringLiteral("ulangton.json"), [] { return std::make_unique<TForm1>(); }},
             {QStringLiteral("Dat_u2.json"), [] { return std::make_unique<TForm2>(); }},
             {QStringLiteral("Dat_u3.json"), [] { return std::make_unique<TForm3>(); }},
+            {QStringLiteral("Dat_u4.json"), [] { return std::make_unique<TForm4>(); }},
         };
         const auto window = windows.find(file);
         QVERIFY2(window != windows.end(), qPrintable(file + " has no window class in this test"));

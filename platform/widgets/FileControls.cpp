@@ -1,0 +1,253 @@
+// The drive box, directory list and file list.
+#include "FileControls.h"
+
+#include "Paths.h"
+#include "TApplication.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+QString nativeSeparators(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Runs a handler's work so that what it throws reaches the application's exception handler.
+template <class Work>
+void guarded(Work &&work)
+{
+    try {
+        work();
+    } catch (...) {
+        Application->HandleException();
+    }
+}
+
+} // namespace
+
+TFileListBox::TFileListBox(QWidget *parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { selectionChanged(); }); });
+}
+
+void TFileListBox::SetMask(const QString &mask)
+{
+    m_mask = mask;
+    if (m_shown)
+        Update();
+}
+
+void TFileListBox::SetDirectory(const QString &directory)
+{
+    m_directory = QDir::cleanPath(directory);
+    if (m_shown)
+        Update();
+}
+
+void TFileListBox::SetItemHeight(int height)
+{
+    m_itemHeight = height;
+    Update();
+}
+
+void TFileListBox::showEvent(QShowEvent *event)
+{
+    QListWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        Update();
+    }
+}
+
+void TFileListBox::Update()
+{
+    if (!m_shown)
+        return;
+    m_reading = true;
+    clear();
+    const QDir dir(m_directory);
+    // Masks match without regard to case, as on the original platform, whatever the file system.
+    QList<QRegularExpression> patterns;
+    for (const QString &mask : m_mask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QFileInfoList all = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &file : all) {
+        const bool matches = std::any_of(patterns.begin(), patterns.end(), [&file](const QRegularExpression &pattern) {
+            return pattern.match(file.fileName()).hasMatch();
+        });
+        if (matches && !file.isHidden()) {
+            auto *item = new QListWidgetItem(file.fileName(), this);
+            item->setSizeHint(QSize(0, m_itemHeight));
+        }
+    }
+    setCurrentRow(-1);
+    clearSelection();
+    m_reading = false;
+    m_reported.clear();
+    emit OnChange();
+}
+
+QString TFileListBox::FileName() const
+{
+    const QList<QListWidgetItem *> selected = selectedItems();
+    if (selected.isEmpty())
+        return QString();
+    QString directory = nativeSeparators(m_directory);
+    if (!directory.endsWith(QDir::separator()))
+        directory += QDir::separator();
+    return directory + selected.first()->text();
+}
+
+void TFileListBox::selectionChanged()
+{
+    if (m_reading)
+        return;
+    const QString name = FileName();
+    if (name == m_reported)
+        return;
+    m_reported = name;
+    emit OnChange();
+}
+
+TDirectoryListBox::TDirectoryListBox(QWidget *parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        guarded([this, item] { SetDirectory(item->data(Qt::UserRole).toString()); });
+    });
+    SetDirectory(QDir::currentPath());
+}
+
+void TDirectoryListBox::SetDirectory(const QString &directory)
+{
+    const QString clean = QDir::cleanPath(QDir(directory).absolutePath());
+    if (clean == m_directory && count() > 0)
+        return;
+    m_directory = clean;
+    fill();
+    if (m_fileList)
+        m_fileList->SetDirectory(m_directory);
+    emit OnChange();
+}
+
+void TDirectoryListBox::SetFileList(TFileListBox *fileList)
+{
+    m_fileList = fileList;
+    if (fileList)
+        fileList->SetDirectory(m_directory);
+}
+
+void TDirectoryListBox::SetItemHeight(int height)
+{
+    m_itemHeight = height;
+    fill();
+}
+
+// The path from the root down, indented by depth, then the subdirectories one step further in.
+void TDirectoryListBox::fill()
+{
+    clear();
+    QStringList chain;
+    for (QDir dir(m_directory);; dir.cdUp()) {
+        chain.prepend(dir.absolutePath());
+        if (dir.isRoot())
+            break;
+    }
+    auto add = [this](const QString &path, int depth, bool open) {
+        const QString name = QDir(path).isRoot() ? nativeSeparators(path) : QFileInfo(path).fileName();
+        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + (open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + name, this);
+        item->setData(Qt::UserRole, path);
+        item->setSizeHint(QSize(0, m_itemHeight));
+        return item;
+    };
+    QListWidgetItem *current = nullptr;
+    for (int depth = 0; depth < chain.size(); ++depth)
+        current = add(chain.at(depth), depth, true);
+    const QFileInfoList subdirectories =
+        QDir(m_directory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &subdirectory : subdirectories)
+        add(subdirectory.absoluteFilePath(), int(chain.size()), false);
+    setCurrentItem(current);
+}
+
+TDriveComboBox::TDriveComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    for (const QFileInfo &drive : QDir::drives()) {
+        addItem(nativeSeparators(drive.absolutePath()), drive.absolutePath());
+        m_current << drive.absolutePath();
+    }
+#ifndef _WIN32
+    for (char letter : engine::mappedDrives()) {
+        const QString root = QDir::cleanPath(QString::fromStdString(engine::driveRoot(letter)));
+        addItem(QStringLiteral("%1:  %2").arg(QChar(letter).toLower(), root), root);
+        m_current << root;
+    }
+#endif
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        guarded([this, index] { chosen(index); });
+    });
+}
+
+QStringList TDriveComboBox::Roots() const
+{
+    QStringList roots;
+    for (int i = 0; i < count(); ++i)
+        roots << itemData(i).toString();
+    return roots;
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox *dirList)
+{
+    if (m_dirList)
+        disconnect(m_dirList, nullptr, this, nullptr);
+    m_dirList = dirList;
+    if (dirList) {
+        connect(dirList, &TDirectoryListBox::OnChange, this, [this] { directoryChanged(); });
+        directoryChanged();
+    }
+}
+
+// The drive whose root holds directory: the longest root that is a prefix of it.
+int TDriveComboBox::driveOf(const QString &directory) const
+{
+    int best = -1;
+    qsizetype length = -1;
+    for (int i = 0; i < count(); ++i) {
+        const QString root = itemData(i).toString();
+        const bool inside = directory == root || directory.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+        if (inside && root.size() > length) {
+            best = i;
+            length = root.size();
+        }
+    }
+    return best;
+}
+
+void TDriveComboBox::directoryChanged()
+{
+    const QString directory = m_dirList->Directory();
+    const int drive = driveOf(directory);
+    if (drive < 0)
+        return;
+    m_current[drive] = directory;
+    setCurrentIndex(drive);
+}
+
+void TDriveComboBox::chosen(int index)
+{
+    if (index < 0 || index >= m_current.size())
+        return;
+    if (m_dirList)
+        m_dirList->SetDirectory(m_current.at(index));
+    emit OnChange();
+}

@@ -1,0 +1,112 @@
+// The file controls of the original platform: a drive box, a directory list and a file list,
+// chained so that choosing a drive or a directory re-reads the files. On systems without drive
+// letters the drive box lists the mapped drives and the file system root.
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPointer>
+
+class TFileListBox;
+class TDirectoryListBox;
+
+// Lists the plain files of a directory that match its mask without regard to case: no
+// directories, no hidden or system files, sorted, each name spelled as the file system returns
+// it. Every re-read ends with nothing selected and reports a change; so does picking an entry
+// other than the one last reported. It reads nothing before it is first shown.
+class TFileListBox : public QListWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Mask READ Mask WRITE SetMask)
+    Q_PROPERTY(QString Directory READ Directory WRITE SetDirectory)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
+
+public:
+    explicit TFileListBox(QWidget *parent);
+
+    QString Mask() const { return m_mask; }
+    void SetMask(const QString &mask);
+    QString Directory() const { return m_directory; }
+    void SetDirectory(const QString &directory);
+    int ItemHeight() const { return m_itemHeight; }
+    void SetItemHeight(int height);
+    // The directory, a separator unless it ends with one, and the selected name; "" for none.
+    QString FileName() const;
+    // Re-reads the directory.
+    void Update();
+
+signals:
+    void OnChange();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void selectionChanged();
+
+    QString m_mask = QStringLiteral("*.*");
+    QString m_directory;
+    QString m_reported;
+    int m_itemHeight = 16;
+    bool m_reading = false;
+    bool m_shown = false;
+};
+
+// Shows the path from the root down to its directory, then that directory's subdirectories. A
+// double click makes a line the directory; a single click only selects it. Every change of
+// directory reaches its file list.
+class TDirectoryListBox : public QListWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Directory READ Directory WRITE SetDirectory)
+    Q_PROPERTY(TFileListBox *FileList READ FileList WRITE SetFileList)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
+
+public:
+    // Starts at the process's current directory.
+    explicit TDirectoryListBox(QWidget *parent);
+
+    QString Directory() const { return m_directory; }
+    void SetDirectory(const QString &directory);
+    TFileListBox *FileList() const { return m_fileList; }
+    void SetFileList(TFileListBox *fileList);
+    int ItemHeight() const { return m_itemHeight; }
+    void SetItemHeight(int height);
+
+signals:
+    void OnChange();
+
+private:
+    void fill();
+
+    QString m_directory;
+    QPointer<TFileListBox> m_fileList;
+    int m_itemHeight = 16;
+};
+
+// Lists the drives; choosing one switches its directory list to that drive's current directory
+// (the last one shown there, at first its root).
+class TDriveComboBox : public QComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(TDirectoryListBox *DirList READ DirList WRITE SetDirList)
+
+public:
+    explicit TDriveComboBox(QWidget *parent);
+
+    TDirectoryListBox *DirList() const { return m_dirList; }
+    void SetDirList(TDirectoryListBox *dirList);
+    // The root directory of each entry, in the order shown.
+    QStringList Roots() const;
+
+signals:
+    void OnChange();
+
+private:
+    void chosen(int index);
+    void directoryChanged();
+    int driveOf(const QString &directory) const;
+
+    QPointer<TDirectoryListBox> m_dirList;
+    QStringList m_current; // each drive's current directory
+};

@@ -1,0 +1,366 @@
+// datbrowser's query window: the file controls, the statement a pick writes, the open policy,
+// and the window's life across hiding and showing.
+#include "BoxRecorder.h"
+#include "Dat_u2.h"
+#include "Dat_u3.h"
+#include "Dat_u4.h"
+#include "FileControls.h"
+#include "PlatformTestMain.h"
+#include "SampleTables.h"
+#include "Session.h"
+#include "TDBGrid.h"
+#include "TSpeedButton.h"
+#include "TScreen.h"
+#include "TableFixture.h"
+
+#include <QComboBox>
+
+#include <memory>
+
+namespace {
+
+template <class T>
+T *control(const char *name)
+{
+    T *found = Form4->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+QString line0()
+{
+    const QStringList lines = Form4->Memo1->Lines();
+    return lines.isEmpty() ? QString() : lines.first();
+}
+
+// The grid's rows once it has scrolled to the end, fetching as it goes.
+int gridRows()
+{
+    QAbstractItemModel *model = control<TDBGrid>("DBGrid1")->model();
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    return model->rowCount();
+}
+
+void run()
+{
+    control<TSpeedButton>("SpeedButton1")->click();
+}
+
+void pick(const QString &name)
+{
+    TFileListBox *files = Form4->FileListBox1;
+    const QList<QListWidgetItem *> items = files->findItems(name, Qt::MatchExactly);
+    if (items.size() != 1)
+        qFatal("no single file %s", qPrintable(name));
+    files->setCurrentItem(items.first());
+}
+
+} // namespace
+
+class tst_QueryWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<TableFixture>();
+        m_database = m_fixture->dir(QStringLiteral("quenbrix/kelmor/database"));
+        m_tarvelon = m_fixture->dir(QStringLiteral("quenbrix/kelmor/tarvelon"));
+        sampletables::makePersons(QDir(m_database).filePath("namen.db").toStdString());
+        sampletables::makeWords(QDir(m_tarvelon).filePath("WOERTER.DB").toStdString());
+        m_application = std::make_unique<TApplication>();
+        m_boxes = std::make_unique<BoxRecorder>(*m_application);
+    }
+
+    void cleanup()
+    {
+        m_boxes.reset();
+        m_application.reset();
+        engine::Session::shutdownIfIdle();
+        m_fixture.reset();
+    }
+
+    void startUpRunsTheInitialQueryHidden()
+    {
+        startUp();
+        QVERIFY(m_boxes->boxes.empty());
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(Form4->Memo1->Lines(), QStringList{QStringLiteral("SELECT * FROM \"WOERTER.DB\"")});
+        QVERIFY(Form4->Query1->Active());
+        QCOMPARE(gridRows(), 36);
+        QCOMPARE(QRect(Form4->Left(), Form4->Top(), Form4->Width(), Form4->Height()),
+                 QRect(0, 0, Screen->Width(), Screen->Height()));
+        QCOMPARE(control<TDBGrid>("DBGrid1")->geometry(), QRect(8, 128, 769, 401));
+        QCOMPARE(Form4->Memo1->font().family(), QStringLiteral("Arial"));
+    }
+
+    void woerterMissingGivesOneBoxBeforeTheMainWindow()
+    {
+        QFile::remove(QDir(m_tarvelon).filePath("WOERTER.DB"));
+        startUp();
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("no such table: WOERTER.DB."));
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(!Form4->Query1->Active());
+    }
+
+    // The first showing reads the current directory and writes an empty name into the memo, while
+    // the grid keeps the start-up result; later showings change nothing.
+    void firstShowingOnly()
+    {
+        startUp();
+        showQueryWindow();
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"\""));
+        QCOMPARE(gridRows(), 36);
+        Form4->Memo1->SetLines({QStringLiteral("SELECT Wort FROM woerter.db")});
+        control<TSpeedButton>("SpeedButton2")->click();
+        QVERIFY(!Form4->isVisible());
+        showQueryWindow();
+        QCOMPARE(line0(), QStringLiteral("SELECT Wort FROM woerter.db"));
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
+    void queryButtonShowsTheOneWindow()
+    {
+        startUp();
+        TForm4 *first = Form4;
+        showQueryWindow();
+        showQueryWindow();
+        QCOMPARE(Form4, first);
+        QCOMPARE(m_application->findChildren<TForm4 *>().size(), 0);
+        Form4->showMinimized();
+        Form2->findChild<TSpeedButton *>("SpeedButton1")->click();
+        QVERIFY(Form4->isMinimized());
+    }
+
+    void pickAndRun()
+    {
+        startUp();
+        showQueryWindow();
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(m_database);
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"\""));
+        pick(QStringLiteral("namen.db"));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1\"").arg(QDir::toNativeSeparators(QDir(m_database).filePath("namen.db"))));
+        run();
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(gridRows(), 12);
+        QCOMPARE(control<TDBGrid>("DBGrid1")->model()->headerData(0, Qt::Horizontal), QVariant("Vorname"));
+    }
+
+    void pickingTheSameEntryAgainReportsNothing()
+    {
+        startUp();
+        showQueryWindow();
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(m_database);
+        pick(QStringLiteral("namen.db"));
+        Form4->Memo1->SetLine(0, QStringLiteral("unchanged"));
+        pick(QStringLiteral("namen.db"));
+        QCOMPARE(line0(), QStringLiteral("unchanged"));
+    }
+
+    void fileListShowsOnlyMatchingPlainFiles()
+    {
+        for (const char *name : {"b.DB", "a.db", "c.txt", ".hidden.db", "x.dbf"})
+            QFile(QDir(m_database).filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
+        QDir(m_database).mkdir(QStringLiteral("verzeichnis.db"));
+        startUp();
+        showQueryWindow();
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(m_database);
+        QStringList names;
+        for (int i = 0; i < Form4->FileListBox1->count(); ++i)
+            names << Form4->FileListBox1->item(i)->text();
+        QCOMPARE(names, (QStringList{"a.db", "b.DB", "namen.db"}));
+        QVERIFY(Form4->FileListBox1->selectedItems().isEmpty());
+        QCOMPARE(Form4->FileListBox1->FileName(), QString());
+    }
+
+    void directoryListShowsThePathAndSubdirectories()
+    {
+        startUp();
+        auto *directories = Form4->findChild<TDirectoryListBox *>("DirectoryListBox1");
+        QCOMPARE(directories->Directory(), QDir::currentPath());
+        directories->SetDirectory(m_fixture->path(QStringLiteral("quenbrix/kelmor")));
+        QStringList paths;
+        for (int i = 0; i < directories->count(); ++i)
+            paths << directories->item(i)->data(Qt::UserRole).toString();
+        QCOMPARE(paths.first(), QStringLiteral("/"));
+        QVERIFY(paths.contains(m_fixture->path(QStringLiteral("quenbrix"))));
+        QCOMPARE(paths.mid(paths.size() - 2), (QStringList{m_database, m_tarvelon}));
+        // A single click only selects; a double click changes the directory.
+        directories->setCurrentRow(int(paths.size()) - 1);
+        QCOMPARE(directories->Directory(), m_fixture->path(QStringLiteral("quenbrix/kelmor")));
+        emit directories->itemDoubleClicked(directories->item(int(paths.size()) - 1));
+        QCOMPARE(directories->Directory(), m_tarvelon);
+        QCOMPARE(Form4->FileListBox1->Directory(), m_tarvelon);
+    }
+
+    void driveBoxSwitchesToTheDrive()
+    {
+        startUp();
+        showQueryWindow();
+        auto *drives = Form4->findChild<TDriveComboBox *>("DriveComboBox1");
+        const QStringList roots = drives->Roots();
+        QVERIFY(roots.contains(QStringLiteral("/")));
+        const int driveC = int(roots.indexOf(QDir::cleanPath(m_fixture->root())));
+        QVERIFY(driveC >= 0);
+        Form4->Memo1->SetLine(0, QStringLiteral("vorher"));
+        emit drives->activated(driveC);
+        QCOMPARE(Form4->FileListBox1->Directory(), QDir::cleanPath(m_fixture->root()));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"\""));
+    }
+
+    void pickAtTheRootHasNoDoubledSeparator()
+    {
+        const QString file = QStringLiteral("/datbrowser-test-%1.db").arg(QCoreApplication::applicationPid());
+        if (!QFile(file).open(QIODevice::WriteOnly))
+            QSKIP("the file system root is not writable here");
+        startUp();
+        showQueryWindow();
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(QStringLiteral("/"));
+        pick(file.mid(1));
+        QFile::remove(file);
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1\"").arg(file));
+    }
+
+    // Only the first line changes, however long it was; the others stay.
+    void pickKeepsTheFurtherLines()
+    {
+        startUp();
+        showQueryWindow();
+        const QString longFirst = QStringLiteral("SELECT * FROM \"") + QString(300, QLatin1Char('x')) + QStringLiteral("\"");
+        Form4->Memo1->SetLines({longFirst, QStringLiteral("WHERE Nr > 3"), QStringLiteral("ORDER BY Wort")});
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(m_tarvelon);
+        pick(QStringLiteral("WOERTER.DB"));
+        const QStringList lines = Form4->Memo1->Lines();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QStringLiteral("SELECT * FROM \"%1\"").arg(QDir(m_tarvelon).filePath("WOERTER.DB")));
+        QCOMPARE(lines.mid(1), (QStringList{"WHERE Nr > 3", "ORDER BY Wort"}));
+    }
+
+    void aFileNameWithADoubleQuoteStaysOneName()
+    {
+        const QString dir = m_fixture->dir(QStringLiteral("quoted"));
+        TableFixture::exec(QDir(dir).filePath(QStringLiteral("a\"b.db")),
+                           QStringLiteral("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2);"));
+        TableFixture::exec(QDir(dir).filePath(QStringLiteral("a.db")), QStringLiteral("CREATE TABLE t (x);"));
+        startUp();
+        showQueryWindow();
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(dir);
+        pick(QStringLiteral("a\"b.db"));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1/a\"\"b.db\"").arg(dir));
+        run();
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(gridRows(), 2);
+    }
+
+    // Database errors that are not engine errors end the run silently, with the grid empty.
+    void silentFailures_data()
+    {
+        QTest::addColumn<QStringList>("memo");
+        QTest::newRow("silent-1 empty memo") << QStringList{};
+        QTest::newRow("silent-2 parameter marker") << QStringList{"SELECT * FROM woerter.db", "WHERE Wort = :wort"};
+        QTest::newRow("silent-3 no result set") << QStringList{"UPDATE woerter.db SET Bedeutung = 'neu'"};
+    }
+
+    void silentFailures()
+    {
+        QFETCH(QStringList, memo);
+        startUp();
+        showQueryWindow();
+        Form4->Memo1->SetLines(memo);
+        run();
+        QVERIFY(m_boxes->boxes.empty());
+        QVERIFY(!Form4->Query1->Active());
+        QCOMPARE(gridRows(), 0);
+        QCOMPARE(Form4->Memo1->Lines(), memo);
+    }
+
+    void anUpdateIsCarriedOut()
+    {
+        startUp();
+        Form4->Memo1->SetLines({QStringLiteral("UPDATE \"WOERTER.DB\" SET Bedeutung = 'neu' WHERE Wort = 'Baum'")});
+        run();
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(TableFixture::read(QDir(m_tarvelon).filePath("WOERTER.DB"), "SELECT Bedeutung FROM woerter WHERE Wort = 'Baum'"),
+                 QStringLiteral("neu"));
+    }
+
+    void anEngineErrorShowsItsBox()
+    {
+        startUp();
+        Form4->Memo1->SetLines({QStringLiteral("SELECT Farbe FROM \"WOERTER.DB\"")});
+        run();
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("no such column: Farbe."));
+        QCOMPARE(m_boxes->boxes[0].Caption, m_application->Title());
+        QCOMPARE(gridRows(), 0);
+    }
+
+    void runTwiceShowsTheFreshResult()
+    {
+        startUp();
+        run();
+        QCOMPARE(gridRows(), 36);
+        TableFixture::exec(QDir(m_tarvelon).filePath("WOERTER.DB"), QStringLiteral("DELETE FROM woerter WHERE Wort > 'S'"));
+        run();
+        QCOMPARE(gridRows(), 27);
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
+    void hidingAndShowingKeepsEverything()
+    {
+        startUp();
+        showQueryWindow();
+        Form4->Memo1->SetLines({QStringLiteral("SELECT Wort FROM woerter.db WHERE Wort < 'C'")});
+        run();
+        const QRect placement(Form4->Left(), Form4->Top(), Form4->Width(), Form4->Height());
+        Form4->close();
+        showQueryWindow();
+        QCOMPARE(QRect(Form4->Left(), Form4->Top(), Form4->Width(), Form4->Height()), placement);
+        QCOMPARE(Form4->Memo1->Lines(), QStringList{QStringLiteral("SELECT Wort FROM woerter.db WHERE Wort < 'C'")});
+        QVERIFY(Form4->Query1->Active());
+        QCOMPARE(gridRows(), 6);
+        QVERIFY(!m_application->Terminated());
+    }
+
+    void typingIntoTheGridChangesNothing()
+    {
+        startUp();
+        showQueryWindow();
+        auto *grid = control<TDBGrid>("DBGrid1");
+        const QModelIndex cell = grid->model()->index(0, 0);
+        QVERIFY(!(grid->model()->flags(cell) & Qt::ItemIsEditable));
+        QVERIFY(!grid->model()->setData(cell, QStringLiteral("Zaun")));
+        grid->setCurrentIndex(cell);
+        QTest::keyClicks(grid, QStringLiteral("Zaun"));
+        QCOMPARE(cell.data().toString(), QStringLiteral("Abend"));
+        QCOMPARE(TableFixture::read(QDir(m_tarvelon).filePath("WOERTER.DB"), "SELECT count(*) FROM woerter WHERE Wort = 'Zaun'"),
+                 QStringLiteral("0"));
+    }
+
+private:
+    void startUp()
+    {
+        m_application->CreateForm(Form2);
+        m_application->CreateForm(Form3);
+        m_application->CreateForm(Form4);
+    }
+
+    void showQueryWindow()
+    {
+        Form2->findChild<TSpeedButton *>("SpeedButton1")->click();
+        QVERIFY(Form4->isVisible());
+    }
+
+    std::unique_ptr<TableFixture> m_fixture;
+    QString m_database;
+    QString m_tarvelon;
+    std::unique_ptr<TApplication> m_application;
+    std::unique_ptr<BoxRecorder> m_boxes;
+};
+
+PLATFORM_TEST_MAIN(tst_QueryWindow)
+#include "tst_querywindow.moc"
