@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include <map>
 
@@ -235,6 +236,26 @@ void TDBGrid::followDataSet()
         setCurrentIndex(QModelIndex());
     }
     m_following = false;
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    TDataSet *dataSet = Active() ? DataSet() : nullptr;
+    const bool toEnd = event->key() == Qt::Key_End && event->modifiers() == Qt::ControlModifier;
+    const bool toStart = event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier;
+    if (dataSet && (toEnd || toStart)) {
+        event->accept();
+        try {
+            if (toEnd)
+                dataSet->Last();
+            else
+                dataSet->First();
+        } catch (...) {
+            Application->HandleException();
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TDBGrid::rowPicked(const QModelIndex &current)

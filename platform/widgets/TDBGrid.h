@@ -27,6 +27,11 @@ public:
     QVariantMap TitleFont() const;
     void SetTitleFont(const QVariantMap &font);
 
+protected:
+    // Ctrl+Home and Ctrl+End go to the data set's first and last record, reading a query's
+    // result to its end where needed.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     friend class TDBGridModel;
     void ActiveChanged() override;

@@ -326,6 +326,26 @@ private slots:
         QVERIFY(!m_application->Terminated());
     }
 
+    // A result is read as far as the grid shows it; Ctrl+End goes to its last record.
+    void gridReadsAsFarAsItShows()
+    {
+        TableFixture::exec(QDir(m_tarvelon).filePath("WOERTER.DB"),
+                           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                          "INSERT INTO woerter SELECT 'W' || i, NULL FROM n"));
+        startUp();
+        showQueryWindow();
+        auto *grid = control<TDBGrid>("DBGrid1");
+        QVERIFY(grid->model()->rowCount() < 5036);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->model()->rowCount(), 5036);
+        QCOMPARE(grid->currentIndex().row(), 5035);
+        QVERIFY(Form4->Query1->Eof());
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QVERIFY(Form4->Query1->Bof());
+    }
+
     void typingIntoTheGridChangesNothing()
     {
         startUp();

@@ -1,0 +1,132 @@
+// The query window's grid over SELECT * of a million-row table file: the time until its first
+// rows are painted, and the time that Ctrl+End takes to show the last row, each against plain
+// SQLite reading the same rows. Runs under Qt's offscreen platform.
+#include "RatioReporter.h"
+#include "SampleTables.h"
+#include "TApplication.h"
+#include "TDBGrid.h"
+#include "TQuery.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t Rows = 1000000;
+
+std::string tableDir()
+{
+    const char *root = std::getenv("BENCH_DATA_DIR");
+    const fs::path dir = fs::path(root ? root : "/tmp/datbrowser-bench") / ("persons_" + std::to_string(Rows));
+    if (!fs::exists(dir / "namen.db")) {
+        fs::create_directories(dir);
+        sampletables::makeLargePersons((dir / "namen.db").string(), Rows);
+    }
+    return dir.string();
+}
+
+struct Window
+{
+    Window()
+    {
+        query.SetDatabaseName(QString::fromStdString(tableDir()));
+        query.SetSQL({QStringLiteral("SELECT * FROM namen.db")});
+        source.SetDataSet(&query);
+        grid.SetDataSource(&source);
+        grid.resize(769, 401);
+        grid.show();
+    }
+    TQuery query;
+    TDataSource source;
+    TDBGrid grid{nullptr};
+};
+
+void BM_GridFirstRows(benchmark::State &state)
+{
+    Window window;
+    for (auto _ : state) {
+        window.query.Close();
+        window.query.Open();
+        // The view fetches as many rows as fill it, then paints them.
+        QCoreApplication::processEvents();
+        window.grid.repaint();
+    }
+    state.counters["rows shown"] = double(window.grid.model()->rowCount());
+}
+
+void BM_PlainFirstRows(benchmark::State &state)
+{
+    const std::string path = tableDir() + "/namen.db";
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM namen", -1, &stmt, nullptr);
+        for (int i = 0; i < 25 && sqlite3_step(stmt) == SQLITE_ROW; ++i) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+}
+
+void BM_GridToLastRow(benchmark::State &state)
+{
+    Window window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.query.Close();
+        window.query.Open();
+        window.grid.repaint();
+        state.ResumeTiming();
+        QTest::keyClick(&window.grid, Qt::Key_End, Qt::ControlModifier);
+        window.grid.repaint();
+    }
+    state.counters["last row"] = double(window.grid.currentIndex().row() + 1);
+}
+
+void BM_PlainAllRows(benchmark::State &state)
+{
+    const std::string path = tableDir() + "/namen.db";
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM namen", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_GridFirstRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFirstRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridToLastRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainAllRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter({{"BM_GridFirstRows", "BM_PlainFirstRows", 0},
+                            {"BM_GridToLastRow/iterations:3", "BM_PlainAllRows/iterations:3", 0}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    std::printf("\nfirst rows painted: %.1f ms; Ctrl+End to the last of %lld rows: %.0f ms\n",
+                reporter.best("BM_GridFirstRows") / 1e6, static_cast<long long>(Rows),
+                reporter.best("BM_GridToLastRow/iterations:3") / 1e6);
+    return 0;
+}
