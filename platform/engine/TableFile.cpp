@@ -249,6 +249,16 @@ std::string TableFile::matchClause(int firstParameter) const
     return joined(tests, " AND ");
 }
 
+// Every field still holds the value it was read with, NULLs and case included.
+std::string TableFile::unchangedClause(int firstParameter) const
+{
+    std::vector<std::string> tests;
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        tests.push_back(quoteIdentifier(m_fields[i].name) + " IS ?" + std::to_string(firstParameter + int(i))
+                        + " COLLATE BINARY");
+    return joined(tests, " AND ");
+}
+
 std::vector<Value> TableFile::matchValues(const Record &record) const
 {
     if (!m_rowid.empty())
@@ -424,7 +434,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
 
     auto statement = m_updates.find(changed);
     if (statement == m_updates.end()) {
-        std::vector<std::string> assignments, unchanged;
+        std::vector<std::string> assignments;
         int parameter = 1;
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             if (changed[i])
@@ -432,11 +442,8 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
         }
         const std::string match = matchClause(parameter);
         parameter += int(matchValues(original).size());
-        for (std::size_t i = 0; i < m_fields.size(); ++i)
-            unchanged.push_back(quoteIdentifier(m_fields[i].name) + " IS ?" + std::to_string(parameter++)
-                                + " COLLATE BINARY");
         const std::string sql = "UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ") + " WHERE " + match
-                                + " AND " + joined(unchanged, " AND ");
+                                + " AND " + unchangedClause(parameter);
         statement = m_updates.emplace(changed, Statement(m_session.handle(), sql)).first;
     }
 
@@ -472,16 +479,12 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
 
 void TableFile::remove(const Record &original)
 {
-    std::vector<std::string> unchanged;
     std::vector<Value> parameters = matchValues(original);
-    int parameter = int(parameters.size()) + 1;
-    for (std::size_t i = 0; i < m_fields.size(); ++i)
-        unchanged.push_back(quoteIdentifier(m_fields[i].name) + " IS ?" + std::to_string(parameter++)
-                            + " COLLATE BINARY");
+    const std::string unchanged = unchangedClause(int(parameters.size()) + 1);
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
     Transaction transaction(m_session);
-    Statement statement(m_session.handle(), "DELETE FROM " + m_quotedTable + " WHERE " + matchClause(1) + " AND "
-                                                + joined(unchanged, " AND "));
+    Statement statement(m_session.handle(),
+                        "DELETE FROM " + m_quotedTable + " WHERE " + matchClause(1) + " AND " + unchanged);
     statement.bindAll(parameters);
     statement.step();
     if (sqlite3_changes(m_session.handle()) != 1)

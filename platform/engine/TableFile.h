@@ -54,6 +54,7 @@ private:
     std::optional<Record> fetch(Statement &statement, const std::vector<Value> &parameters);
     std::optional<Record> fetchByKey(const std::vector<Value> &key);
     std::string matchClause(int firstParameter) const;
+    std::string unchangedClause(int firstParameter) const;
     std::vector<Value> matchValues(const Record &record) const;
     [[noreturn]] void throwConflict(const Record &original);
     void closeStatements();

@@ -1,4 +1,4 @@
-// TDBEdit: the edit's text kept in step with its field.
+// TDBEdit: a line edit on a field data link.
 #include "TDBEdit.h"
 
 #include "TApplication.h"
@@ -7,90 +7,37 @@
 
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
+    , m_link([this] { return text(); }, [this](const QString &value) { setText(value); }, [this] { fieldChanged(); })
 {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QLineEdit::textEdited, this, [this] {
         try {
-            edited();
+            m_link.Edited();
         } catch (...) {
             Application->HandleException();
         }
     });
-    refresh();
-}
-
-void TDBEdit::SetDataField(const QString &name)
-{
-    m_dataField = name;
-    refresh();
+    m_link.Reset();
 }
 
 void TDBEdit::SetMaxLength(int length)
 {
     m_maxLength = std::max(0, length);
-    refresh();
+    fieldChanged();
 }
 
-TField *TDBEdit::Field() const
-{
-    return Active() && !m_dataField.isEmpty() ? DataSet()->FindField(m_dataField) : nullptr;
-}
-
-void TDBEdit::refresh()
+void TDBEdit::fieldChanged()
 {
     TField *field = Field();
-    m_refreshing = true;
-    setText(field ? field->AsString() : QString());
-    m_refreshing = false;
-    m_modified = false;
     const int size = field && field->Size() > 0 ? field->Size() : 32767;
     setMaxLength(m_maxLength > 0 ? std::min(m_maxLength, size) : size);
-    setReadOnly(!field || !DataSet()->CanModify() || field->ReadOnly());
-}
-
-void TDBEdit::RecordChanged(TField *field)
-{
-    if (field == Field() && !m_modified)
-        refresh();
-}
-
-void TDBEdit::StateChanged()
-{
-    if (DataSet() && DataSet()->State() == dsBrowse)
-        refresh();
-}
-
-// The first key typed into a browsing record starts editing it.
-void TDBEdit::edited()
-{
-    if (m_refreshing)
-        return;
-    TField *field = Field();
-    if (!field)
-        return;
-    if (DataSet()->State() == dsBrowse) {
-        const QString typed = text();
-        DataSet()->Edit();
-        m_refreshing = true;
-        setText(typed);
-        m_refreshing = false;
-    }
-    m_modified = true;
-}
-
-void TDBEdit::UpdateRecord()
-{
-    TField *field = Field();
-    if (!m_modified || !field)
-        return;
-    field->SetAsString(text());
-    m_modified = false;
+    setReadOnly(!m_link.CanModify());
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_modified) {
-        refresh();
+    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
+        m_link.Reset();
         selectAll();
         event->accept();
         return;
@@ -102,7 +49,7 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     try {
-        UpdateRecord();
+        m_link.UpdateRecord();
     } catch (...) {
         setFocus(Qt::OtherFocusReason);
         selectAll();

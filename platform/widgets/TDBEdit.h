@@ -4,11 +4,11 @@
 // Escape brings back the field's value. Input is limited by the field's size.
 #pragma once
 
-#include "TDataSource.h"
+#include "TFieldDataLink.h"
 
 #include <QLineEdit>
 
-class TDBEdit : public QLineEdit, private TDataLink
+class TDBEdit : public QLineEdit
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
@@ -18,33 +18,22 @@ class TDBEdit : public QLineEdit, private TDataLink
 public:
     explicit TDBEdit(QWidget *parent);
 
-    TDataSource *DataSource() const { return TDataLink::DataSource(); }
-    void SetDataSource(TDataSource *source) { TDataLink::SetDataSource(source); }
-    QString DataField() const { return m_dataField; }
-    void SetDataField(const QString &name);
+    TDataSource *DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(TDataSource *source) { m_link.SetDataSource(source); }
+    QString DataField() const { return m_link.FieldName(); }
+    void SetDataField(const QString &name) { m_link.SetFieldName(name); }
     // 0: the field's own size limits input.
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int length);
-    TField *Field() const;
-
-    // Puts what was typed into the field; throws where the field refuses it.
-    void UpdateRecord();
+    TField *Field() const { return m_link.Field(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void ActiveChanged() override { refresh(); }
-    void DataSetChanged() override { refresh(); }
-    void RecordChanged(TField *field) override;
-    void StateChanged() override;
-    void UpdateData() override { UpdateRecord(); }
-    void refresh();
-    void edited();
+    void fieldChanged();
 
-    QString m_dataField;
     int m_maxLength = 0;
-    bool m_modified = false;
-    bool m_refreshing = false;
+    TFieldDataLink m_link;
 };

@@ -1,4 +1,4 @@
-// TDBMemo: the memo's text kept in step with its field.
+// TDBMemo: a plain text edit on a field data link.
 #include "TDBMemo.h"
 
 #include "TApplication.h"
@@ -7,6 +7,8 @@
 
 TDBMemo::TDBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
+    , m_link([this] { return toPlainText(); }, [this](const QString &value) { setPlainText(value); },
+             [this] { setReadOnly(!m_link.CanModify()); })
 {
     setFocusPolicy(Qt::StrongFocus);
     setTabChangesFocus(true);
@@ -17,80 +19,25 @@ TDBMemo::TDBMemo(QWidget *parent)
             Application->HandleException();
         }
     });
-    refresh();
+    m_link.Reset();
 }
 
-void TDBMemo::SetDataField(const QString &name)
-{
-    m_dataField = name;
-    refresh();
-}
-
-TField *TDBMemo::Field() const
-{
-    return Active() && !m_dataField.isEmpty() ? DataSet()->FindField(m_dataField) : nullptr;
-}
-
-void TDBMemo::refresh()
-{
-    TField *field = Field();
-    m_refreshing = true;
-    setPlainText(field ? field->AsString() : QString());
-    m_refreshing = false;
-    m_modified = false;
-    setReadOnly(!field || !DataSet()->CanModify() || field->ReadOnly());
-}
-
-void TDBMemo::RecordChanged(TField *field)
-{
-    if (field == Field() && !m_modified)
-        refresh();
-}
-
-void TDBMemo::StateChanged()
-{
-    if (DataSet() && DataSet()->State() == dsBrowse)
-        refresh();
-}
-
+// Text beyond the field's size is cut off as it is typed.
 void TDBMemo::edited()
 {
-    if (m_refreshing)
-        return;
     TField *field = Field();
-    if (!field)
-        return;
-    const int limit = m_maxLength > 0 ? m_maxLength : field->Size();
+    const int limit = m_maxLength > 0 ? m_maxLength : field ? field->Size() : 0;
     if (limit > 0 && toPlainText().size() > limit) {
-        QTextCursor cursor = textCursor();
-        cursor.deletePreviousChar();
+        textCursor().deletePreviousChar();
         return;
     }
-    if (DataSet()->State() == dsBrowse) {
-        const QString typed = toPlainText();
-        const QTextCursor cursor = textCursor();
-        DataSet()->Edit();
-        m_refreshing = true;
-        setPlainText(typed);
-        setTextCursor(cursor);
-        m_refreshing = false;
-    }
-    m_modified = true;
-}
-
-void TDBMemo::UpdateRecord()
-{
-    TField *field = Field();
-    if (!m_modified || !field)
-        return;
-    field->SetAsString(toPlainText());
-    m_modified = false;
+    m_link.Edited();
 }
 
 void TDBMemo::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_modified) {
-        refresh();
+    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
+        m_link.Reset();
         event->accept();
         return;
     }
@@ -101,7 +48,7 @@ void TDBMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
     try {
-        UpdateRecord();
+        m_link.UpdateRecord();
     } catch (...) {
         setFocus(Qt::OtherFocusReason);
         Application->HandleException();

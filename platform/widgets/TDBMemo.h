@@ -1,11 +1,11 @@
 // The data-bound memo: the same as the data-bound edit, over several lines.
 #pragma once
 
-#include "TDataSource.h"
+#include "TFieldDataLink.h"
 
 #include <QPlainTextEdit>
 
-class TDBMemo : public QPlainTextEdit, private TDataLink
+class TDBMemo : public QPlainTextEdit
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
@@ -15,31 +15,22 @@ class TDBMemo : public QPlainTextEdit, private TDataLink
 public:
     explicit TDBMemo(QWidget *parent);
 
-    TDataSource *DataSource() const { return TDataLink::DataSource(); }
-    void SetDataSource(TDataSource *source) { TDataLink::SetDataSource(source); }
-    QString DataField() const { return m_dataField; }
-    void SetDataField(const QString &name);
+    TDataSource *DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(TDataSource *source) { m_link.SetDataSource(source); }
+    QString DataField() const { return m_link.FieldName(); }
+    void SetDataField(const QString &name) { m_link.SetFieldName(name); }
+    // 0: the field's own size limits input.
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int length) { m_maxLength = std::max(0, length); }
-    TField *Field() const;
-
-    void UpdateRecord();
+    TField *Field() const { return m_link.Field(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void ActiveChanged() override { refresh(); }
-    void DataSetChanged() override { refresh(); }
-    void RecordChanged(TField *field) override;
-    void StateChanged() override;
-    void UpdateData() override { UpdateRecord(); }
-    void refresh();
     void edited();
 
-    QString m_dataField;
     int m_maxLength = 0;
-    bool m_modified = false;
-    bool m_refreshing = false;
+    TFieldDataLink m_link;
 };

@@ -1,0 +1,84 @@
+// TFieldDataLink: a control's text kept in step with its field.
+#include "TFieldDataLink.h"
+
+TFieldDataLink::TFieldDataLink(std::function<QString()> text, std::function<void(const QString &)> setText,
+                               std::function<void()> changed)
+    : m_text(std::move(text))
+    , m_setText(std::move(setText))
+    , m_changed(std::move(changed))
+{
+}
+
+// The control is being destroyed: nothing may call back into it any more.
+TFieldDataLink::~TFieldDataLink()
+{
+    m_setText = nullptr;
+    m_changed = nullptr;
+    SetDataSource(nullptr);
+}
+
+void TFieldDataLink::SetFieldName(const QString &name)
+{
+    m_fieldName = name;
+    Reset();
+}
+
+TField *TFieldDataLink::Field() const
+{
+    return Active() && !m_fieldName.isEmpty() ? DataSet()->FindField(m_fieldName) : nullptr;
+}
+
+bool TFieldDataLink::CanModify() const
+{
+    TField *field = Field();
+    return field && DataSet()->CanModify() && !field->ReadOnly();
+}
+
+void TFieldDataLink::Reset()
+{
+    if (!m_setText)
+        return;
+    TField *field = Field();
+    m_resetting = true;
+    m_setText(field ? field->AsString() : QString());
+    m_resetting = false;
+    m_modified = false;
+    if (m_changed)
+        m_changed();
+}
+
+void TFieldDataLink::RecordChanged(TField *field)
+{
+    if (field == Field() && !m_modified)
+        Reset();
+}
+
+void TFieldDataLink::StateChanged()
+{
+    if (DataSet() && DataSet()->State() == dsBrowse)
+        Reset();
+}
+
+void TFieldDataLink::Edited()
+{
+    if (m_resetting || !Field())
+        return;
+    if (DataSet()->State() == dsBrowse) {
+        // Editing an empty data set inserts, which shows the new record's empty value first.
+        const QString typed = m_text();
+        DataSet()->Edit();
+        m_resetting = true;
+        m_setText(typed);
+        m_resetting = false;
+    }
+    m_modified = true;
+}
+
+void TFieldDataLink::UpdateRecord()
+{
+    TField *field = Field();
+    if (!m_modified || !field)
+        return;
+    field->SetAsString(m_text());
+    m_modified = false;
+}

@@ -1,0 +1,45 @@
+// The tie of a one-field control (edit, memo) to its field: it shows the field of the current
+// record, starts editing a browsing record when the user types, and puts the control's text into
+// the field when the record is posted or the control is left.
+#pragma once
+
+#include "TDataSource.h"
+
+#include <functional>
+
+class TFieldDataLink : public TDataLink
+{
+public:
+    // text reads the control's text, setText shows a value, changed tells the control that the
+    // field, its record or the data set's state changed (for read-only state and limits).
+    TFieldDataLink(std::function<QString()> text, std::function<void(const QString &)> setText,
+                   std::function<void()> changed);
+    ~TFieldDataLink() override;
+
+    QString FieldName() const { return m_fieldName; }
+    void SetFieldName(const QString &name);
+    TField *Field() const;
+    bool CanModify() const;
+    bool Modified() const { return m_modified; }
+
+    // Shows the field's value again, dropping what was typed.
+    void Reset();
+    // The user changed the text: a browsing record goes into edit state.
+    void Edited();
+    // Puts what was typed into the field; throws where the field refuses it.
+    void UpdateRecord();
+
+private:
+    void ActiveChanged() override { Reset(); }
+    void DataSetChanged() override { Reset(); }
+    void RecordChanged(TField *field) override;
+    void StateChanged() override;
+    void UpdateData() override { UpdateRecord(); }
+
+    std::function<QString()> m_text;
+    std::function<void(const QString &)> m_setText;
+    std::function<void()> m_changed;
+    QString m_fieldName;
+    bool m_modified = false;
+    bool m_resetting = false;
+};
