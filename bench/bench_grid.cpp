@@ -1,11 +1,13 @@
 // The query window's grid over SELECT * of a million-row table file: the time until its first
 // rows are painted, and the time that Ctrl+End takes to show the last row, each against plain
-// SQLite reading the same rows. Runs under Qt's offscreen platform.
+// SQLite reading the same rows; and a grid over a table of ten million rows (BENCH_MAX_ROWS
+// lowers it) opened and taken to its end. Runs under Qt's offscreen platform.
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TApplication.h"
 #include "TDBGrid.h"
 #include "TQuery.h"
+#include "TTable.h"
 
 #include <QApplication>
 #include <QTest>
@@ -20,15 +22,21 @@ namespace {
 
 constexpr std::int64_t Rows = 1000000;
 
-std::string tableDir()
+std::string tableDir(std::int64_t rows = Rows)
 {
     const char *root = std::getenv("BENCH_DATA_DIR");
-    const fs::path dir = fs::path(root ? root : "/tmp/datbrowser-bench") / ("persons_" + std::to_string(Rows));
+    const fs::path dir = fs::path(root ? root : "/tmp/datbrowser-bench") / ("persons_" + std::to_string(rows));
     if (!fs::exists(dir / "namen.db")) {
         fs::create_directories(dir);
-        sampletables::makeLargePersons((dir / "namen.db").string(), Rows);
+        sampletables::makeLargePersons((dir / "namen.db").string(), rows);
     }
     return dir.string();
+}
+
+std::int64_t largeTableRows()
+{
+    const char *limit = std::getenv("BENCH_MAX_ROWS");
+    return std::min<std::int64_t>(limit ? std::atoll(limit) : 10000000, 10000000);
 }
 
 struct Window
@@ -109,6 +117,29 @@ void BM_PlainAllRows(benchmark::State &state)
     }
 }
 
+// The record editor's kind of grid: a table, opened, painted, and taken to its last row.
+void BM_TableGridOpenToEnd(benchmark::State &state)
+{
+    const std::string dir = tableDir(state.range(0));
+    TTable table;
+    table.SetDatabaseName(QString::fromStdString(dir));
+    table.SetTableName(QStringLiteral("namen.db"));
+    TDataSource source;
+    source.SetDataSet(&table);
+    TDBGrid grid(nullptr);
+    grid.SetDataSource(&source);
+    grid.resize(753, 120);
+    grid.show();
+    for (auto _ : state) {
+        table.Close();
+        table.Open();
+        grid.repaint();
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        grid.repaint();
+    }
+    state.counters["last row"] = double(grid.currentIndex().row() + 1);
+}
+
 } // namespace
 
 BENCHMARK(BM_GridFirstRows)->Unit(benchmark::kMillisecond);
@@ -121,6 +152,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("BM_TableGridOpenToEnd", BM_TableGridOpenToEnd)
+        ->Arg(largeTableRows())
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     RatioReporter reporter({{"BM_GridFirstRows", "BM_PlainFirstRows", 0},
                             {"BM_GridToLastRow/iterations:3", "BM_PlainAllRows/iterations:3", 0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -128,5 +163,8 @@ int main(int argc, char **argv)
     std::printf("\nfirst rows painted: %.1f ms; Ctrl+End to the last of %lld rows: %.0f ms\n",
                 reporter.best("BM_GridFirstRows") / 1e6, static_cast<long long>(Rows),
                 reporter.best("BM_GridToLastRow/iterations:3") / 1e6);
+    std::printf("table grid over %lld rows opened and taken to its end: %.0f ms\n",
+                static_cast<long long>(largeTableRows()),
+                reporter.best("BM_TableGridOpenToEnd/" + std::to_string(largeTableRows()) + "/iterations:3") / 1e6);
     return 0;
 }
