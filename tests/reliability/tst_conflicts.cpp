@@ -1,0 +1,121 @@
+// Two editors of one record, in one process (two table objects) and in two (a peer program):
+// whatever the first one commits survives, and the second one's post is refused with the engine
+// error, never overwriting and never succeeding silently.
+#include "PeerProcess.h"
+#include "Session.h"
+#include "TableDriver.h"
+#include "TableFixture.h"
+
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const char *const Schema = "CREATE TABLE t (name TEXT COLLATE NOCASE, note TEXT, n INTEGER, data BLOB);"
+                           "INSERT INTO t VALUES ('Anna', 'erste', 1, x'0102');"
+                           "INSERT INTO t VALUES ('Bernd', NULL, 2, x'03');"
+                           "INSERT INTO t VALUES ('Clara', 'dritte', 3, NULL);";
+
+} // namespace
+
+class tst_Conflicts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { engine::Session::shutdownIfIdle(); }
+
+    void secondEditorIsRefused_data()
+    {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QStringList>("first");  // the steps that commit first
+        QTest::addColumn<QStringList>("second"); // the steps of the editor that read before them
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("check"); // SQL whose answer shows the first editor's work
+        QTest::addColumn<QString>("expected");
+        struct Case
+        {
+            const char *name;
+            int record;
+            QStringList first;
+            QStringList second;
+            const char *refusal;
+            const char *check;
+            const char *expected;
+        };
+        const Case cases[] = {
+            {"same field", 1, {"edit", "set name Anne", "post"}, {"edit", "set name Anja", "post"}, "geändert",
+             "SELECT name FROM t WHERE rowid = 1", "Anne"},
+            {"different fields", 1, {"edit", "set note neu", "post"}, {"edit", "set n 7", "post"}, "geändert",
+             "SELECT note || n FROM t WHERE rowid = 1", "neu1"},
+            {"update against delete", 1, {"edit", "set n 9", "post"}, {"delete"}, "geändert",
+             "SELECT n FROM t WHERE rowid = 1", "9"},
+            {"delete against update", 1, {"delete"}, {"edit", "set n 9", "post"}, "gelöscht",
+             "SELECT count(*) FROM t WHERE rowid = 1", "0"},
+            {"NULL to a value", 2, {"edit", "set note neu", "post"}, {"edit", "set note anders", "post"}, "geändert",
+             "SELECT note FROM t WHERE rowid = 2", "neu"},
+            {"case alone in a NOCASE column", 1, {"edit", "set name ANNA", "post"}, {"edit", "set n 5", "post"},
+             "geändert", "SELECT name || n FROM t WHERE rowid = 1", "ANNA1"},
+            {"delete and an insert that reuses the rowid", 3, {"delete", "insert", "set name Neu", "post"},
+             {"edit", "set n 8", "post"}, "geändert", "SELECT name || ifnull(n, '-') FROM t WHERE rowid = 3", "Neu-"},
+            {"one byte of a binary field", 1, {"edit", "blob data 0103", "post"}, {"edit", "set n 6", "post"},
+             "geändert", "SELECT hex(data) || n FROM t WHERE rowid = 1", "01031"},
+        };
+        for (bool otherProcess : {false, true}) {
+            for (const Case &c : cases) {
+                QTest::addRow("%s, %s", otherProcess ? "two processes" : "one process", c.name)
+                    << otherProcess << c.record << c.first << c.second << QString::fromUtf8(c.refusal)
+                    << QString::fromLatin1(c.check) << QString::fromLatin1(c.expected);
+            }
+        }
+    }
+
+    void secondEditorIsRefused()
+    {
+        QFETCH(bool, otherProcess);
+        QFETCH(int, record);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(QString, refusal);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        TableFixture fixture;
+        const QString file = fixture.path(QStringLiteral("t.db"));
+        TableFixture::exec(file, QString::fromLatin1(Schema));
+        const QString open = QStringLiteral("open %1 t.db").arg(fixture.root());
+        const QString go = QStringLiteral("goto %1").arg(record);
+
+        TableDriver late;
+        QCOMPARE(late.run(open), QStringLiteral("ok"));
+        QCOMPARE(late.run(go), QStringLiteral("ok"));
+
+        std::unique_ptr<PeerProcess> peer;
+        TableDriver local;
+        std::function<QString(const QString &)> early = [&local](const QString &command) { return local.run(command); };
+        if (otherProcess) {
+            peer = std::make_unique<PeerProcess>(QStringLiteral(TABLEPEER));
+            QVERIFY(peer->started());
+            early = [&peer](const QString &command) { return peer->run(command); };
+        }
+        for (const QString &command : QStringList{open, go} + first)
+            QCOMPARE(early(command), QStringLiteral("ok"));
+
+        QString answer;
+        for (const QString &command : second) {
+            answer = late.run(command);
+            if (answer != QLatin1String("ok"))
+                break;
+        }
+        QVERIFY2(answer.startsWith(QStringLiteral("error engine Der Datensatz wurde inzwischen von einem anderen Benutzer ")
+                                   + refusal),
+                 qPrintable(answer));
+        QCOMPARE(TableFixture::read(file, check), expected);
+        QCOMPARE(TableFixture::read(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Conflicts)
+#include "tst_conflicts.moc"
