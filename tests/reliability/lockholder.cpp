@@ -1,0 +1,39 @@
+// lockholder FILE read|write|exclusive: another program holding a table file. It takes the lock
+// (a read transaction, a write transaction with a change not yet committed, or an exclusive
+// lock), prints "held", and keeps it until its standard input ends; then it rolls back.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 3)
+        return 64;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(argv[1], &db) != SQLITE_OK)
+        return 1;
+    if (std::strcmp(argv[2], "read") == 0) {
+        // A read transaction holds its lock only once a statement has read.
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+    } else {
+        const char *sql = std::strcmp(argv[2], "write") == 0 ? "BEGIN IMMEDIATE; CREATE TABLE held_by_peer (x);"
+                                                              : "BEGIN EXCLUSIVE;";
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+            return 1;
+        }
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}

@@ -1,0 +1,141 @@
+// Another program holding a table file (a read transaction, a write transaction, an exclusive
+// lock) while a table opens, posts or refreshes and while a query runs: each ends with success or
+// an engine error within the bounded wait, never a hang, and the file is intact afterwards.
+#include "DBErrors.h"
+#include "Session.h"
+#include "TQuery.h"
+#include "TTable.h"
+#include "TableFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The holder: its lock lasts until it is destroyed.
+class Holder
+{
+public:
+    Holder(const QString &file, const QString &mode)
+    {
+        m_process.start(QStringLiteral(LOCKHOLDER), {file, mode});
+        m_process.waitForStarted(5000);
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+        }
+        m_held = m_process.readLine().trimmed() == "held";
+    }
+    ~Holder()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    bool held() const { return m_held; }
+
+private:
+    QProcess m_process;
+    bool m_held = false;
+};
+
+std::unique_ptr<TTable> openTable(const QString &dir)
+{
+    auto table = std::make_unique<TTable>();
+    table->SetDatabaseName(dir);
+    table->SetTableName(QStringLiteral("t.db"));
+    table->Open();
+    return table;
+}
+
+} // namespace
+
+class tst_Locks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { engine::Session::shutdownIfIdle(); }
+
+    void boundedWait_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("succeeds");
+        const struct
+        {
+            const char *mode;
+            const char *operation;
+            bool succeeds;
+        } cases[] = {
+            {"read", "open", true},       {"read", "post", false},       {"read", "refresh", true},
+            {"read", "query", true},      {"write", "open", true},       {"write", "post", false},
+            {"write", "refresh", true},   {"write", "query", true},      {"exclusive", "open", false},
+            {"exclusive", "post", false}, {"exclusive", "refresh", false}, {"exclusive", "query", false},
+        };
+        for (const auto &c : cases)
+            QTest::addRow("%s lock, %s", c.mode, c.operation) << c.mode << c.operation << c.succeeds;
+    }
+
+    void boundedWait()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, operation);
+        QFETCH(bool, succeeds);
+        TableFixture fixture;
+        const QString file = fixture.path(QStringLiteral("t.db"));
+        TableFixture::exec(file, QStringLiteral("CREATE TABLE t (name TEXT, n INTEGER);"
+                                                "INSERT INTO t VALUES ('Anna', 1), ('Bernd', 2);"));
+        std::unique_ptr<TTable> table;
+        if (operation != QLatin1String("open") && operation != QLatin1String("query"))
+            table = openTable(fixture.root());
+
+        QString failure;
+        QElapsedTimer timer;
+        {
+            Holder holder(file, mode);
+            QVERIFY(holder.held());
+            timer.start();
+            try {
+                if (operation == QLatin1String("open")) {
+                    table = openTable(fixture.root());
+                } else if (operation == QLatin1String("post")) {
+                    table->Edit();
+                    table->FieldByName(QStringLiteral("n"))->SetAsInteger(10);
+                    table->Post();
+                } else if (operation == QLatin1String("refresh")) {
+                    table->Refresh();
+                } else {
+                    TQuery query;
+                    query.SetDatabaseName(fixture.root());
+                    query.SetSQL({QStringLiteral("SELECT * FROM t.db")});
+                    query.Open();
+                    query.Last();
+                }
+            } catch (const EDBEngineError &error) {
+                failure = error.Message();
+            }
+        }
+        const qint64 waited = timer.elapsed();
+        QVERIFY2(waited < engine::Session::BusyTimeoutMs + 3000, qPrintable(QString::number(waited)));
+        QCOMPARE(failure.isEmpty(), succeeds);
+        if (!succeeds)
+            QCOMPARE(failure, QStringLiteral("database is locked"));
+
+        // Once the other program lets go, the same work goes through and the file is intact.
+        if (operation == QLatin1String("post")) {
+            if (table->State() != dsEdit)
+                table->Edit();
+            table->FieldByName(QStringLiteral("n"))->SetAsInteger(10);
+            table->Post();
+            QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT n FROM t WHERE rowid = 1")), QStringLiteral("10"));
+        }
+        QCOMPARE(TableFixture::read(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("2"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Locks)
+#include "tst_locks.moc"
