@@ -7,11 +7,16 @@
 namespace {
 
 const char *const AlignProperty = "_align";
+const char *const AlignerName = "_aligner";
 
 class Aligner : public QObject
 {
 public:
-    explicit Aligner(QWidget *parent) : QObject(parent) { parent->installEventFilter(this); }
+    explicit Aligner(QWidget *parent) : QObject(parent)
+    {
+        setObjectName(QLatin1String(AlignerName));
+        parent->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -34,7 +39,8 @@ void setAlignment(QWidget *control, Layout::TAlign align)
     QWidget *parent = control->parentWidget();
     if (!parent)
         return;
-    if (!parent->findChild<Aligner *>(QString(), Qt::FindDirectChildrenOnly))
+    // Found by name: the aligner is not a meta-object class of its own.
+    if (!parent->findChild<QObject *>(QLatin1String(AlignerName), Qt::FindDirectChildrenOnly))
         new Aligner(parent);
     alignControls(parent);
 }

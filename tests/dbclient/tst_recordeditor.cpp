@@ -107,6 +107,11 @@ private slots:
         QCOMPARE(navigator->geometry(), QRect(8, 8, 240, 25));
         for (int i = 0; i < TDBNavigator::ButtonCount; ++i)
             QCOMPARE(navigator->Button(TDBNavigator::TNavigateBtn(i))->geometry(), QRect(24 * i, 0, 24, 25));
+        // Aligned panels follow the window's size.
+        Form2->resize(500, 300);
+        QCOMPARE(control<TPanel>("Panel1")->geometry(), QRect(0, 0, 500, 41));
+        QCOMPARE(control<TPanel>("Panel2")->geometry(), QRect(0, 41, 500, 259));
+        QCOMPARE(control<QWidget>("ScrollBox")->geometry(), QRect(6, 6, 488, 247));
         // Centred on the screen when first shown.
         const QRect screen = Form2->screen()->geometry();
         QCOMPARE(Form2->Left(), std::max(0, (screen.width() - 357) / 2));
