@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace engine {
 
@@ -162,6 +163,119 @@ bool isBlankSql(const std::string &sql)
     return std::all_of(tokens.begin(), tokens.end(), [](const SqlToken &token) {
         return token.isBlank() || (token.kind == SqlToken::Kind::Punct && token.text == ";");
     });
+}
+
+namespace {
+
+// The character classes of SQLite's statement-complete scan.
+bool isIdentifierChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+}
+
+bool keyword(const char *at, std::size_t length, const char *word)
+{
+    if (std::strlen(word) != length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(at[i])) != word[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isCompleteStatement(const std::string &text)
+{
+    enum Token { Semi, Space, Other, Explain, Create, Temp, Trigger, End };
+    // States: 0 invalid, 1 start, 2 normal, 3 explain, 4 create, 5 trigger, 6 semi, 7 end.
+    static const unsigned char transitions[8][8] = {
+        {1, 0, 2, 3, 4, 2, 2, 2}, {1, 1, 2, 3, 4, 2, 2, 2}, {1, 2, 2, 2, 2, 2, 2, 2}, {1, 3, 3, 2, 4, 2, 2, 2},
+        {1, 4, 2, 2, 2, 4, 5, 2}, {6, 5, 5, 5, 5, 5, 5, 5}, {6, 6, 5, 5, 5, 5, 5, 7}, {1, 7, 5, 5, 5, 5, 5, 5},
+    };
+    const char *sql = text.c_str();
+    int state = 0;
+    while (*sql) {
+        Token token = Other;
+        switch (*sql) {
+        case ';':
+            token = Semi;
+            break;
+        case ' ':
+        case '\r':
+        case '\t':
+        case '\n':
+        case '\f':
+            token = Space;
+            break;
+        case '/':
+            if (sql[1] != '*') {
+                token = Other;
+                break;
+            }
+            sql += 2;
+            while (sql[0] && (sql[0] != '*' || sql[1] != '/'))
+                ++sql;
+            if (!sql[0])
+                return false;
+            ++sql;
+            token = Space;
+            break;
+        case '-':
+            if (sql[1] != '-') {
+                token = Other;
+                break;
+            }
+            while (*sql && *sql != '\n')
+                ++sql;
+            if (!*sql)
+                return state == 1;
+            token = Space;
+            break;
+        case '[':
+            ++sql;
+            while (*sql && *sql != ']')
+                ++sql;
+            if (!*sql)
+                return false;
+            token = Other;
+            break;
+        case '`':
+        case '"':
+        case '\'': {
+            const char quote = *sql++;
+            while (*sql && *sql != quote)
+                ++sql;
+            if (!*sql)
+                return false;
+            token = Other;
+            break;
+        }
+        default:
+            if (isIdentifierChar(*sql)) {
+                std::size_t length = 1;
+                while (isIdentifierChar(sql[length]))
+                    ++length;
+                if (keyword(sql, length, "create"))
+                    token = Create;
+                else if (keyword(sql, length, "trigger"))
+                    token = Trigger;
+                else if (keyword(sql, length, "temp") || keyword(sql, length, "temporary"))
+                    token = Temp;
+                else if (keyword(sql, length, "end"))
+                    token = End;
+                else if (keyword(sql, length, "explain"))
+                    token = Explain;
+                sql += length - 1;
+            }
+            break;
+        }
+        state = transitions[state][token];
+        ++sql;
+    }
+    return state == 1;
 }
 
 } // namespace engine

@@ -1,0 +1,100 @@
+// The SQL tokenizer: tokens that give back the text exactly, the parameter names outside strings,
+// names and comments, and the complete-statement decision, which must agree with SQLite's.
+#include "SqlText.h"
+
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace engine;
+
+class tst_SqlText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tokens_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("tokens"); // kind:text, blanks left out
+        QTest::newRow("tok-1 quoted file") << "SELECT * FROM \"c:\\a.db\""
+                                           << QStringList{"w:SELECT", "p:*", "w:FROM", "q:\"c:\\a.db\""};
+        QTest::newRow("tok-2 doubled quotes") << "'it''s' \"a\"\"b\" [x]] `c``d`"
+                                              << QStringList{"s:'it''s'", "q:\"a\"\"b\"", "q:[x]", "p:]", "q:`c``d`"};
+        QTest::newRow("tok-3 comments") << "-- :a\n/* :b */x" << QStringList{"c:-- :a", "c:/* :b */", "w:x"};
+        QTest::newRow("tok-4 parameters") << ":von ?2 @x $y ?" << QStringList{"m::von", "m:?2", "m:@x", "m:$y", "m:?"};
+        QTest::newRow("tok-5 blob and numbers") << "x'0A' 1.5e3 .5 0x1F" << QStringList{"b:x'0A'", "n:1.5e3", "n:.5", "n:0x1F"};
+        QTest::newRow("tok-6 unterminated") << "SELECT 'offen" << QStringList{"w:SELECT", "u:'offen"};
+        QTest::newRow("tok-7 unquoted file") << "woerter.DB" << QStringList{"w:woerter", "p:.", "w:DB"};
+    }
+
+    void tokens()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, tokens);
+        QStringList seen;
+        std::string joined;
+        for (const SqlToken &token : tokenize(sql.toStdString())) {
+            joined += token.text;
+            if (token.kind == SqlToken::Kind::Space)
+                continue;
+            const char kind = token.kind == SqlToken::Kind::Comment    ? 'c'
+                              : token.kind == SqlToken::Kind::String     ? 's'
+                              : token.kind == SqlToken::Kind::QuotedName ? 'q'
+                              : token.kind == SqlToken::Kind::Blob       ? 'b'
+                              : token.kind == SqlToken::Kind::Number     ? 'n'
+                              : token.kind == SqlToken::Kind::Parameter  ? 'm'
+                              : token.kind == SqlToken::Kind::Word       ? 'w'
+                              : token.kind == SqlToken::Kind::Punct      ? 'p'
+                                                                         : 'u';
+            seen << QString(QLatin1Char(kind)) + QLatin1Char(':') + QString::fromStdString(token.text);
+        }
+        QCOMPARE(seen, tokens);
+        QCOMPARE(QString::fromStdString(joined), sql);
+    }
+
+    void parameterNamesOutsideQuotes()
+    {
+        const std::vector<std::string> names =
+            parameterNames("SELECT ':a', \"b:c\", [:d] -- :e\n FROM x WHERE y = :von AND z = :bis OR w = :von /* :f */");
+        QCOMPARE(names, (std::vector<std::string>{"von", "bis"}));
+    }
+
+    void completeLikeSqlite_data()
+    {
+        QTest::addColumn<QString>("sql");
+        const char *const cases[] = {
+            "",
+            "SELECT 1",
+            "SELECT 1;",
+            "SELECT 1; ",
+            "SELECT ';'",
+            "SELECT ';';",
+            "SELECT 1; -- Kommentar",
+            "SELECT 1; /* offen",
+            "SELECT [a;b];",
+            "SELECT \"a;\";",
+            "CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END;",
+            "CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1;",
+            "CREATE TEMP TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END ;",
+            "EXPLAIN CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END;",
+            "CREATE TABLE end (x);",
+            "SELECT 2end;",
+            ";",
+            "  ;  ",
+            "SELECT 'it''s';",
+        };
+        for (const char *sql : cases)
+            QTest::newRow(sql) << QString::fromLatin1(sql);
+    }
+
+    void completeLikeSqlite()
+    {
+        QFETCH(QString, sql);
+        const QByteArray text = sql.toUtf8();
+        QCOMPARE(isCompleteStatement(text.toStdString()), sqlite3_complete(text.constData()) != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SqlText)
+#include "tst_sqltext.moc"
