@@ -1,0 +1,215 @@
+// Bad input at the desk: every field kind fed overlong, out-of-range, malformed and empty values
+// through data-bound edits and the navigator's post, and a table on a full disk and on a
+// read-only file system. Each refusal is a clear box; the record stays as the data set left it
+// and nothing the field refuses reaches the file.
+#include "BoxRecorder.h"
+#include "DBErrors.h"
+#include "PlatformTestMain.h"
+#include "Session.h"
+#include "TDBEdit.h"
+#include "TDBNavigator.h"
+#include "TQuery.h"
+#include "TTable.h"
+#include "TableFixture.h"
+
+#include <QToolButton>
+
+#include <memory>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const Schema =
+    "CREATE TABLE arten (s VARCHAR(5), si SMALLINT, i INTEGER, bi BIGINT, r REAL, b BOOLEAN, d DATE, t TIME,"
+    " dt DATETIME, m TEXT, req CHAR(3) NOT NULL);"
+    "INSERT INTO arten VALUES ('abc', 1, 2, 3, 4.5, 1, '2024-01-02', '10:00:00', '2024-01-02 10:00:00', 'memo', 'x');";
+
+// A table with one data-bound edit per field and a navigator, as the record editor has.
+struct Editor
+{
+    explicit Editor(const QString &dir)
+    {
+        table.SetDatabaseName(dir);
+        table.SetTableName(QStringLiteral("arten.db"));
+        source.SetDataSet(&table);
+        navigator.SetDataSource(&source);
+        table.Open();
+        for (int i = 0; i < table.FieldCount(); ++i) {
+            auto edit = std::make_unique<TDBEdit>(&window);
+            edit->SetDataSource(&source);
+            edit->SetDataField(table.Fields(i)->FieldName());
+            edits.push_back(std::move(edit));
+        }
+    }
+    TDBEdit *edit(const QString &field)
+    {
+        for (auto &edit : edits) {
+            if (edit->DataField() == field)
+                return edit.get();
+        }
+        return nullptr;
+    }
+    void post() { navigator.Button(TDBNavigator::nbPost)->click(); }
+
+    QWidget window;
+    TTable table;
+    TDataSource source;
+    TDBNavigator navigator{&window};
+    std::vector<std::unique_ptr<TDBEdit>> edits;
+};
+
+// A small tmpfs mounted for one test, where the machine lets this process mount.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &path, const char *size) : m_path(path.toLocal8Bit())
+    {
+        QDir().mkpath(path);
+        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, size) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() { return ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class tst_BadInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { engine::Session::shutdownIfIdle(); }
+
+    void everyFieldKind_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("box");    // "" where the value is taken
+        QTest::addColumn<QString>("stored"); // what the file holds afterwards
+        QTest::newRow("string overlong, cut at the field's size") << "s" << "abcdefgh" << "" << "abcde";
+        QTest::newRow("string empty") << "s" << "" << "" << "NULL";
+        QTest::newRow("smallint out of range") << "si" << "40000"
+                                               << "40000 ist kein gültiger Wert für das Feld 'si'. Der erlaubte Bereich ist -32768 bis 32767." << "1";
+        QTest::newRow("smallint malformed") << "si" << "zwanzig" << "'zwanzig' ist kein gültiger Integerwert für das Feld 'si'." << "1";
+        QTest::newRow("smallint empty") << "si" << "" << "" << "NULL";
+        QTest::newRow("integer out of range") << "i" << "2147483648"
+                                              << "2147483648 ist kein gültiger Wert für das Feld 'i'. Der erlaubte Bereich ist -2147483648 bis 2147483647." << "2";
+        QTest::newRow("bigint overlong") << "bi" << "99999999999999999999" << "'99999999999999999999' ist kein gültiger Integerwert für das Feld 'bi'." << "3";
+        QTest::newRow("real with a comma") << "r" << "1,25" << "" << "1.25";
+        QTest::newRow("real malformed") << "r" << "1.2.3" << "'1.2.3' ist kein gültiger Gleitkommawert für das Feld 'r'." << "4.5";
+        QTest::newRow("real out of range") << "r" << "1e999" << "'1e999' ist kein gültiger Gleitkommawert für das Feld 'r'." << "4.5";
+        QTest::newRow("boolean word") << "b" << "nein" << "" << "0";
+        QTest::newRow("boolean malformed") << "b" << "vielleicht" << "'vielleicht' ist kein gültiger Boolescher Wert für das Feld 'b'." << "1";
+        QTest::newRow("date German") << "d" << "31.12.2024" << "" << "2024-12-31";
+        QTest::newRow("date impossible") << "d" << "2024-02-30" << "'2024-02-30' ist kein gültiges Datum für das Feld 'd'." << "2024-01-02";
+        QTest::newRow("time out of range") << "t" << "25:00" << "'25:00' ist keine gültige Uhrzeit für das Feld 't'." << "10:00:00";
+        QTest::newRow("datetime malformed") << "dt" << "gestern" << "'gestern' ist kein gültiger Datums- und Zeitwert für das Feld 'dt'." << "2024-01-02 10:00:00";
+        QTest::newRow("memo long") << "m" << QString(5000, QLatin1Char('m')) << "" << QString(5000, QLatin1Char('m'));
+        QTest::newRow("required empty") << "req" << "" << "Feld 'req' muss einen Wert haben." << "x";
+    }
+
+    void everyFieldKind()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, input);
+        QFETCH(QString, box);
+        QFETCH(QString, stored);
+        TableFixture fixture;
+        const QString file = fixture.path(QStringLiteral("arten.db"));
+        TableFixture::exec(file, QString::fromLatin1(Schema));
+        TApplication application;
+        BoxRecorder boxes(application);
+        Editor editor(fixture.root());
+        TDBEdit *edit = editor.edit(field);
+        edit->selectAll();
+        if (input.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, input);
+        QCOMPARE(editor.table.State(), dsEdit);
+        editor.post();
+
+        QStringList texts;
+        for (const TMessageBoxRequest &request : boxes.boxes)
+            texts << request.Text;
+        QCOMPARE(texts, box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(editor.table.State(), box.isEmpty() ? dsBrowse : dsEdit);
+        if (!box.isEmpty())
+            QCOMPARE(edit->text(), input.left(edit->maxLength()));
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT ifnull(%1, 'NULL') FROM arten").arg(field)), stored);
+    }
+
+    // A post that the disk cannot hold fails with the engine's box; the file keeps what it had.
+    void fullDisk()
+    {
+        TableFixture fixture;
+        SmallDisk disk(fixture.path(QStringLiteral("klein")), "size=32k");
+        if (!disk.mounted())
+            QSKIP("this process may not mount a file system");
+        const QString dir = fixture.path(QStringLiteral("klein"));
+        const QString file = QDir(dir).filePath(QStringLiteral("arten.db"));
+        TableFixture::exec(file, QString::fromLatin1(Schema));
+        TApplication application;
+        BoxRecorder boxes(application);
+        Editor editor(dir);
+        TDBEdit *memo = editor.edit(QStringLiteral("m"));
+        memo->selectAll();
+        memo->setText(QString(200000, QLatin1Char('x')));
+        emit memo->textEdited(memo->text());
+        editor.post();
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QVERIFY2(boxes.boxes[0].Text.contains(QStringLiteral("full")), qPrintable(boxes.boxes[0].Text));
+        QCOMPARE(editor.table.State(), dsEdit);
+        editor.table.Close();
+        QCOMPARE(TableFixture::read(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT m FROM arten")), QStringLiteral("memo"));
+    }
+
+    // A table on a read-only file system cannot be modified: the editor offers no editing, and a
+    // statement that writes gets the engine's box.
+    void readOnlyFileSystem()
+    {
+        TableFixture fixture;
+        SmallDisk disk(fixture.path(QStringLiteral("nurlesen")), "size=256k");
+        if (!disk.mounted())
+            QSKIP("this process may not mount a file system");
+        const QString dir = fixture.path(QStringLiteral("nurlesen"));
+        const QString file = QDir(dir).filePath(QStringLiteral("arten.db"));
+        TableFixture::exec(file, QString::fromLatin1(Schema));
+        QVERIFY(disk.makeReadOnly());
+        TApplication application;
+        BoxRecorder boxes(application);
+        Editor editor(dir);
+        QVERIFY(!editor.table.CanModify());
+        QVERIFY(editor.edit(QStringLiteral("s"))->isReadOnly());
+        QVERIFY(!editor.navigator.Button(TDBNavigator::nbEdit)->isEnabled());
+        QVERIFY(!editor.navigator.Button(TDBNavigator::nbInsert)->isEnabled());
+        QCOMPARE(editor.edit(QStringLiteral("s"))->text(), QStringLiteral("abc"));
+
+        TQuery update;
+        update.SetDatabaseName(dir);
+        update.SetSQL({QStringLiteral("UPDATE arten.db SET s = 'neu'")});
+        QString failure;
+        try {
+            update.ExecSQL();
+        } catch (const EDBEngineError &error) {
+            failure = error.Message();
+        }
+        QCOMPARE(failure, QStringLiteral("attempt to write a readonly database"));
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT s FROM arten")), QStringLiteral("abc"));
+    }
+};
+
+PLATFORM_TEST_MAIN(tst_BadInput)
+#include "tst_badinput.moc"
