@@ -1,7 +1,8 @@
 // libFuzzer target: SQL text and its table-file references. Oracles beyond "no crash": the tokens
 // give back the text exactly; the complete-statement decision agrees with SQLite's; resolution
-// leaves every string literal and comment byte for byte as it was; and the rewritten statement
-// can be handed to SQLite whatever it holds.
+// leaves every string literal and comment byte for byte as it was; and a statement over a
+// reference built from path pieces prepares exactly when a model of the fixture's files says
+// that the reference names an existing table file.
 #include "EngineError.h"
 #include "QueryResult.h"
 #include "Session.h"
@@ -9,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -34,6 +38,62 @@ std::vector<std::string> untouchable(const std::string &sql)
             kept.push_back(token.text);
     }
     return kept;
+}
+
+// The fixture: a.db and B.DB in the directory, c.db in its subdirectory sub. Drive C: maps to the
+// directory. The model follows the documented rules on its own: a drive path ("c:" then a
+// separator) resolves each component without regard to case and never climbs above the root;
+// any other path is taken natively, relative to the directory, with only its file name found
+// without regard to case.
+const char *const Pieces[] = {"a.db", "A.DB", "b.db", "B.DB", "c.db", "sub", "SUB", "..", ".", "x.db", "/", "\\", "c:", "C:"};
+
+std::string lower(std::string text)
+{
+    for (char &c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool modelSaysTableFile(const std::string &name)
+{
+    const std::string folded = lower(name);
+    const bool reference = (folded.size() > 3 && folded.compare(folded.size() - 3, 3, ".db") == 0)
+                           || name.find_first_of("/\\") != std::string::npos;
+    if (!reference)
+        return false;
+    const bool drive = name.size() >= 2 && (name[0] == 'c' || name[0] == 'C') && name[1] == ':'
+                       && (name.size() == 2 || name[2] == '/' || name[2] == '\\');
+    std::vector<std::string> parts;
+    std::string part;
+    const std::string rest = drive ? name.substr(2) : name;
+    if (!drive && (rest.empty() || rest[0] == '/' || rest[0] == '\\'))
+        return false; // a native absolute path: nothing of the fixture lies there
+    const std::string last = rest.substr(rest.find_last_of('/') == std::string::npos ? 0 : rest.find_last_of('/') + 1);
+    if (!drive && (last.empty() || last == "." || last == ".."))
+        return false; // a native path ending in a separator, "." or ".." names a directory
+    for (std::size_t i = 0; i <= rest.size(); ++i) {
+        const bool separator = i == rest.size() || rest[i] == '/' || (drive && rest[i] == '\\');
+        if (!separator) {
+            part += rest[i];
+            continue;
+        }
+        if (part == "..") {
+            if (parts.empty() && !drive)
+                return false; // climbs out of the directory
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (part != "." && !(part.empty() && i < rest.size())) {
+            parts.push_back(part);
+        }
+        part.clear();
+    }
+    if (drive)
+        parts.erase(std::remove(parts.begin(), parts.end(), std::string()), parts.end());
+    if (parts.size() == 1)
+        return lower(parts[0]) == "a.db" || lower(parts[0]) == "b.db";
+    if (parts.size() == 2)
+        return (drive ? lower(parts[0]) == "sub" : parts[0] == "sub") && lower(parts[1]) == "c.db";
+    return false;
 }
 
 } // namespace
@@ -73,6 +133,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         sqlite3_prepare_v2(session.handle(), rewritten.c_str(), int(rewritten.size()), &stmt, nullptr);
         sqlite3_finalize(stmt);
     } catch (const engine::EngineError &) {
+    }
+    for (const std::string &schema : attached)
+        session.release(schema);
+    attached.clear();
+
+    // A reference made of up to eight path pieces chosen by the input's first bytes.
+    std::string name;
+    for (std::size_t i = 0; i < std::min<std::size_t>(size, 8); ++i)
+        name += Pieces[data[i] % (sizeof Pieces / sizeof *Pieces)];
+    std::string quoted;
+    for (char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    try {
+        const std::string statement = engine::QueryResult::resolveTableFiles(
+            session, directory, "SELECT * FROM \"" + quoted + "\"", attached);
+        sqlite3_stmt *stmt = nullptr;
+        const bool prepared = sqlite3_prepare_v2(session.handle(), statement.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+        sqlite3_finalize(stmt);
+        if (prepared != modelSaysTableFile(name)) {
+            std::fprintf(stderr, "reference %s: prepared %d\n", name.c_str(), int(prepared));
+            __builtin_trap();
+        }
+    } catch (const engine::EngineError &) {
+        if (modelSaysTableFile(name))
+            __builtin_trap();
     }
     for (const std::string &schema : attached)
         session.release(schema);
