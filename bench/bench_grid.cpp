@@ -68,21 +68,26 @@ void BM_GridFirstRows(benchmark::State &state)
     state.counters["rows shown"] = double(window.grid.model()->rowCount());
 }
 
+// Plain SQLite reading up to limit rows of the table, every column as text.
+void plainRead(const std::string &path, std::int64_t limit)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM namen", -1, &stmt, nullptr);
+    for (std::int64_t i = 0; i < limit && sqlite3_step(stmt) == SQLITE_ROW; ++i) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
 void BM_PlainFirstRows(benchmark::State &state)
 {
     const std::string path = tableDir() + "/namen.db";
-    for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM namen", -1, &stmt, nullptr);
-        for (int i = 0; i < 25 && sqlite3_step(stmt) == SQLITE_ROW; ++i) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-    }
+    for (auto _ : state)
+        plainRead(path, 25);
 }
 
 void BM_GridToLastRow(benchmark::State &state)
@@ -103,18 +108,8 @@ void BM_GridToLastRow(benchmark::State &state)
 void BM_PlainAllRows(benchmark::State &state)
 {
     const std::string path = tableDir() + "/namen.db";
-    for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM namen", -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-    }
+    for (auto _ : state)
+        plainRead(path, Rows);
 }
 
 // The record editor's kind of grid: a table, opened, painted, and taken to its last row.
