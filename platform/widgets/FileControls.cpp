@@ -10,11 +10,6 @@
 
 namespace {
 
-QString nativeSeparators(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 // Runs a handler's work so that what it throws reaches the application's exception handler.
 template <class Work>
 void guarded(Work &&work)
@@ -99,7 +94,7 @@ QString TFileListBox::FileName() const
     const QList<QListWidgetItem *> selected = selectedItems();
     if (selected.isEmpty())
         return QString();
-    QString directory = nativeSeparators(m_directory);
+    QString directory = QDir::toNativeSeparators(m_directory);
     if (!directory.endsWith(QDir::separator()))
         directory += QDir::separator();
     return directory + selected.first()->text();
@@ -163,7 +158,7 @@ void TDirectoryListBox::fill()
             break;
     }
     auto add = [this](const QString &path, int depth, bool open) {
-        const QString name = QDir(path).isRoot() ? nativeSeparators(path) : QFileInfo(path).fileName();
+        const QString name = QDir(path).isRoot() ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
         auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + (open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + name, this);
         item->setData(Qt::UserRole, path);
         item->setSizeHint(QSize(0, m_itemHeight));
@@ -183,7 +178,7 @@ TDriveComboBox::TDriveComboBox(QWidget *parent)
     : QComboBox(parent)
 {
     for (const QFileInfo &drive : QDir::drives()) {
-        addItem(nativeSeparators(drive.absolutePath()), drive.absolutePath());
+        addItem(QDir::toNativeSeparators(drive.absolutePath()), drive.absolutePath());
         m_current << drive.absolutePath();
     }
 #ifndef _WIN32

@@ -149,10 +149,12 @@ void Loader::component(const QJsonObject &settings, QWidget *parentWidget)
 
     const QJsonValue nested = settings.value(QStringLiteral("Components"));
     if (!nested.isUndefined()) {
-        auto *container = qobject_cast<QWidget *>(object);
-        if (!container)
+        auto *widget = qobject_cast<QWidget *>(object);
+        if (!widget)
             fail(QStringLiteral("'%1' kann keine Komponenten enthalten").arg(componentName));
-        children(nested, container);
+        // A container such as the scroll box holds its controls in a widget of its own.
+        auto *container = dynamic_cast<TContainer *>(widget);
+        children(nested, container ? container->ClientWidget() : widget);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "TDBMemo.h"
 #include "TDBNavigator.h"
 #include "TPanel.h"
+#include "TScrollBox.h"
 #include "TSpeedButton.h"
 #include "TableFixture.h"
 
@@ -99,6 +100,7 @@ private slots:
         QCOMPARE(control<TSpeedButton>("SpeedButton2")->geometry(), QRect(312, 8, 25, 25));
         QCOMPARE(control<TSpeedButton>("SpeedButton2")->focusPolicy(), Qt::NoFocus);
         QCOMPARE(control<TDBEdit>("EditAlter")->geometry(), QRect(92, 50, 50, 21));
+        QCOMPARE(control<TDBEdit>("EditAlter")->parentWidget(), control<TScrollBox>("ScrollBox")->widget());
         QCOMPARE(control<TDBEdit>("EditVorname")->maxLength(), 20);
         Form2->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
