@@ -1,7 +1,8 @@
 // tablequery DIR SQL: runs SQL over the table files of DIR exactly as the query window does and
 // prints the result set as CSV, a header line of field names first, in the form of SQLite's shell
-// with -csv -header. Engine errors go to standard error with exit code 1, other database errors
-// with exit code 2.
+// with -csv -header. The result streams: nothing printed is kept. A statement that changes data
+// and returns no rows prints how many rows it changed. Engine errors go to standard error with
+// exit code 1, other database errors with exit code 2.
 #include "DBErrors.h"
 #include "TQuery.h"
 
@@ -54,9 +55,19 @@ int main(int argc, char *argv[])
     }
     try {
         TQuery query;
+        query.SetUniDirectional(true);
         query.SetDatabaseName(QString::fromLocal8Bit(argv[1]));
         query.SetSQL(QString::fromLocal8Bit(argv[2]).split(QLatin1Char('\n')));
-        query.Open();
+        try {
+            query.Open();
+        } catch (const EDBEngineError &) {
+            throw;
+        } catch (const EDatabaseError &) {
+            if (query.RowsAffected() < 0)
+                throw;
+            std::printf("%lld Zeilen geändert\n", static_cast<long long>(query.RowsAffected()));
+            return 0;
+        }
         std::string line;
         for (int i = 0; i < query.FieldCount(); ++i) {
             if (i)

@@ -16,3 +16,24 @@ void Abort()
 {
     throw EAbort();
 }
+
+namespace {
+
+std::function<void(std::exception_ptr)> &backgroundHandler()
+{
+    static std::function<void(std::exception_ptr)> handler;
+    return handler;
+}
+
+} // namespace
+
+void SetBackgroundErrorHandler(std::function<void(std::exception_ptr)> handler)
+{
+    backgroundHandler() = std::move(handler);
+}
+
+void HandleBackgroundError(std::exception_ptr error)
+{
+    if (backgroundHandler())
+        backgroundHandler()(error);
+}

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 class Exception : public std::exception
 {
@@ -29,3 +30,8 @@ public:
 
 // Ends the current event handler without a box.
 [[noreturn]] void Abort();
+
+// Where an error of work done between events goes (a query's result read in slices): the
+// application's exception handler once one is there, else nowhere.
+void SetBackgroundErrorHandler(std::function<void(std::exception_ptr)> handler);
+void HandleBackgroundError(std::exception_ptr error);

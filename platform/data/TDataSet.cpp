@@ -63,6 +63,7 @@ void TDataSet::Close()
 {
     if (!Active())
         return;
+    CursorClosing();
     m_state = dsInactive;
     m_record.reset();
     m_buffer.clear();
@@ -202,34 +203,41 @@ int TDataSet::MoveBy(int distance)
 {
     CheckBrowseMode();
     int moved = 0;
-    std::optional<engine::Record> record;
-    const engine::Record *from = m_record ? &*m_record : nullptr;
-    while (from && moved != distance) {
-        std::optional<engine::Record> step =
-            engineCall([&] { return distance > 0 ? cursor().next(*from) : cursor().prior(*from); });
-        if (!step)
-            break;
-        record = std::move(step);
-        from = &*record;
-        moved += distance > 0 ? 1 : -1;
+    const int direction = distance > 0 ? 1 : -1;
+    bool ended = distance != 0;
+    // The current record moves in place, one step at a time, so that walking a result allocates
+    // nothing a record; where a step fails, what was reached is still shown.
+    auto settle = [&] {
+        if (ended) {
+            if (distance > 0)
+                m_eof = true;
+            else
+                m_bof = true;
+        }
+        if (moved != 0) {
+            if (distance > 0)
+                m_bof = false;
+            else
+                m_eof = false;
+            if (m_recNo > 0)
+                m_recNo += moved;
+        }
+        if (distance != 0)
+            DataEvent(TDataEvent::DataSetChanged);
+    };
+    try {
+        while (m_record && moved != distance) {
+            if (!engineCall([&] { return cursor().step(*m_record, direction); }))
+                break;
+            moved += direction;
+        }
+        ended = moved != distance;
+    } catch (...) {
+        ended = false;
+        settle();
+        throw;
     }
-    if (moved != distance) {
-        if (distance > 0)
-            m_eof = true;
-        else
-            m_bof = true;
-    }
-    if (moved != 0) {
-        if (distance > 0)
-            m_bof = false;
-        else
-            m_eof = false;
-        if (m_recNo > 0)
-            m_recNo += moved;
-        Move(std::move(record));
-    } else if (distance != 0) {
-        DataEvent(TDataEvent::DataSetChanged);
-    }
+    settle();
     return moved;
 }
 

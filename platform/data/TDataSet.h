@@ -26,6 +26,7 @@ enum class TDataEvent {
     RecordChanged,  // a field of the record being edited got a new value
     StateChanged,   // edit, insert or browse began
     UpdateRecord,   // controls: put what was typed into the fields now (before a post)
+    RecordsRead,    // more of a query's result was read, or its reading ended
 };
 
 class TDataSet : public QObject
@@ -83,6 +84,10 @@ public:
     qint64 FetchedRecordCount() const;
     bool AllRecordsFetched() const;
     void FetchRecords(qint64 upTo);
+    // True while a query's result is still being read between events.
+    virtual bool Reading() const { return false; }
+    // Stops that reading: the records read so far are the result.
+    virtual void StopReading() {}
 
     // The values of record recNo (from 1) without moving to it, as a grid shows them; the record
     // being edited shows its edits.
@@ -99,11 +104,14 @@ protected:
     // The cursor the data set reads from; throws the data layer's errors.
     virtual std::unique_ptr<engine::Cursor> OpenCursor() = 0;
     virtual bool ReadOnlyByProperty() const { return false; }
+    // Runs when the cursor is about to go (Close), while it is still there.
+    virtual void CursorClosing() {}
+    engine::Cursor *CurrentCursor() const { return m_cursor.get(); }
+    void DataEvent(TDataEvent event, TField *field = nullptr);
     void CheckInactive(const char *what) const;
 
 private:
     friend class TDataSource;
-    void DataEvent(TDataEvent event, TField *field = nullptr);
     void CheckActive() const;
     void CheckCanModify() const;
     void SetState(TDataSetState state);

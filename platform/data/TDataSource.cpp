@@ -70,6 +70,7 @@ void TDataSource::Notify(TDataEvent event, TField *field)
         case TDataEvent::RecordChanged: link->RecordChanged(field); break;
         case TDataEvent::StateChanged: link->StateChanged(); break;
         case TDataEvent::UpdateRecord: link->UpdateData(); break;
+        case TDataEvent::RecordsRead: link->RecordsRead(); break;
         }
     }
 }

@@ -33,6 +33,8 @@ protected:
     virtual void RecordChanged(TField *) {}
     virtual void StateChanged() {}
     virtual void UpdateData() {}
+    // More of a query's result was read, or its reading began or ended (Reading()).
+    virtual void RecordsRead() {}
 
 private:
     QPointer<TDataSource> m_source;

@@ -6,6 +6,7 @@
 #include "SqlText.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -33,9 +34,68 @@ engine::Value engineValue(const QVariant &value)
 
 } // namespace
 
+namespace {
+
+// A slice of reading is short enough that the window answers input between two of them.
+constexpr int SliceMilliseconds = 20;
+constexpr std::size_t RowsBetweenClockReads = 256;
+
+} // namespace
+
 TQuery::TQuery(QObject *parent)
     : TDataSet(parent)
 {
+    m_reader.setInterval(0);
+    connect(&m_reader, &QTimer::timeout, this, [this] { readSlice(); });
+}
+
+void TQuery::SetUniDirectional(bool uniDirectional)
+{
+    CheckInactive("UniDirectional");
+    m_uniDirectional = uniDirectional;
+}
+
+bool TQuery::Reading() const
+{
+    return m_result && CurrentCursor() == m_result && m_result->reading();
+}
+
+void TQuery::StopReading()
+{
+    if (!Reading())
+        return;
+    m_result->stop();
+    m_reader.stop();
+    DataEvent(TDataEvent::RecordsRead);
+}
+
+void TQuery::CursorClosing()
+{
+    m_reader.stop();
+    m_result = nullptr;
+}
+
+void TQuery::readSlice()
+{
+    if (!Reading()) {
+        m_reader.stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        while (!engineCall([&] { return m_result->readSlice(RowsBetweenClockReads); })
+               && clock.elapsed() < SliceMilliseconds) {
+        }
+    } catch (...) {
+        m_reader.stop();
+        DataEvent(TDataEvent::RecordsRead);
+        HandleBackgroundError(std::current_exception());
+        return;
+    }
+    if (!m_result->reading())
+        m_reader.stop();
+    DataEvent(TDataEvent::RecordsRead);
 }
 
 void TQuery::SetDatabaseName(const QString &name)
@@ -87,15 +147,28 @@ std::map<std::string, engine::Value> TQuery::boundParameters() const
 std::unique_ptr<engine::Cursor> TQuery::OpenCursor()
 {
     const std::map<std::string, engine::Value> parameters = boundParameters();
-    std::unique_ptr<engine::QueryResult> result = engineCall(
-        [&] { return engine::QueryResult::run(m_databaseName.toStdString(), text().toStdString(), parameters); });
-    if (!result)
+    engine::QueryResult::Options options;
+    options.forwardOnly = m_uniDirectional;
+    std::unique_ptr<engine::QueryResult> result = engineCall([&] {
+        return engine::QueryResult::run(m_databaseName.toStdString(), text().toStdString(), parameters, options);
+    });
+    m_rowsAffected = result->rowsAffected() >= 0 ? result->rowsAffected() : m_rowsAffected;
+    if (!result->hasResultSet())
         throw EDatabaseError(QStringLiteral("Fehler beim Erstellen des Cursor-Handle"));
+    // A one-way reader walks the statement itself; any other result is read on between events.
+    m_result = result.get();
+    if (!m_uniDirectional && result->reading())
+        m_reader.start();
     return result;
 }
 
 void TQuery::ExecSQL()
 {
     const std::map<std::string, engine::Value> parameters = boundParameters();
-    engineCall([&] { engine::QueryResult::run(m_databaseName.toStdString(), text().toStdString(), parameters); });
+    engineCall([&] {
+        auto result = engine::QueryResult::run(m_databaseName.toStdString(), text().toStdString(), parameters);
+        // A statement that returns rows after all is read to its end, so that it lets go of its files.
+        result->count();
+        m_rowsAffected = result->rowsAffected();
+    });
 }

@@ -1,12 +1,18 @@
-// The query: SQL text (as lines) run over a directory of table files. Its result set is read-only
-// and fetched as far as it is read. Parameters are the ":name" markers outside strings, names and
+// The query: SQL text (as lines) run over a directory of table files. Its result set is read-only:
+// the first record shows at once, and the rest is read promptly, in slices between events, so that
+// no lock on its files outlives the reading; a person can stop it (StopReading). Parameters are the ":name" markers outside strings, names and
 // comments, each of which needs a value before the query opens.
 #pragma once
 
 #include "TDataSet.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
+
+namespace engine {
+class QueryResult;
+}
 
 struct TParam
 {
@@ -26,6 +32,7 @@ class TQuery : public TDataSet
     Q_OBJECT
     Q_PROPERTY(QString DatabaseName READ DatabaseName WRITE SetDatabaseName)
     Q_PROPERTY(QStringList SQL READ SQL WRITE SetSQL)
+    Q_PROPERTY(bool UniDirectional READ UniDirectional WRITE SetUniDirectional)
 
 public:
     explicit TQuery(QObject *parent = nullptr);
@@ -41,15 +48,32 @@ public:
     TParam &ParamByName(const QString &name);
     // Runs a statement that returns no result set.
     void ExecSQL();
+    // Rows changed by the last statement run that changes data; -1 before one ran.
+    qint64 RowsAffected() const { return m_rowsAffected; }
+
+    // A one-way query keeps no record it has passed and is read only as far as it is walked: for
+    // a reader that goes through the result once, whatever its size.
+    bool UniDirectional() const { return m_uniDirectional; }
+    void SetUniDirectional(bool uniDirectional);
+
+    bool Reading() const override;
+    void StopReading() override;
 
 protected:
     std::unique_ptr<engine::Cursor> OpenCursor() override;
+    void CursorClosing() override;
 
 private:
     QString text() const { return m_sql.join(QLatin1Char('\n')); }
     std::map<std::string, engine::Value> boundParameters() const;
+    void readSlice();
 
     QString m_databaseName;
     QStringList m_sql;
     std::vector<TParam> m_params;
+    bool m_uniDirectional = false;
+    qint64 m_rowsAffected = -1;
+    // The open result while it is read on between events; the data set owns it.
+    engine::QueryResult *m_result = nullptr;
+    QTimer m_reader;
 };

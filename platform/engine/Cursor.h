@@ -31,6 +31,16 @@ public:
     // The record after (before) the one with from's key, whether or not that one still exists.
     virtual std::optional<Record> next(const Record &from) = 0;
     virtual std::optional<Record> prior(const Record &from) = 0;
+    // Moves record to the one after (direction 1) or before (-1) it, reusing its storage, so that
+    // walking a result costs no allocation a row; false, and record unchanged, where there is none.
+    virtual bool step(Record &record, int direction)
+    {
+        std::optional<Record> moved = direction > 0 ? next(record) : prior(record);
+        if (!moved)
+            return false;
+        record = std::move(*moved);
+        return true;
+    }
     // The record with the same key as it is now.
     virtual std::optional<Record> reread(const Record &record) = 0;
 

@@ -1,13 +1,15 @@
-// A statement run over a directory of table files, and its result set, read forward as far as
-// the data set asks and kept, so that it can also go back. Table-file references in the statement
-// (a name ending in ".db", or a quoted name holding a path separator) are resolved relative to the
-// directory or as the full path they give; the files are attached to the session and only those
-// references are rewritten to the attached tables, so joins over several files work. Column
-// names, strings and comments are never touched.
+// A user's statement run over a directory of table files, and its result: a snapshot that holds
+// no lock and no transaction for longer than it takes to read it. A statement that changes data
+// runs to its end at once and is committed; its returned rows are the result. A read-only one
+// shows its first row at once and is then read to its end in slices (readSlice), which the data
+// layer runs between events; the statement is finalized and its files let go as soon as it is
+// done, so that other programs can write them. The rows go into a ResultStore, bounded in memory.
 #pragma once
 
 #include "Cursor.h"
+#include "ResultStore.h"
 #include "Statement.h"
+#include "TableReferences.h"
 
 #include <map>
 #include <memory>
@@ -15,17 +17,36 @@
 
 namespace engine {
 
-class Session;
-
 class QueryResult : public Cursor
 {
 public:
+    struct Options
+    {
+        // Keep no row that has been read past: for a reader that goes forward once (tablequery).
+        bool forwardOnly = false;
+        std::size_t memoryBudget = ResultStore::DefaultBudget;
+    };
+
     // Runs sql (one statement) over directory with the named parameters (names without ':',
-    // compared without regard to case). Returns the open result, or null where the statement
-    // returns no result set; it has been carried out then. Throws EngineError.
+    // compared without regard to case). Throws EngineError.
     static std::unique_ptr<QueryResult> run(const std::string &directory, const std::string &sql,
                                             const std::map<std::string, Value> &parameters);
+    static std::unique_ptr<QueryResult> run(const std::string &directory, const std::string &sql,
+                                            const std::map<std::string, Value> &parameters, const Options &options);
     ~QueryResult() override;
+
+    // False for a statement that returns no rows at all (it has been carried out).
+    bool hasResultSet() const { return !m_fields.empty(); }
+    // Rows that a statement changing data changed.
+    std::int64_t rowsAffected() const { return m_rowsAffected; }
+
+    // Reads on for at most rows rows; true once the result is read to its end (or stopped). The
+    // error of a failed read is thrown once; the rows read before it stay.
+    bool readSlice(std::size_t rows);
+    bool reading() const { return !m_done; }
+    // Stops reading: the rows read so far are the result.
+    void stop();
+    bool stopped() const { return m_stopped; }
 
     const std::vector<FieldDef> &fields() const override { return m_fields; }
     bool canModify() const override { return false; }
@@ -36,36 +57,34 @@ public:
     std::optional<Record> prior(const Record &from) override;
     std::optional<Record> reread(const Record &record) override;
     std::optional<Record> seek(std::int64_t recNo) override { return row(recNo - 1); }
+    bool step(Record &record, int direction) override;
     std::int64_t count() override;
-    std::int64_t fetchedCount() override { return std::int64_t(m_offsets.size()); }
+    std::int64_t fetchedCount() override { return m_forwardOnly ? m_read : m_store->size(); }
     bool fetchedAll() const override { return m_done; }
     std::int64_t countBefore(const Record &record) override;
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
     Record update(const Record &original, const std::vector<Value> &values) override;
     void remove(const Record &original) override;
 
-    // How many rows have been fetched so far.
-    std::size_t fetched() const { return m_offsets.size(); }
-
-    // The statement with its table-file references rewritten, and the schemas it attached (the
-    // caller releases them). For tests and tools.
-    static std::string resolveTableFiles(Session &session, const std::string &directory, const std::string &sql,
-                                         std::vector<std::string> &attached);
+    const ResultStore &store() const { return *m_store; }
 
 private:
     QueryResult() = default;
     std::optional<Record> row(std::int64_t index);
-    bool fetchUpTo(std::size_t index);
-    void appendCurrentRow();
+    bool readRow(std::int64_t index, Record &record);
+    bool fetchUpTo(std::int64_t index);
+    void finish();
+    void describeColumns(const ResolvedSql &resolved);
 
     std::vector<std::string> m_attached;
     Statement m_statement;
     std::vector<FieldDef> m_fields;
-    // The rows fetched so far, packed one after the other (a type byte, then the value) in chunks
-    // that never move, so that a result of millions of rows costs little more than its data.
-    std::vector<std::string> m_chunks;
-    std::vector<const char *> m_offsets; // where each row starts
+    std::unique_ptr<ResultStore> m_store;
+    bool m_forwardOnly = false;
+    std::int64_t m_read = 0; // rows stepped over so far
+    std::int64_t m_rowsAffected = -1;
     bool m_done = false;
+    bool m_stopped = false;
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 #include "Session.h"
 
 #include "EngineError.h"
+#include "Paths.h"
 #include "Statement.h"
 
 #include <sqlite3.h>
@@ -73,13 +74,20 @@ Session::Session()
     // Table files are untrusted input: no schema may run functions with side effects, no FTS3
     // tokenizer may be handed a pointer, nothing may load code, and a damaged page is caught
     // before it is used. Double-quoted text is always a name, never a string.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_enable_load_extension(db, 0);
+    // A session that cannot be made defensive is not started at all.
+    for (const auto &setting : {std::pair<int, int>{SQLITE_DBCONFIG_DEFENSIVE, 1},
+                                {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
+                                {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                                {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+                                {SQLITE_DBCONFIG_DQS_DML, 0},
+                                {SQLITE_DBCONFIG_DQS_DDL, 0}}) {
+        int now = -1;
+        if (sqlite3_db_config(db, setting.first, setting.second, &now) != SQLITE_OK || now != setting.second)
+            throw StartError(StartFailureText);
+    }
+    if (sqlite3_enable_load_extension(db, 0) != SQLITE_OK)
+        throw StartError(StartFailureText);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     exec("PRAGMA trusted_schema = OFF");
     exec("PRAGMA cell_size_check = ON");
@@ -142,6 +150,113 @@ void Session::exec(const std::string &sql)
         const std::string message = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
         throw EngineError(sqlite3_extended_errcode(handle()), message, sql);
+    }
+}
+
+namespace {
+
+bool equalsFolded(const char *text, const char *lower)
+{
+    return text && foldCase(text) == lower;
+}
+
+// Pragmas that only read, and whether they take a table or index name as their argument.
+bool readingPragma(const char *name, const char *argument)
+{
+    static const char *const withName[] = {"table_info", "table_xinfo", "table_list", "index_list", "index_info",
+                                           "index_xinfo", "foreign_key_list", "foreign_key_check",
+                                           "integrity_check", "quick_check"};
+    static const char *const bare[] = {"collation_list", "function_list", "module_list", "pragma_list",
+                                       "compile_options", "database_list", "page_count", "page_size",
+                                       "freelist_count", "encoding", "user_version", "application_id",
+                                       "schema_version", "data_version", "journal_mode", "auto_vacuum",
+                                       "max_page_count", "foreign_keys"};
+    for (const char *pragma : withName) {
+        if (equalsFolded(name, pragma))
+            return true;
+    }
+    for (const char *pragma : bare) {
+        if (equalsFolded(name, pragma))
+            return argument == nullptr;
+    }
+    return false;
+}
+
+bool sessionSchema(const char *database)
+{
+    return !database || equalsFolded(database, "main") || equalsFolded(database, "temp");
+}
+
+} // namespace
+
+int Session::authorize(void *context, int action, const char *arg1, const char *arg2, const char *database,
+                       const char *)
+{
+    auto &refusal = static_cast<Session *>(context)->m_refusal;
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        refusal = "Dateien werden beim Nennen in der Anweisung angebunden; ATTACH und DETACH sind hier nicht erlaubt";
+        return SQLITE_DENY;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        refusal = "Jede Anweisung wird sofort festgeschrieben; Transaktionen und Sicherungspunkte sind hier nicht "
+                  "erlaubt";
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        if (readingPragma(arg1, arg2))
+            return SQLITE_OK;
+        refusal = std::string("Das PRAGMA '") + (arg1 ? arg1 : "") + "' ist hier nicht erlaubt";
+        return SQLITE_DENY;
+    case SQLITE_DROP_TABLE:
+        refusal = std::string("Die Tabelle '") + (arg1 ? arg1 : "")
+                  + "' einer Tabellendatei kann hier nicht gelöscht werden; löschen Sie die Datei";
+        return SQLITE_DENY;
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_VTABLE:
+        refusal = "Temporäre und virtuelle Objekte sind hier nicht erlaubt; eine neue Tabelle wird mit "
+                  "CREATE TABLE \"name.db\" als Tabellendatei angelegt";
+        return SQLITE_DENY;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        // ALTER TABLE names its database in the first argument.
+        if (!sessionSchema(action == SQLITE_ALTER_TABLE ? arg1 : database))
+            return SQLITE_OK;
+        refusal = "Objekte außerhalb einer Tabellendatei sind hier nicht erlaubt; eine neue Tabelle wird mit "
+                  "CREATE TABLE \"name.db\" als Tabellendatei angelegt";
+        return SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+Statement Session::prepareForUser(const std::string &sql, std::string &rest)
+{
+    m_refusal.clear();
+    sqlite3_set_authorizer(handle(), &Session::authorize, this);
+    struct Unset
+    {
+        sqlite3 *db;
+        ~Unset() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+    } unset{handle()};
+    try {
+        return Statement(handle(), sql, rest);
+    } catch (const EngineError &) {
+        if (m_refusal.empty())
+            throw;
+        throw EngineError(SQLITE_AUTH, m_refusal, sql);
     }
 }
 

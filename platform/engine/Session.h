@@ -4,6 +4,8 @@
 // One connection, so that a post never waits for a query's half-read result on the same file.
 #pragma once
 
+#include "Statement.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +35,12 @@ public:
     // Runs a statement without a result, as the session's own housekeeping.
     void exec(const std::string &sql);
 
+    // Prepares the first statement of a user's SQL (the query window, tablequery) under the
+    // session's authorizer: it may act on attached table files only, never on the session itself
+    // (attach, detach, transactions, savepoints, writing pragmas, objects in the session's own
+    // schemas), nor drop a table file's table. Throws EngineError with the reason in German.
+    Statement prepareForUser(const std::string &sql, std::string &rest);
+
     // Write transactions: one at a time, BEGIN IMMEDIATE so that a locked file fails at once
     // (after the busy timeout) rather than halfway through a change.
     void begin();
@@ -40,6 +48,9 @@ public:
     void rollback() noexcept;
 
     static constexpr int BusyTimeoutMs = 2000;
+    // No value read or written may be longer: a hostile file cannot make the engine build a
+    // value of gigabytes.
+    static constexpr int MaxValueBytes = 64 << 20;
 
 private:
     Session();
@@ -53,6 +64,10 @@ private:
         int users = 0;
     };
     void detachUnused();
+    static int authorize(void *session, int action, const char *arg1, const char *arg2, const char *database,
+                         const char *trigger);
+
+    std::string m_refusal; // why the authorizer refused the statement being prepared
 
     std::unique_ptr<sqlite3, Closer> m_db;
     std::map<std::string, Attached> m_byPath;

@@ -33,6 +33,7 @@ void TApplication::init()
     Q_ASSERT(qobject_cast<QApplication *>(QCoreApplication::instance()));
     Q_ASSERT(!Application);
     Application = this;
+    SetBackgroundErrorHandler([this](std::exception_ptr error) { HandleException(error); });
     // Boxes shown before the main window, and hidden windows, must not end the program: only
     // closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -47,6 +48,7 @@ TApplication::~TApplication()
     // Reverse order of creation, so a window may rely on the ones created before it.
     while (!m_forms.empty())
         m_forms.pop_back();
+    SetBackgroundErrorHandler(nullptr);
     Application = nullptr;
 }
 

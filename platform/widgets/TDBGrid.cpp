@@ -104,6 +104,21 @@ public:
         endResetModel();
     }
 
+    // More rows of a result that is still being read: only the new rows are announced.
+    void grow()
+    {
+        const int after = rowCount(QModelIndex());
+        if (m_columnCount != columnCount(QModelIndex()) || after < m_rowCount) {
+            changed();
+            return;
+        }
+        if (after > m_rowCount) {
+            beginInsertRows(QModelIndex(), m_rowCount, after - 1);
+            m_rowCount = after;
+            endInsertRows();
+        }
+    }
+
     void changed()
     {
         m_rows.clear();
@@ -198,14 +213,54 @@ void TDBGrid::SetTitleFont(const QVariantMap &settings)
 
 void TDBGrid::ActiveChanged()
 {
+    m_toEndWhenRead = false;
     m_model->changed();
     followDataSet();
+    showReading();
 }
 
 void TDBGrid::DataSetChanged()
 {
     m_model->changed();
     followDataSet();
+}
+
+void TDBGrid::RecordsRead()
+{
+    m_model->grow();
+    showReading();
+    TDataSet *dataSet = Active() ? DataSet() : nullptr;
+    if (m_toEndWhenRead && dataSet && !dataSet->Reading()) {
+        m_toEndWhenRead = false;
+        try {
+            dataSet->Last();
+        } catch (...) {
+            Application->HandleException();
+        }
+    }
+}
+
+void TDBGrid::showReading()
+{
+    const bool reading = Active() && DataSet()->Reading();
+    if (reading && !m_busyWindow) {
+        m_busyWindow = window();
+        m_busyWindow->setCursor(Qt::BusyCursor);
+        if (!m_stopKey) {
+            m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), m_busyWindow);
+            m_stopKey->setContext(Qt::WindowShortcut);
+            connect(m_stopKey, &QShortcut::activated, this, [this] {
+                if (Active())
+                    DataSet()->StopReading();
+            });
+        }
+        m_stopKey->setEnabled(true);
+    } else if (!reading && m_busyWindow) {
+        m_busyWindow->unsetCursor();
+        m_busyWindow = nullptr;
+        if (m_stopKey)
+            m_stopKey->setEnabled(false);
+    }
 }
 
 void TDBGrid::RecordChanged(TField *)
@@ -245,6 +300,11 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     const bool toStart = event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier;
     if (dataSet && (toEnd || toStart)) {
         event->accept();
+        if (toEnd && dataSet->Reading()) {
+            m_toEndWhenRead = true;
+            return;
+        }
+        m_toEndWhenRead = false;
         try {
             if (toEnd)
                 dataSet->Last();

@@ -6,6 +6,8 @@
 
 #include "TDataSource.h"
 
+#include <QPointer>
+#include <QShortcut>
 #include <QTableView>
 #include <QVariantMap>
 
@@ -28,8 +30,8 @@ public:
     void SetTitleFont(const QVariantMap &font);
 
 protected:
-    // Ctrl+Home and Ctrl+End go to the data set's first and last record, reading a query's
-    // result to its end where needed.
+    // Ctrl+Home and Ctrl+End go to the data set's first and last record; on a query's result
+    // that is still being read, Ctrl+End goes there once the reading is done (or stopped).
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -38,9 +40,15 @@ private:
     void DataSetChanged() override;
     void RecordChanged(TField *) override;
     void StateChanged() override;
+    void RecordsRead() override;
     void followDataSet();
+    // While a query's result is read, its window shows the busy cursor and Escape stops it.
+    void showReading();
     void rowPicked(const QModelIndex &current);
 
     TDBGridModel *m_model;
     bool m_following = false;
+    bool m_toEndWhenRead = false;
+    QPointer<QWidget> m_busyWindow;
+    QPointer<QShortcut> m_stopKey;
 };

@@ -514,7 +514,7 @@ private slots:
         QVERIFY(result);
         auto first = result->first();
         result->next(*result->next(*first));
-        QCOMPARE(result->fetched(), std::size_t(3));
+        QCOMPARE(result->fetchedCount(), 3);
         QCOMPARE(result->count(), 5000);
     }
 

@@ -4,7 +4,7 @@
 // reference built from path pieces prepares exactly when a model of the fixture's files says
 // that the reference names an existing table file.
 #include "EngineError.h"
-#include "QueryResult.h"
+#include "TableReferences.h"
 #include "Session.h"
 #include "SqlText.h"
 
@@ -34,7 +34,13 @@ std::vector<std::string> untouchable(const std::string &sql)
 {
     std::vector<std::string> kept;
     for (const engine::SqlToken &token : engine::tokenize(sql)) {
-        if (token.kind == engine::SqlToken::Kind::String || token.kind == engine::SqlToken::Kind::Comment)
+        // A single-quoted name where a table stands is a table reference, as SQLite reads it.
+        std::string folded = token.text;
+        for (char &c : folded)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        const bool mayNameFile = token.kind == engine::SqlToken::Kind::String
+                                 && (folded.find_first_of("/\\") != std::string::npos || folded.find(".db'") != std::string::npos);
+        if ((token.kind == engine::SqlToken::Kind::String && !mayNameFile) || token.kind == engine::SqlToken::Kind::Comment)
             kept.push_back(token.text);
     }
     return kept;
@@ -43,7 +49,7 @@ std::vector<std::string> untouchable(const std::string &sql)
 // The fixture: a.db and B.DB in the directory, c.db in its subdirectory sub. Drive C: maps to the
 // directory. The model follows the documented rules on its own: a drive path ("c:" then a
 // separator) resolves each component without regard to case and never climbs above the root;
-// any other path is taken natively, relative to the directory, with only its file name found
+// any other path is taken relative to the directory, with either separator, each component found
 // without regard to case.
 const char *const Pieces[] = {"a.db", "A.DB", "b.db", "B.DB", "c.db", "sub", "SUB", "..", ".", "x.db", "/", "\\", "c:", "C:"};
 
@@ -68,11 +74,12 @@ bool modelSaysTableFile(const std::string &name)
     const std::string rest = drive ? name.substr(2) : name;
     if (!drive && (rest.empty() || rest[0] == '/' || rest[0] == '\\'))
         return false; // a native absolute path: nothing of the fixture lies there
-    const std::string last = rest.substr(rest.find_last_of('/') == std::string::npos ? 0 : rest.find_last_of('/') + 1);
+    const std::string last =
+        rest.substr(rest.find_last_of("/\\") == std::string::npos ? 0 : rest.find_last_of("/\\") + 1);
     if (!drive && (last.empty() || last == "." || last == ".."))
         return false; // a native path ending in a separator, "." or ".." names a directory
     for (std::size_t i = 0; i <= rest.size(); ++i) {
-        const bool separator = i == rest.size() || rest[i] == '/' || (drive && rest[i] == '\\');
+        const bool separator = i == rest.size() || rest[i] == '/' || rest[i] == '\\';
         if (!separator) {
             part += rest[i];
             continue;
@@ -92,7 +99,7 @@ bool modelSaysTableFile(const std::string &name)
     if (parts.size() == 1)
         return lower(parts[0]) == "a.db" || lower(parts[0]) == "b.db";
     if (parts.size() == 2)
-        return (drive ? lower(parts[0]) == "sub" : parts[0] == "sub") && lower(parts[1]) == "c.db";
+        return lower(parts[0]) == "sub" && lower(parts[1]) == "c.db";
     return false;
 }
 
@@ -126,7 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     engine::Session &session = engine::Session::instance();
     std::vector<std::string> attached;
     try {
-        const std::string rewritten = engine::QueryResult::resolveTableFiles(session, directory, sql, attached);
+        engine::ResolvedSql resolved = engine::resolveTableReferences(session, directory, sql);
+        attached = resolved.schemas;
+        const std::string rewritten = resolved.text;
         if (untouchable(rewritten) != untouchable(sql))
             __builtin_trap();
         sqlite3_stmt *stmt = nullptr;
@@ -146,8 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (char c : name)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     try {
-        const std::string statement = engine::QueryResult::resolveTableFiles(
-            session, directory, "SELECT * FROM \"" + quoted + "\"", attached);
+        engine::ResolvedSql resolved =
+            engine::resolveTableReferences(session, directory, "SELECT * FROM \"" + quoted + "\"");
+        attached = resolved.schemas;
+        const std::string statement = resolved.text;
         sqlite3_stmt *stmt = nullptr;
         const bool prepared = sqlite3_prepare_v2(session.handle(), statement.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
         sqlite3_finalize(stmt);

@@ -1,0 +1,75 @@
+// The rows of a query's result, kept so that a grid can go back to any of them after the
+// statement that produced them is gone. Rows are packed one after the other (a type byte, then
+// the value) in chunks of about a mebibyte; past a memory budget the oldest chunks move to an
+// unnamed temporary file and come back on demand, so that ten million rows cost the budget and
+// not their size. Rows are found through a sparse index (every 32nd row of a chunk), so the
+// index costs bits a row, not bytes.
+#pragma once
+
+#include "Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace engine {
+
+class ResultStore
+{
+public:
+    static constexpr std::size_t DefaultBudget = std::size_t(64) << 20;
+
+    explicit ResultStore(int columns, std::size_t budget = DefaultBudget);
+    ~ResultStore();
+    ResultStore(const ResultStore &) = delete;
+    ResultStore &operator=(const ResultStore &) = delete;
+
+    // Appends the statement's current row. Throws EngineError where the temporary file is full.
+    void append(sqlite3_stmt *statement);
+    std::int64_t size() const { return m_rows; }
+    // Puts row index (from 0) into values; false where there is no such row.
+    bool read(std::int64_t index, std::vector<Value> &values);
+
+    // Bytes of rows held in memory, and whether some went to the temporary file.
+    std::size_t bytesInMemory() const { return m_bytesInMemory; }
+    bool spilled() const { return m_file != nullptr; }
+
+private:
+    static constexpr int MarkEvery = 32;
+    struct Chunk
+    {
+        std::int64_t firstRow = 0;
+        std::int64_t rows = 0;
+        std::string data;            // empty once spilled
+        std::int64_t fileOffset = -1; // where it lies in the temporary file once spilled
+        std::size_t bytes = 0;
+        std::vector<std::uint32_t> marks; // offset of every MarkEvery-th row
+    };
+    struct FileCloser
+    {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
+
+    void spillOldest();
+    const std::string &chunkData(std::size_t chunk);
+    std::size_t chunkOf(std::int64_t row) const;
+    const char *skipRow(const char *at) const;
+
+    int m_columns;
+    std::size_t m_budget;
+    std::vector<Chunk> m_chunks;
+    std::int64_t m_rows = 0;
+    std::size_t m_bytesInMemory = 0;
+    std::size_t m_firstInMemory = 0; // chunks before it are spilled
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    std::int64_t m_fileEnd = 0;
+    std::size_t m_loadedChunk = SIZE_MAX; // a spilled chunk read back, in m_loaded
+    std::string m_loaded;
+};
+
+} // namespace engine

@@ -1,0 +1,256 @@
+// TableReferences: which names stand where a table stands, and their files.
+#include "TableReferences.h"
+
+#include "EngineError.h"
+#include "Paths.h"
+#include "Session.h"
+#include "SqlText.h"
+#include "TableFile.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+bool namesTableFile(const std::string &name, bool quoted)
+{
+    const std::string folded = foldCase(name);
+    return (folded.size() > 3 && folded.compare(folded.size() - 3, 3, ".db") == 0)
+           || (quoted && name.find_first_of("/\\") != std::string::npos);
+}
+
+bool isAbsolute(const std::string &name)
+{
+    return hasDriveLetter(name) || (!name.empty() && (name[0] == '/' || name[0] == '\\'));
+}
+
+// The native path that name refers to from directory, whether or not a file is there.
+fs::path nativePath(const std::string &directory, const std::string &name)
+{
+    fs::path path;
+    if (hasDriveLetter(name)) {
+        path = resolvePath(name);
+    } else if (isAbsolute(name)) {
+        std::string native = name;
+        for (char &c : native)
+            c = c == '\\' ? '/' : c;
+        path = fs::path(native).lexically_normal();
+    } else {
+        const std::string base = resolvePath(directory);
+        std::error_code error;
+        if (!fs::is_directory(base, error))
+            throw EngineError(FileMissingCode, "Das Verzeichnis '" + directory + "' existiert nicht");
+        std::string relative = name;
+        for (char &c : relative)
+            c = c == '\\' ? '/' : c;
+        path = (fs::path(base) / relative).lexically_normal();
+        // Below the directory, components resolve without regard to case, as below a drive root.
+        fs::path resolved = fs::path(base);
+        for (const fs::path &part : fs::path(relative).lexically_normal())
+            resolved /= resolveFileName(resolved.string(), part.string());
+        path = resolved.lexically_normal();
+    }
+    return path.parent_path() / resolveFileName(path.parent_path().string(), path.filename().string());
+}
+
+bool isPunct(const SqlToken &token, const char *text)
+{
+    return token.kind == SqlToken::Kind::Punct && token.text == text;
+}
+
+std::string word(const SqlToken &token)
+{
+    return token.kind == SqlToken::Kind::Word ? foldCase(token.text) : std::string();
+}
+
+bool isName(const SqlToken &token)
+{
+    return token.kind == SqlToken::Kind::Word || token.kind == SqlToken::Kind::QuotedName;
+}
+
+std::string nameOf(const SqlToken &token)
+{
+    return token.kind == SqlToken::Kind::Word ? token.text : unquoteName(token.text);
+}
+
+// The names of the statement's common table expressions: NAME [(columns)] AS [[NOT] MATERIALIZED] (
+std::set<std::string> cteNames(const std::vector<SqlToken> &tokens, const std::vector<std::size_t> &significant)
+{
+    std::set<std::string> names;
+    for (std::size_t s = 0; s + 2 < significant.size(); ++s) {
+        const SqlToken &name = tokens[significant[s]];
+        if (!isName(name))
+            continue;
+        std::size_t at = s + 1;
+        if (isPunct(tokens[significant[at]], "(")) {
+            int depth = 0;
+            for (; at < significant.size(); ++at) {
+                const SqlToken &token = tokens[significant[at]];
+                depth += isPunct(token, "(") ? 1 : isPunct(token, ")") ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            ++at;
+        }
+        if (at >= significant.size() || word(tokens[significant[at]]) != "as")
+            continue;
+        ++at;
+        while (at < significant.size()
+               && (word(tokens[significant[at]]) == "not" || word(tokens[significant[at]]) == "materialized"))
+            ++at;
+        if (at < significant.size() && isPunct(tokens[significant[at]], "("))
+            names.insert(foldCase(nameOf(name)));
+    }
+    return names;
+}
+
+// Makes an empty table file for CREATE TABLE: SQLite reads a file of no bytes as an empty database.
+void makeEmptyFile(const fs::path &path)
+{
+    std::FILE *file = std::fopen(path.string().c_str(), "wbx");
+    if (!file)
+        throw EngineError(SQLITE_CANTOPEN, "Die Tabellendatei '" + path.string() + "' kann nicht angelegt werden");
+    std::fclose(file);
+}
+
+void rewrite(Session &session, const std::string &directory, const std::vector<SqlToken> &tokens,
+             const std::set<std::string> &ctes, ResolvedSql &resolved);
+
+} // namespace
+
+std::string ResolvedSql::asWritten(const std::string &sql) const
+{
+    std::string text = sql;
+    for (const auto &spelling : spellings) {
+        for (std::size_t at = text.find(spelling.first); at != std::string::npos;
+             at = text.find(spelling.first, at + spelling.second.size()))
+            text.replace(at, spelling.first.size(), spelling.second);
+    }
+    return text;
+}
+
+ResolvedSql resolveTableReferences(Session &session, const std::string &directory, const std::string &sql)
+{
+    const std::vector<SqlToken> tokens = tokenize(sql);
+    std::vector<std::size_t> significant;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!tokens[i].isBlank())
+            significant.push_back(i);
+    }
+    const std::set<std::string> ctes = cteNames(tokens, significant);
+    ResolvedSql resolved;
+    try {
+        rewrite(session, directory, tokens, ctes, resolved);
+    } catch (...) {
+        for (const std::string &schema : resolved.schemas)
+            session.release(schema);
+        for (const std::string &file : resolved.createdFiles) {
+            std::error_code error;
+            fs::remove(file, error);
+        }
+        throw;
+    }
+    return resolved;
+}
+
+namespace {
+
+void rewrite(Session &session, const std::string &directory, const std::vector<SqlToken> &tokens,
+             const std::set<std::string> &ctes, ResolvedSql &resolved)
+{
+    auto reference = [&](const std::string &name, bool createTarget) -> std::string {
+        const fs::path path = nativePath(directory, name);
+        std::error_code error;
+        if (!fs::is_regular_file(path, error)) {
+            if (!createTarget || !fs::is_directory(path.parent_path(), error))
+                return {};
+            makeEmptyFile(path);
+            resolved.createdFiles.push_back(path.string());
+            const std::string schema = session.attach(path.string());
+            resolved.schemas.push_back(schema);
+            const std::string stem = path.stem().string();
+            return quoteIdentifier(schema) + "." + quoteIdentifier(stem);
+        }
+        const std::string schema = session.attach(path.string());
+        resolved.schemas.push_back(schema);
+        if (createTarget)
+            return quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string());
+        return quoteIdentifier(schema) + "." + quoteIdentifier(tableInFile(session, schema, path.filename().string()));
+    };
+
+    std::vector<bool> fromList(1, false); // per parenthesis depth: inside a FROM's comma list
+    bool expectTable = false;
+    bool createTarget = false;
+    std::string previous; // the last significant word
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const SqlToken &token = tokens[i];
+        if (token.isBlank()) {
+            resolved.text += token.text;
+            continue;
+        }
+        const std::string w = word(token);
+        if (expectTable && createTarget && (w == "if" || w == "not" || w == "exists")) {
+            resolved.text += token.text;
+            continue;
+        }
+        if (expectTable && !isPunct(token, "(")) {
+            expectTable = false;
+            const bool qualified = i + 1 < tokens.size() && isPunct(tokens[i + 1], ".");
+            std::string name;
+            std::size_t consumed = 0;
+            if ((token.kind == SqlToken::Kind::QuotedName || token.kind == SqlToken::Kind::String) && !qualified) {
+                name = unquoteName(token.text);
+                if (!namesTableFile(name, true))
+                    name.clear();
+            } else if (token.kind == SqlToken::Kind::Word && qualified && i + 2 < tokens.size()
+                       && word(tokens[i + 2]) == "db" && !(i + 3 < tokens.size() && isPunct(tokens[i + 3], "."))) {
+                name = token.text + "." + tokens[i + 2].text;
+                consumed = 2;
+            }
+            if (!name.empty() && !ctes.count(foldCase(name))) {
+                const std::string replacement = reference(name, createTarget);
+                if (!replacement.empty()) {
+                    resolved.spellings.emplace_back(replacement, token.text
+                                                                     + (consumed ? "." + tokens[i + 2].text : ""));
+                    resolved.text += replacement;
+                    i += consumed;
+                    previous.clear();
+                    continue;
+                }
+            }
+        }
+        resolved.text += token.text;
+
+        if (isPunct(token, "(")) {
+            fromList.push_back(false);
+        } else if (isPunct(token, ")")) {
+            if (fromList.size() > 1)
+                fromList.pop_back();
+        } else if (isPunct(token, ",")) {
+            expectTable = fromList.back();
+        } else if (w == "from" || w == "join") {
+            fromList.back() = true;
+            expectTable = true;
+            createTarget = false;
+        } else if (w == "into" || w == "update" || w == "table") {
+            expectTable = true;
+            createTarget = w == "table" && previous == "create";
+        } else if (w == "where" || w == "group" || w == "having" || w == "order" || w == "limit" || w == "window"
+                   || w == "union" || w == "except" || w == "intersect" || w == "on" || w == "using" || w == "select"
+                   || w == "values" || w == "returning" || w == "set") {
+            fromList.back() = false;
+        }
+        previous = w;
+    }
+}
+
+} // namespace
+
+} // namespace engine

@@ -1,0 +1,35 @@
+// Table-file references in a user's statement. A name that stands where SQLite expects a table
+// (after FROM, JOIN, INTO, UPDATE, TABLE, and in the comma list of a FROM) and that names a table
+// file (it ends in ".db", any case, or it is quoted and holds a path separator) is resolved
+// relative to the query's directory or as the full path it gives; the file is attached to the
+// session and only that reference is rewritten to the attached table, so joins over several files
+// work. Column names, aliases, strings, comments and names of the statement's own CTEs are never
+// touched. CREATE TABLE naming a table file that does not exist yet makes that file.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Session;
+
+struct ResolvedSql
+{
+    std::string text;                 // the statement with its references rewritten
+    std::vector<std::string> schemas; // attached for it; the caller releases each
+    // Each rewritten reference and the user's spelling of it, to title columns as written.
+    std::vector<std::pair<std::string, std::string>> spellings;
+    // Table files made for a CREATE TABLE; the caller removes them where the statement fails.
+    std::vector<std::string> createdFiles;
+
+    // text with every rewritten reference spelt as the user wrote it.
+    std::string asWritten(const std::string &text) const;
+};
+
+// Throws EngineError where a reference cannot be resolved (an unmapped drive, a directory that
+// does not exist) or its file cannot be attached.
+ResolvedSql resolveTableReferences(Session &session, const std::string &directory, const std::string &sql);
+
+} // namespace engine
