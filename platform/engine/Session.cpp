@@ -228,10 +228,9 @@ int Session::authorize(void *context, int action, const char *arg1, const char *
     case SQLITE_DROP_TRIGGER:
     case SQLITE_DROP_VIEW:
     case SQLITE_ALTER_TABLE:
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-        // ALTER TABLE names its database in the first argument.
+        // ALTER TABLE names its database in the first argument. Rows of the session's own schemas
+        // need no check: no table can be made there, and the engine's own writes to them (a
+        // virtual table's declaration) must go through.
         if (!sessionSchema(action == SQLITE_ALTER_TABLE ? arg1 : database))
             return SQLITE_OK;
         refusal = "Objekte außerhalb einer Tabellendatei sind hier nicht erlaubt; eine neue Tabelle wird mit "

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
 
@@ -45,6 +47,16 @@ QStringList column(TDataSet &dataSet, const QString &field)
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
         values << dataSet.FieldByName(field)->AsString();
     return values;
+}
+
+// Another program's write to a table file, without waiting for locks.
+int writeByAnotherProgram(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    const int rc = sqlite3_exec(db, "UPDATE namen SET Eigenschaften = 'fremd' WHERE Nr = 3", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
 }
 
 // The message of the data-layer error that action raises, prefixed "engine: " for engine errors.
@@ -470,6 +482,20 @@ private slots:
             << "SELECT 'woerter.db' AS x /* \"namen.db\" */ FROM woerter.db WHERE Nr = 1" << QStringList{"woerter.db"};
         QTest::newRow("ref-6 a column called like a file is no reference")
             << "SELECT w.Wort AS x FROM woerter.db AS w WHERE w.Nr = 3" << QStringList{"Zeit"};
+        QTest::newRow("ref-7 an alias spelt like a file")
+            << "SELECT Wort AS \"woerter.db\" FROM woerter.db WHERE Nr = 1" << QStringList{"Baum"};
+        QTest::newRow("ref-8 ordered by that alias")
+            << "SELECT Wort AS \"woerter.db\" FROM woerter.db ORDER BY \"woerter.db\" DESC" << QStringList{"Zeit", "Haus", "Baum"};
+        QTest::newRow("ref-9 a CTE named like a file")
+            << "WITH \"woerter.db\" AS (SELECT 'eigen' AS Wort) SELECT Wort FROM \"woerter.db\"" << QStringList{"eigen"};
+        QTest::newRow("ref-10 single quotes where a table stands")
+            << "SELECT Wort FROM 'woerter.db' WHERE Nr = 2" << QStringList{"Haus"};
+        QTest::newRow("ref-11 the comma list of a FROM")
+            << "SELECT count(*) AS n FROM woerter.db, (SELECT 1), \"..\\database\\namen.db\"" << QStringList{"9"};
+        QTest::newRow("ref-12 an alias spelt like an unmapped drive")
+            << "SELECT 1 AS \"d:\\x.db\" FROM woerter.db LIMIT 1" << QStringList{"1"};
+        QTest::newRow("ref-13 a subdirectory in either case and separator")
+            << "SELECT count(*) AS n FROM \"../DATABASE/Namen.db\"" << QStringList{"3"};
     }
 
     void tableFileReferences()
@@ -479,6 +505,174 @@ private slots:
         auto result = query(sql);
         result->Open();
         QCOMPARE(column(*result, result->Fields(0)->FieldName()), rows);
+    }
+
+    // A column db of a table t: t.db before FROM is the column, after it the file.
+    void aColumnNamedDbOfATableT()
+    {
+        TableFixture::exec(QDir(m_fixture->path("quenbrix/kelmor/tarvelon")).filePath("t.db"),
+                           "CREATE TABLE t (db TEXT); INSERT INTO t VALUES ('Spalte');");
+        auto result = query(QStringLiteral("SELECT t.db FROM t.db"));
+        result->Open();
+        QCOMPARE(column(*result, result->Fields(0)->FieldName()), QStringList{"Spalte"});
+    }
+
+    // Columns without an alias are titled by the expression as the user wrote it.
+    void columnTitlesAsWritten()
+    {
+        auto result = query(QStringLiteral("SELECT (SELECT max(Nr) FROM woerter.db), Wort FROM \"WOERTER.DB\" LIMIT 1"));
+        result->Open();
+        QCOMPARE(result->Fields(0)->FieldName(), QStringLiteral("(SELECT max(Nr) FROM woerter.db)"));
+        QCOMPARE(result->Fields(1)->FieldName(), QStringLiteral("Wort"));
+    }
+
+    void missingDirectoryIsNamed()
+    {
+        auto result = query(QStringLiteral("SELECT * FROM woerter.db"), QStringLiteral("c:\\gibt\\es\\nicht"));
+        QCOMPARE(failure([&] { result->Open(); }),
+                 QStringLiteral("engine: Das Verzeichnis 'c:\\gibt\\es\\nicht' existiert nicht"));
+    }
+
+    // What acts on the session rather than on table files is refused, with its reason.
+    void sessionStatementsAreRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        const QString attach = "engine: Dateien werden beim Nennen in der Anweisung angebunden; ATTACH und DETACH sind "
+                               "hier nicht erlaubt";
+        const QString transaction = "engine: Jede Anweisung wird sofort festgeschrieben; Transaktionen und "
+                                    "Sicherungspunkte sind hier nicht erlaubt";
+        const QString outside = "engine: Objekte außerhalb einer Tabellendatei sind hier nicht erlaubt; eine neue "
+                                "Tabelle wird mit CREATE TABLE \"name.db\" als Tabellendatei angelegt";
+        const QString temporary = "engine: Temporäre und virtuelle Objekte sind hier nicht erlaubt; eine neue Tabelle "
+                                  "wird mit CREATE TABLE \"name.db\" als Tabellendatei angelegt";
+        QTest::newRow("auth-1 attach") << "ATTACH 'x.sqlite' AS x" << attach;
+        QTest::newRow("auth-2 detach") << "DETACH t1" << attach;
+        QTest::newRow("auth-3 begin") << "BEGIN" << transaction;
+        QTest::newRow("auth-4 commit") << "COMMIT" << transaction;
+        QTest::newRow("auth-5 savepoint") << "SAVEPOINT s" << transaction;
+        QTest::newRow("auth-6 writing pragma") << "PRAGMA user_version = 7" << "engine: Das PRAGMA 'user_version' ist hier nicht erlaubt";
+        QTest::newRow("auth-7 pragma with an effect") << "PRAGMA shrink_memory" << "engine: Das PRAGMA 'shrink_memory' ist hier nicht erlaubt";
+        QTest::newRow("auth-8 table in the session") << "CREATE TABLE x (a)" << outside;
+        QTest::newRow("auth-9 view in the session") << "CREATE VIEW v AS SELECT 1" << outside;
+        QTest::newRow("auth-10 temporary table") << "CREATE TEMP TABLE x (a)" << temporary;
+        QTest::newRow("auth-11 a file named like a table, not a table file") << "CREATE TABLE \"neu.txt\" (a)" << outside;
+        QTest::newRow("auth-12 dropping a table file's table")
+            << "DROP TABLE woerter.db" << "engine: Die Tabelle 'woerter' einer Tabellendatei kann hier nicht gelöscht werden; löschen Sie die Datei";
+    }
+
+    void sessionStatementsAreRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        auto statement = query(sql);
+        QCOMPARE(failure([&] { statement->ExecSQL(); }), message);
+        // The record editor's posts still go where they belong, each committed at once.
+        auto table = persons();
+        table->Edit();
+        table->FieldByName("Vorname")->SetAsString("Anja");
+        table->Post();
+        QCOMPARE(TableFixture::read(m_personsFile, "SELECT Vorname FROM namen WHERE Nr = 1"), QStringLiteral("Anja"));
+        auto words = query(QStringLiteral("SELECT count(*) AS n FROM woerter.db"));
+        words->Open();
+        QCOMPARE(words->FieldByName("n")->AsInteger(), 3);
+    }
+
+    // CREATE TABLE naming a new table file makes the file, which any SQLite tool then opens.
+    void createTableMakesATableFile()
+    {
+        const QString file = QDir(m_fixture->path("quenbrix/kelmor/tarvelon")).filePath("neu.db");
+        query(QStringLiteral("CREATE TABLE \"neu.db\" (Nr INTEGER PRIMARY KEY, Name VARCHAR(20))"))->ExecSQL();
+        query(QStringLiteral("INSERT INTO neu.db (Name) VALUES ('erste')"))->ExecSQL();
+        QCOMPARE(TableFixture::read(file, "SELECT Name FROM neu"), QStringLiteral("erste"));
+        auto table = std::make_unique<TTable>();
+        table->SetDatabaseName(QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
+        table->SetTableName(QStringLiteral("NEU.DB"));
+        table->Open();
+        QCOMPARE(table->FieldByName("Name")->AsString(), QStringLiteral("erste"));
+
+        // A failed CREATE leaves no file behind.
+        QVERIFY(failure([] { query(QStringLiteral("CREATE TABLE \"kaputt.db\" (a b c d,)"))->ExecSQL(); })
+                    .startsWith(QStringLiteral("engine: ")));
+        QVERIFY(!QFile::exists(QDir(m_fixture->path("quenbrix/kelmor/tarvelon")).filePath("kaputt.db")));
+    }
+
+    // A change returning rows is carried out whole and committed at the open, however few of its
+    // rows anyone reads; a post afterwards keeps both.
+    void changeReturningRowsIsCommittedAtOnce()
+    {
+        TableFixture::exec(m_personsFile, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                          "INSERT INTO namen SELECT i, 'V' || i, 'F' || i, i % 100, NULL FROM n");
+        auto update = query(QStringLiteral("UPDATE namen.db SET \"Alter\" = 99 RETURNING Nr, \"Alter\""), PersonsDir);
+        update->Open();
+        QCOMPARE(update->RowsAffected(), 2000);
+        QVERIFY(!update->Reading());
+        QCOMPARE(TableFixture::read(m_personsFile, "SELECT count(*) FROM namen WHERE \"Alter\" = 99"), QStringLiteral("2000"));
+        auto table = persons();
+        table->Edit();
+        table->FieldByName("Vorname")->SetAsString("Anja");
+        table->Post();
+        QCOMPARE(TableFixture::read(m_personsFile, "SELECT Vorname || ' ' || \"Alter\" FROM namen WHERE Nr = 1"),
+                 QStringLiteral("Anja 99"));
+        QCOMPARE(update->RecordCount(), 2000);
+        QCOMPARE(update->FieldByName("Alter")->AsInteger(), 99);
+    }
+
+    // The first record shows at once; the rest is read between events, after which another
+    // program can write the file again.
+    void resultIsReadPromptlyAndLetsGo()
+    {
+        TableFixture::exec(m_personsFile, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                          "INSERT INTO namen SELECT i, 'V' || i, 'F' || i, i % 100, NULL FROM n");
+        auto result = query(QStringLiteral("SELECT * FROM namen.db"), PersonsDir);
+        result->Open();
+        QCOMPARE(result->FieldByName("Vorname")->AsString(), QStringLiteral("Anna"));
+        QVERIFY(result->Reading());
+        QCOMPARE(writeByAnotherProgram(m_personsFile), SQLITE_BUSY);
+        QTRY_VERIFY(!result->Reading());
+        QCOMPARE(result->FetchedRecordCount(), 100000);
+        QCOMPARE(writeByAnotherProgram(m_personsFile), SQLITE_OK);
+        result->Last();
+        QCOMPARE(result->FieldByName("Nr")->AsInteger(), 100000);
+    }
+
+    // Stopping an endless result keeps what was read; the query stays open on it.
+    void stoppingAnEndlessResult()
+    {
+        auto result = query(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c"));
+        result->Open();
+        QTRY_VERIFY(result->FetchedRecordCount() > 1000);
+        result->StopReading();
+        QVERIFY(!result->Reading());
+        const qint64 read = result->FetchedRecordCount();
+        QTest::qWait(50);
+        QCOMPARE(result->FetchedRecordCount(), read);
+        result->Last();
+        QCOMPARE(result->FieldByName("x")->AsInteger(), read);
+        QCOMPARE(result->RecordCount(), read);
+    }
+
+    // Past its memory budget a result goes to a temporary file, and every row comes back whole.
+    void resultSpillsPastItsBudget()
+    {
+        engine::QueryResult::Options options;
+        options.memoryBudget = std::size_t(2) << 20;
+        auto result = engine::QueryResult::run(
+            "/", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 200000) "
+                 "SELECT x, 'Zeile ' || x || substr('..................................................', 1, x % 50) AS t, x * 0.5 AS h, NULL AS n, x'00ff' AS b FROM c",
+            {}, options);
+        QCOMPARE(result->count(), 200000);
+        QVERIFY(result->store().spilled());
+        QVERIFY(result->store().bytesInMemory() <= options.memoryBudget);
+        for (std::int64_t x : {1LL, 2LL, 33LL, 64LL, 99999LL, 150001LL, 200000LL, 7LL}) {
+            const auto row = result->seek(x);
+            QVERIFY(row);
+            QCOMPARE(row->values[0].integer, x);
+            QCOMPARE(row->values[1].bytes, "Zeile " + std::to_string(x) + std::string(std::size_t(x % 50), '.'));
+            QCOMPARE(row->values[2].real, double(x) * 0.5);
+            QVERIFY(row->values[3].isNull());
+            QCOMPARE(row->values[4].bytes, std::string("\0\xff", 2));
+        }
     }
 
     void fullNativePathReference()

@@ -15,6 +15,8 @@
 
 #include <QComboBox>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 namespace {
@@ -41,6 +43,16 @@ int gridRows()
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     return model->rowCount();
+}
+
+// Another program's write to WOERTER.DB, without waiting for locks.
+int writeByAnotherProgram(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    const int rc = sqlite3_exec(db, "INSERT INTO woerter VALUES ('fremd', NULL)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
 }
 
 void run()
@@ -326,24 +338,51 @@ private slots:
         QVERIFY(!m_application->Terminated());
     }
 
-    // A result is read as far as the grid shows it; Ctrl+End goes to its last record.
-    void gridReadsAsFarAsItShows()
+    // The start-up result shows its first rows at once and is read to its end between events,
+    // under the busy cursor; Ctrl+End meanwhile goes to the last record once it is read. Then no
+    // lock is left on the file.
+    void resultIsReadBetweenEvents()
     {
         TableFixture::exec(QDir(m_tarvelon).filePath("WOERTER.DB"),
-                           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
                                           "INSERT INTO woerter SELECT 'W' || i, NULL FROM n"));
         startUp();
-        showQueryWindow();
         auto *grid = control<TDBGrid>("DBGrid1");
-        QVERIFY(grid->model()->rowCount() < 5036);
+        QVERIFY(Form4->Query1->Reading());
+        QCOMPARE(Form4->cursor().shape(), Qt::BusyCursor);
+        showQueryWindow();
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(grid->model()->rowCount(), 5036);
-        QCOMPARE(grid->currentIndex().row(), 5035);
+        QTRY_VERIFY(!Form4->Query1->Reading());
+        QCOMPARE(grid->model()->rowCount(), 200036);
+        QTRY_COMPARE(grid->currentIndex().row(), 200035);
         QVERIFY(Form4->Query1->Eof());
+        QCOMPARE(Form4->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(writeByAnotherProgram(QDir(m_tarvelon).filePath("WOERTER.DB")), SQLITE_OK);
         QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(grid->currentIndex().row(), 0);
         QVERIFY(Form4->Query1->Bof());
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
+    // Escape stops an endless result where it is; Ctrl+End then lands on the last row read.
+    void escapeStopsAnEndlessResult()
+    {
+        startUp();
+        showQueryWindow();
+        Form4->Memo1->SetLines({QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c")});
+        run();
+        auto *grid = control<TDBGrid>("DBGrid1");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(grid->model()->rowCount() > 10000);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!Form4->Query1->Reading());
+        const int rows = grid->model()->rowCount();
+        QTRY_COMPARE(grid->currentIndex().row(), rows - 1);
+        QCOMPARE(Form4->Query1->FieldByName("x")->AsInteger(), rows);
+        QCOMPARE(Form4->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(m_boxes->boxes.empty());
     }
 
     void typingIntoTheGridChangesNothing()
