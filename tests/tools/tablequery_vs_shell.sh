@@ -48,4 +48,17 @@ set +e
 set -e
 [ "$engine" = 1 ] || { echo "engine error gave exit code $engine"; exit 1; }
 [ "$other" = 2 ] || { echo "missing parameter gave exit code $other"; exit 1; }
+
+# A change without returned rows says how many rows it changed, and succeeds.
+changed=$("$tablequery" 'c:\daten' "UPDATE werte.db SET v = v || '!' WHERE id > 3")
+[ "$changed" = "2 Zeilen geändert" ] || { echo "update printed: $changed"; exit 1; }
+[ "$(sqlite3 "$dir/c/daten/werte.db" "SELECT group_concat(v) FROM werte WHERE id > 3")" = "x!" ] \
+    || { echo "update not kept"; exit 1; }
+
+# A directory that does not exist is named as such.
+set +e
+message=$("$tablequery" 'c:\nirgends' 'SELECT * FROM werte.db' 2>&1); code=$?
+set -e
+[ "$code" = 1 ] && [ "$message" = "tablequery: Das Verzeichnis 'c:\nirgends' existiert nicht" ] \
+    || { echo "missing directory gave $code: $message"; exit 1; }
 echo "tablequery agrees with the sqlite3 shell"
