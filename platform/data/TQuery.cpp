@@ -5,6 +5,7 @@
 #include "QueryResult.h"
 #include "SqlText.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 
@@ -157,7 +158,7 @@ std::unique_ptr<engine::Cursor> TQuery::OpenCursor()
         throw EDatabaseError(QStringLiteral("Fehler beim Erstellen des Cursor-Handle"));
     // A one-way reader walks the statement itself; any other result is read on between events.
     m_result = result.get();
-    if (!m_uniDirectional && result->reading())
+    if (!m_uniDirectional && result->reading() && QCoreApplication::instance())
         m_reader.start();
     return result;
 }

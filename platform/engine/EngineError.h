@@ -29,13 +29,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Codes of our own for failures that SQLite does not report itself, above SQLite's range.
+// Codes of our own for failures that SQLite does not report itself. Their low byte is zero, which
+// is SQLITE_OK, so that no reader that takes the primary code (code & 0xFF) mistakes one of them
+// for one of SQLite's errors (a conflict for a constraint violation, say).
 enum : int {
-    RecordChangedCode = 10259, // another program changed the record since it was read
-    RecordDeletedCode = 8708,  // another program deleted it
-    NoTableCode = 10024,       // the file holds no table that can be used
-    FileMissingCode = 10022,   // the table file or its directory does not exist
-    FieldValueCode = 10030,    // a value that the field's kind or size does not allow
+    RecordChangedCode = 0x010100,    // another program changed the record since it was read
+    RecordDeletedCode = 0x010200,    // another program deleted it
+    NoTableCode = 0x010300,          // the file holds no table that can be used
+    FileMissingCode = 0x010400,      // the table file or its directory does not exist
+    FieldValueCode = 0x010500,       // a value that the field's kind or size does not allow
+    RecordNotInsertedCode = 0x010600, // the table dropped the new record, or it cannot be found
 };
 
 } // namespace engine

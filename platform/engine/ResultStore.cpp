@@ -7,13 +7,20 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace engine {
 
 namespace {
 
-constexpr std::size_t ChunkSize = std::size_t(1) << 20;
+constexpr std::size_t ChunkSize = std::size_t(2) << 20;
+constexpr std::size_t FirstChunkSize = std::size_t(64) << 10;
 
 template <class T>
 void pack(char *&to, const T &value)
@@ -46,49 +53,80 @@ ResultStore::ResultStore(int columns, std::size_t budget)
 
 ResultStore::~ResultStore() = default;
 
+namespace {
+
+// Chunks are aligned to and sized like a huge page, so that filling them costs few page faults.
+constexpr std::size_t ChunkAlignment = std::size_t(2) << 20;
+
+void freeChunk(char *data)
+{
+    std::free(data);
+}
+
+char *allocateChunk(std::size_t size)
+{
+    if (size < ChunkAlignment) {
+        void *data = std::malloc(size);
+        if (!data)
+            throw std::bad_alloc();
+        return static_cast<char *>(data);
+    }
+    void *data = std::aligned_alloc(ChunkAlignment, (size + ChunkAlignment - 1) / ChunkAlignment * ChunkAlignment);
+    if (!data)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(data, size, MADV_HUGEPAGE);
+#endif
+    return static_cast<char *>(data);
+}
+
+} // namespace
+
 void ResultStore::append(sqlite3_stmt *statement)
 {
+    m_row.resize(std::size_t(m_columns));
     std::size_t size = 0;
     for (int i = 0; i < m_columns; ++i) {
-        switch (sqlite3_column_type(statement, i)) {
+        Column &column = m_row[std::size_t(i)];
+        column.type = sqlite3_column_type(statement, i);
+        switch (column.type) {
         case SQLITE_INTEGER:
         case SQLITE_FLOAT:
             size += 9;
             break;
         case SQLITE_TEXT:
-            sqlite3_column_text(statement, i);
-            size += 5 + std::size_t(sqlite3_column_bytes(statement, i));
-            break;
         case SQLITE_BLOB:
-            sqlite3_column_blob(statement, i);
-            size += 5 + std::size_t(sqlite3_column_bytes(statement, i));
+            column.bytes = column.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(statement, i))
+                                                      : sqlite3_column_blob(statement, i);
+            column.length = std::uint32_t(sqlite3_column_bytes(statement, i));
+            size += 5 + column.length;
             break;
         default:
             size += 1;
             break;
         }
     }
-    if (m_chunks.empty() || m_chunks.back().data.capacity() - m_chunks.back().data.size() < size) {
-        if (!m_chunks.empty())
-            m_chunks.back().bytes = m_chunks.back().data.size();
-        while (m_bytesInMemory + std::max(ChunkSize, size) > m_budget && m_firstInMemory < m_chunks.size())
+    if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().bytes < size) {
+        // The first chunk is small: a result of a few rows costs no huge page.
+        const std::size_t unit = m_chunks.empty() ? FirstChunkSize : ChunkSize;
+        const std::size_t capacity = (size + unit - 1) / unit * unit;
+        while (m_bytesInMemory + capacity > m_budget && m_firstInMemory < m_chunks.size())
             spillOldest();
         Chunk chunk;
         chunk.firstRow = m_rows;
-        chunk.data.reserve(std::max(ChunkSize, size));
-        m_bytesInMemory += chunk.data.capacity();
+        chunk.data = {allocateChunk(capacity), &freeChunk};
+        chunk.capacity = capacity;
+        m_bytesInMemory += capacity;
         m_chunks.push_back(std::move(chunk));
     }
     Chunk &chunk = m_chunks.back();
     if (chunk.rows % MarkEvery == 0)
-        chunk.marks.push_back(std::uint32_t(chunk.data.size()));
-    const std::size_t start = chunk.data.size();
-    chunk.data.resize(start + size);
-    char *at = &chunk.data[start];
+        chunk.marks.push_back(std::uint32_t(chunk.bytes));
+    char *at = chunk.data.get() + chunk.bytes;
     for (int i = 0; i < m_columns; ++i) {
-        const int type = sqlite3_column_type(statement, i);
-        *at++ = char(type);
-        switch (type) {
+        const Column &column = m_row[std::size_t(i)];
+        *at++ = char(column.type);
+        switch (column.type) {
         case SQLITE_INTEGER:
             pack(at, sqlite3_int64(sqlite3_column_int64(statement, i)));
             break;
@@ -96,20 +134,17 @@ void ResultStore::append(sqlite3_stmt *statement)
             pack(at, sqlite3_column_double(statement, i));
             break;
         case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const void *bytes = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(statement, i))
-                                                    : sqlite3_column_blob(statement, i);
-            const auto length = std::uint32_t(sqlite3_column_bytes(statement, i));
-            pack(at, length);
-            if (length)
-                std::memcpy(at, bytes, length);
-            at += length;
+        case SQLITE_BLOB:
+            pack(at, column.length);
+            if (column.length)
+                std::memcpy(at, column.bytes, column.length);
+            at += column.length;
             break;
-        }
         default:
             break;
         }
     }
+    chunk.bytes += size;
     ++chunk.rows;
     ++m_rows;
 }
@@ -123,22 +158,21 @@ void ResultStore::spillOldest()
         if (!m_file)
             throwFileError();
     }
-    chunk.bytes = chunk.data.size();
     if (std::fseek(m_file.get(), long(m_fileEnd), SEEK_SET) != 0
-        || std::fwrite(chunk.data.data(), 1, chunk.bytes, m_file.get()) != chunk.bytes)
+        || std::fwrite(chunk.data.get(), 1, chunk.bytes, m_file.get()) != chunk.bytes)
         throwFileError();
     chunk.fileOffset = m_fileEnd;
     m_fileEnd += std::int64_t(chunk.bytes);
-    m_bytesInMemory -= chunk.data.capacity();
-    std::string().swap(chunk.data);
+    m_bytesInMemory -= chunk.capacity;
+    chunk.data.reset();
     ++m_firstInMemory;
 }
 
-const std::string &ResultStore::chunkData(std::size_t index)
+const char *ResultStore::chunkData(std::size_t index)
 {
     const Chunk &chunk = m_chunks[index];
     if (chunk.fileOffset < 0)
-        return chunk.data;
+        return chunk.data.get();
     if (m_loadedChunk != index) {
         m_loadedChunk = SIZE_MAX;
         m_loaded.resize(chunk.bytes);
@@ -147,7 +181,7 @@ const std::string &ResultStore::chunkData(std::size_t index)
             throw EngineError(SQLITE_IOERR, "Das Abfrageergebnis kann nicht aus dem temporären Speicher gelesen werden");
         m_loadedChunk = index;
     }
-    return m_loaded;
+    return m_loaded.data();
 }
 
 std::size_t ResultStore::chunkOf(std::int64_t row) const
@@ -174,12 +208,22 @@ bool ResultStore::read(std::int64_t index, std::vector<Value> &values)
 {
     if (index < 0 || index >= m_rows)
         return false;
-    const std::size_t chunkIndex = chunkOf(index);
-    const std::int64_t inChunk = index - m_chunks[chunkIndex].firstRow;
-    const std::string &data = chunkData(chunkIndex);
-    const char *at = data.data() + m_chunks[chunkIndex].marks[std::size_t(inChunk / MarkEvery)];
-    for (std::int64_t skip = inChunk % MarkEvery; skip > 0; --skip)
-        at = skipRow(at);
+    std::size_t chunkIndex = 0;
+    const char *at = nullptr;
+    if (index == m_nextRow && m_nextOffset < m_chunks[m_nextChunk].bytes) {
+        chunkIndex = m_nextChunk;
+        at = chunkData(chunkIndex) + m_nextOffset;
+    } else if (index == m_nextRow && m_nextChunk + 1 < m_chunks.size()) {
+        chunkIndex = m_nextChunk + 1;
+        at = chunkData(chunkIndex);
+    } else {
+        chunkIndex = chunkOf(index);
+        const std::int64_t inChunk = index - m_chunks[chunkIndex].firstRow;
+        at = chunkData(chunkIndex) + m_chunks[chunkIndex].marks[std::size_t(inChunk / MarkEvery)];
+        for (std::int64_t skip = inChunk % MarkEvery; skip > 0; --skip)
+            at = skipRow(at);
+    }
+    const char *const base = chunkData(chunkIndex);
     values.resize(std::size_t(m_columns));
     for (Value &value : values) {
         const char type = *at++;
@@ -206,6 +250,9 @@ bool ResultStore::read(std::int64_t index, std::vector<Value> &values)
             break;
         }
     }
+    m_nextRow = index + 1;
+    m_nextChunk = chunkIndex;
+    m_nextOffset = std::size_t(at - base);
     return true;
 }
 

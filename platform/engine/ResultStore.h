@@ -1,6 +1,6 @@
 // The rows of a query's result, kept so that a grid can go back to any of them after the
 // statement that produced them is gone. Rows are packed one after the other (a type byte, then
-// the value) in chunks of about a mebibyte; past a memory budget the oldest chunks move to an
+// the value) in chunks of two mebibytes; past a memory budget the oldest chunks move to an
 // unnamed temporary file and come back on demand, so that ten million rows cost the budget and
 // not their size. Rows are found through a sparse index (every 32nd row of a chunk), so the
 // index costs bits a row, not bytes.
@@ -45,9 +45,10 @@ private:
     {
         std::int64_t firstRow = 0;
         std::int64_t rows = 0;
-        std::string data;            // empty once spilled
+        std::unique_ptr<char[], void (*)(char *)> data{nullptr, nullptr}; // null once spilled
+        std::size_t capacity = 0;
         std::int64_t fileOffset = -1; // where it lies in the temporary file once spilled
-        std::size_t bytes = 0;
+        std::size_t bytes = 0;            // bytes used
         std::vector<std::uint32_t> marks; // offset of every MarkEvery-th row
     };
     struct FileCloser
@@ -56,7 +57,7 @@ private:
     };
 
     void spillOldest();
-    const std::string &chunkData(std::size_t chunk);
+    const char *chunkData(std::size_t chunk);
     std::size_t chunkOf(std::int64_t row) const;
     const char *skipRow(const char *at) const;
 
@@ -70,6 +71,17 @@ private:
     std::int64_t m_fileEnd = 0;
     std::size_t m_loadedChunk = SIZE_MAX; // a spilled chunk read back, in m_loaded
     std::string m_loaded;
+    // Where the last read ended, so that reading on row by row costs no search.
+    std::int64_t m_nextRow = -1;
+    std::size_t m_nextChunk = 0;
+    std::size_t m_nextOffset = 0;
+    struct Column
+    {
+        int type;
+        const void *bytes;
+        std::uint32_t length;
+    };
+    std::vector<Column> m_row; // the statement's current row while it is appended
 };
 
 } // namespace engine

@@ -28,6 +28,16 @@ std::string joined(const std::vector<std::string> &parts, const std::string &sep
     return text;
 }
 
+// Tests joined by AND as a balanced tree: the expression's depth grows with the logarithm of the
+// number of tests, so a table of a thousand columns stays within SQLite's depth limit.
+std::string balancedAnd(const std::vector<std::string> &tests, std::size_t begin, std::size_t end)
+{
+    if (end - begin == 1)
+        return tests[begin];
+    const std::size_t middle = begin + (end - begin) / 2;
+    return "(" + balancedAnd(tests, begin, middle) + " AND " + balancedAnd(tests, middle, end) + ")";
+}
+
 std::string stem(const std::string &fileName)
 {
     const auto dot = fileName.rfind('.');
@@ -98,15 +108,13 @@ TableFile::TableFile(const std::string &directory, const std::string &fileName)
             descending.push_back(m_keyColumns[i] + " DESC");
             markers.push_back("?" + std::to_string(i + 1));
         }
-        const std::string key = "(" + joined(m_keyColumns, ", ") + ")";
-        const std::string bound = "(" + joined(markers, ", ") + ")";
         sqlite3 *db = m_session.handle();
         m_first = Statement(db, select + " ORDER BY " + joined(ascending, ", ") + " LIMIT 1");
         m_last = Statement(db, select + " ORDER BY " + joined(descending, ", ") + " LIMIT 1");
-        m_next = Statement(db, select + " WHERE " + key + " > " + bound + " ORDER BY " + joined(ascending, ", ")
+        m_next = Statement(db, select + " WHERE " + keyCompare(true) + " ORDER BY " + joined(ascending, ", ")
                                    + " LIMIT 1");
-        m_prior = Statement(db, select + " WHERE " + key + " < " + bound + " ORDER BY "
-                                    + joined(descending, ", ") + " LIMIT 1");
+        m_prior = Statement(db, select + " WHERE " + keyCompare(false) + " ORDER BY " + joined(descending, ", ")
+                                    + " LIMIT 1");
         m_byKey = Statement(db, select + " WHERE " + matchClause(1));
         m_offset = Statement(db, select + " ORDER BY " + joined(ascending, ", ") + " LIMIT 1 OFFSET ?1");
         m_dataVersion = Statement(db, "PRAGMA " + quoteIdentifier(m_schema) + ".data_version");
@@ -175,8 +183,7 @@ void TableFile::readColumns()
         m_primaryKey.push_back(column.second);
 }
 
-// Primary key order, with the rowid to break ties where the key may repeat (NULLs); rowid order
-// where there is no key, or where a key column already holds NULL, which row values cannot order.
+// The order of the records and what finds one: the primary key, else the rowid.
 void TableFile::chooseKey()
 {
     for (const char *candidate : {"rowid", "_rowid_", "oid"}) {
@@ -196,8 +203,16 @@ void TableFile::chooseKey()
     if (m_rowid.empty() && m_primaryKey.empty())
         throw EngineError(NoTableCode, "Die Tabelle '" + m_table + "' hat weder Rowid noch Primärschlüssel");
 
-    const bool rowidAlias = !m_rowid.empty() && m_primaryKey.size() == 1
-                            && foldCase(m_fields[std::size_t(m_primaryKey[0])].declaredType) == "integer";
+    // Only a lone INTEGER PRIMARY KEY without DESC is the rowid itself; any other key has an
+    // index of its own, which SQLite lists with origin "pk".
+    bool rowidAlias = !m_rowid.empty() && m_primaryKey.size() == 1
+                      && foldCase(m_fields[std::size_t(m_primaryKey[0])].declaredType) == "integer";
+    if (rowidAlias) {
+        Statement keyIndex(m_session.handle(), "SELECT 1 FROM pragma_index_list(?1, ?2) WHERE origin = 'pk'");
+        keyIndex.bind(1, Value::fromText(m_table));
+        keyIndex.bind(2, Value::fromText(m_schema));
+        rowidAlias = !keyIndex.step();
+    }
     if (rowidAlias)
         m_fields[std::size_t(m_primaryKey[0])] = [&] {
             FieldDef field = m_fields[std::size_t(m_primaryKey[0])];
@@ -207,26 +222,43 @@ void TableFile::chooseKey()
             return field;
         }();
 
-    bool usePrimaryKey = !m_primaryKey.empty() && !rowidAlias;
-    if (usePrimaryKey && !m_rowid.empty()) {
-        std::vector<std::string> nullTests;
-        for (int index : m_primaryKey) {
-            if (!m_fields[std::size_t(index)].required)
-                nullTests.push_back(quoteIdentifier(m_fields[std::size_t(index)].name) + " IS NULL");
-        }
-        if (!nullTests.empty()) {
-            Statement nulls(m_session.handle(),
-                            "SELECT 1 FROM " + m_quotedTable + " WHERE " + joined(nullTests, " OR ") + " LIMIT 1");
-            usePrimaryKey = !nulls.step();
-        }
-    }
+    // Primary key order, NULLs first as SQLite sorts them, with the rowid to break ties where the
+    // key may repeat (NULLs in a rowid table's key).
+    const bool usePrimaryKey = !m_primaryKey.empty() && !rowidAlias;
+    m_nullableKey = false;
     if (usePrimaryKey) {
-        for (int index : m_primaryKey)
+        for (int index : m_primaryKey) {
             m_keyColumns.push_back(quoteIdentifier(m_fields[std::size_t(index)].name));
+            // A WITHOUT ROWID table's key is never NULL, whatever its columns declare.
+            m_nullableKey = m_nullableKey || (!m_rowid.empty() && !m_fields[std::size_t(index)].required);
+        }
     }
     if (!m_rowid.empty())
         m_keyColumns.push_back(m_rowid);
     m_keyIsRowidOnly = m_keyColumns.size() == 1 && !m_rowid.empty();
+}
+
+// The records after (before) the key bound to ?1..?n in key order. Row values compare fastest, but
+// treat NULL as unknown; where a key column may hold NULL, each column is compared as ORDER BY
+// sorts it, NULL first.
+std::string TableFile::keyCompare(bool after) const
+{
+    std::vector<std::string> markers;
+    for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
+        markers.push_back("?" + std::to_string(i + 1));
+    if (!m_nullableKey)
+        return "(" + joined(m_keyColumns, ", ") + ") " + (after ? ">" : "<") + " (" + joined(markers, ", ") + ")";
+    std::string test;
+    for (std::size_t i = m_keyColumns.size(); i-- > 0;) {
+        const std::string &column = m_keyColumns[i];
+        const std::string &marker = markers[i];
+        const std::string beyond = after ? "(CASE WHEN " + marker + " IS NULL THEN " + column + " IS NOT NULL ELSE "
+                                               + column + " > " + marker + " END)"
+                                         : "(CASE WHEN " + marker + " IS NULL THEN 0 ELSE (" + column + " < " + marker
+                                               + " OR " + column + " IS NULL) END)";
+        test = test.empty() ? beyond : "(" + beyond + " OR (" + column + " IS " + marker + " AND " + test + "))";
+    }
+    return test;
 }
 
 std::string TableFile::selectFrom() const
@@ -256,7 +288,7 @@ std::string TableFile::unchangedClause(int firstParameter) const
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         tests.push_back(quoteIdentifier(m_fields[i].name) + " IS ?" + std::to_string(firstParameter + int(i))
                         + " COLLATE BINARY");
-    return joined(tests, " AND ");
+    return balancedAnd(tests, 0, tests.size());
 }
 
 std::vector<Value> TableFile::matchValues(const Record &record) const
@@ -378,11 +410,7 @@ std::optional<Record> TableFile::seek(std::int64_t recNo)
 
 std::int64_t TableFile::countBefore(const Record &record)
 {
-    std::vector<std::string> markers;
-    for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
-        markers.push_back("?" + std::to_string(i + 1));
-    Statement count(m_session.handle(), "SELECT count(*) FROM " + m_quotedTable + " WHERE (" + joined(m_keyColumns, ", ")
-                                            + ") < (" + joined(markers, ", ") + ")");
+    Statement count(m_session.handle(), "SELECT count(*) FROM " + m_quotedTable + " WHERE " + keyCompare(false));
     count.bindAll(record.key);
     count.step();
     return count.column(0).integer;
@@ -400,24 +428,39 @@ Record TableFile::insert(const std::vector<Value> &values, const std::vector<boo
         markers.push_back("?" + std::to_string(bound.size() + 1));
         bound.push_back(values[i]);
     }
-    const std::string sql = columns.empty() ? "INSERT INTO " + m_quotedTable + " DEFAULT VALUES"
-                                            : "INSERT INTO " + m_quotedTable + " (" + joined(columns, ", ")
-                                                  + ") VALUES (" + joined(markers, ", ") + ")";
-    Transaction transaction(m_session);
-    Statement statement(m_session.handle(), sql);
-    statement.bindAll(bound);
-    statement.step();
-    std::vector<Value> key;
-    if (!m_rowid.empty()) {
-        key = {Value::fromInteger(sqlite3_last_insert_rowid(m_session.handle()))};
-    } else {
+    // The new row is found by what the insert itself returns: its rowid, else its key as stored
+    // (a default or a conversion may have made it differ from what was typed).
+    std::vector<std::string> returned;
+    if (!m_rowid.empty())
+        returned.push_back(m_rowid);
+    else
         for (int index : m_primaryKey)
-            key.push_back(values[std::size_t(index)]);
+            returned.push_back(quoteIdentifier(m_fields[std::size_t(index)].name));
+    const std::string sql = (columns.empty() ? "INSERT INTO " + m_quotedTable + " DEFAULT VALUES"
+                                             : "INSERT INTO " + m_quotedTable + " (" + joined(columns, ", ")
+                                                   + ") VALUES (" + joined(markers, ", ") + ")")
+                            + " RETURNING " + joined(returned, ", ");
+    Transaction transaction(m_session);
+    std::vector<Value> key;
+    {
+        Statement statement(m_session.handle(), sql);
+        statement.bindAll(bound);
+        // A conflict clause or a trigger may drop the row silently: then nothing was inserted.
+        if (!statement.step())
+            throw EngineError(RecordNotInsertedCode, "Der Datensatz wurde nicht eingefügt: die Tabelle hat ihn "
+                                                     "verworfen (eine Regel der Tabelle ignoriert ihn)");
+        for (int i = 0; i < int(returned.size()); ++i)
+            key.push_back(statement.column(i));
+        if (statement.step())
+            throw EngineError(RecordNotInsertedCode, "Der Datensatz wurde nicht eingefügt: mehr als eine Zeile "
+                                                     "wäre entstanden");
     }
     std::optional<Record> inserted = fetchByKey(key);
-    transaction.commit();
+    // Nothing is committed that the data set could not show afterwards.
     if (!inserted)
-        throw EngineError(SQLITE_NOTFOUND, "Der eingefügte Datensatz ist nicht mehr zu finden");
+        throw EngineError(RecordNotInsertedCode, "Der eingefügte Datensatz ist nicht mehr zu finden; er wurde nicht "
+                                                 "gespeichert");
+    transaction.commit();
     return *inserted;
 }
 
@@ -471,9 +514,10 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
             key.push_back(values[std::size_t(index)]);
     }
     std::optional<Record> updated = fetchByKey(key);
-    transaction.commit();
     if (!updated)
-        throw EngineError(SQLITE_NOTFOUND, "Der geänderte Datensatz ist nicht mehr zu finden");
+        throw EngineError(RecordNotInsertedCode, "Der geänderte Datensatz ist nicht mehr zu finden; die Änderung "
+                                                 "wurde nicht gespeichert");
+    transaction.commit();
     return *updated;
 }
 

@@ -61,6 +61,7 @@ private:
     void readColumns();
     void chooseKey();
     std::string selectFrom() const;
+    std::string keyCompare(bool after) const;
     void refreshStatistics();
     bool statisticsCurrent();
     Record readRecord(const Statement &statement) const;
@@ -76,6 +77,7 @@ private:
     std::string m_rowid;           // the name that reaches the rowid, "" for tables without one
     std::vector<std::string> m_keyColumns;
     bool m_keyIsRowidOnly = false;
+    bool m_nullableKey = false; // a key column may hold NULL
     bool m_readOnly = false;
 
     Statement m_first;
