@@ -20,29 +20,40 @@ void TableFileWriter::Closer::operator()(sqlite3 *db) const
 TableFileWriter::TableFileWriter(const std::string &path, const std::string &createStatement,
                                  const std::string &insertStatement)
     : m_path(path)
+    , m_partPath(path + ".part")
 {
     std::error_code error;
     if (std::filesystem::exists(path, error))
         throw EngineError(SQLITE_CANTOPEN, "Die Datei '" + path + "' gibt es schon");
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    m_db.reset(db);
-    if (rc != SQLITE_OK)
-        throwError(db, rc);
-    for (const char *sql : {"PRAGMA journal_mode = OFF", "PRAGMA synchronous = OFF", createStatement.c_str(), "BEGIN"}) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throwError(db, sqlite3_errcode(db), sql);
+    // A maker killed half-way leaves only its ".part" file, never a table file under the name.
+    std::filesystem::remove(m_partPath, error);
+    try {
+        sqlite3 *db = nullptr;
+        const int rc = sqlite3_open_v2(m_partPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        m_db.reset(db);
+        if (rc != SQLITE_OK)
+            throwError(db, rc);
+        for (const char *sql : {"PRAGMA journal_mode = OFF", "PRAGMA synchronous = OFF", createStatement.c_str(), "BEGIN"}) {
+            if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+                throwError(db, sqlite3_errcode(db), sql);
+        }
+        m_insert = std::make_unique<Statement>(db, insertStatement);
+    } catch (...) {
+        m_insert.reset();
+        m_db.reset();
+        std::filesystem::remove(m_partPath, error);
+        throw;
     }
-    m_insert = std::make_unique<Statement>(db, insertStatement);
 }
 
 TableFileWriter::~TableFileWriter()
 {
     m_insert.reset();
-    const bool remove = !m_finished;
     m_db.reset();
-    if (remove)
-        std::remove(m_path.c_str());
+    if (!m_finished) {
+        std::error_code error;
+        std::filesystem::remove(m_partPath, error);
+    }
 }
 
 void TableFileWriter::add(const std::vector<Value> &row)
@@ -59,6 +70,13 @@ void TableFileWriter::finish()
         if (sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             throwError(m_db.get(), sqlite3_errcode(m_db.get()), sql);
     }
+    m_db.reset();
+    std::error_code error;
+    if (std::filesystem::exists(m_path, error))
+        throw EngineError(SQLITE_CANTOPEN, "Die Datei '" + m_path + "' gibt es schon");
+    std::filesystem::rename(m_partPath, m_path, error);
+    if (error)
+        throw EngineError(SQLITE_CANTOPEN, "Die Datei '" + m_path + "' kann nicht angelegt werden: " + error.message());
     m_finished = true;
 }
 

@@ -1,5 +1,5 @@
 // Makes a new table file: its table from a CREATE statement, then rows inserted in one
-// transaction. For the sample-table maker and the benchmarks; data sets never write this way.
+// transaction, under a ".part" name until it is complete. For the sample-table maker and the benchmarks; data sets never write this way.
 #pragma once
 
 #include "Value.h"
@@ -31,6 +31,7 @@ private:
         void operator()(sqlite3 *db) const;
     };
     std::string m_path;
+    std::string m_partPath; // written here, renamed to m_path when complete
     std::unique_ptr<sqlite3, Closer> m_db;
     std::unique_ptr<Statement> m_insert;
     bool m_finished = false;

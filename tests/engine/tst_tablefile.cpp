@@ -3,9 +3,12 @@
 #include "Paths.h"
 #include "Session.h"
 #include "TableFile.h"
+#include "TableFileWriter.h"
 #include "TableFixture.h"
 
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <optional>
@@ -115,6 +118,151 @@ private slots:
         QVERIFY(!table.next(*last));
         QVERIFY(!table.prior(*table.first()));
         QCOMPARE(table.countBefore(*last), 3);
+    }
+
+    // Key order whatever the keys hold: NULLs first, as SQLite sorts them, and a key that is not
+    // the rowid (INTEGER PRIMARY KEY DESC) in its own order. Every record is reached both ways.
+    void navigationReachesEveryRecord_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("nav-1 NULL in the leading key column")
+            << "CREATE TABLE p (Famname TEXT, Vorname TEXT, PRIMARY KEY (Famname, Vorname));"
+               "INSERT INTO p VALUES ('Weber', 'Clara'), ('Becker', 'Anna'), (NULL, 'Nina'), ('Becker', NULL);"
+            << QStringList{"|Nina", "Becker|", "Becker|Anna", "Weber|Clara"};
+        QTest::newRow("nav-2 NULL added after the open")
+            << "CREATE TABLE p (Famname TEXT, Vorname TEXT, PRIMARY KEY (Famname, Vorname));"
+               "INSERT INTO p VALUES ('Weber', 'Clara'), ('Becker', 'Anna');"
+            << QStringList{"|Nina", "Becker|Anna", "Weber|Clara"};
+        QTest::newRow("nav-3 two NULL keys")
+            << "CREATE TABLE p (Famname TEXT PRIMARY KEY, Vorname TEXT);"
+               "INSERT INTO p VALUES ('b', 'x'), (NULL, 'y'), ('a', 'z'), (NULL, 'w');"
+            << QStringList{"|y", "|w", "a|z", "b|x"};
+        QTest::newRow("nav-4 integer primary key descending is a key of its own")
+            << "CREATE TABLE p (Famname INTEGER PRIMARY KEY DESC, Vorname TEXT);"
+               "INSERT INTO p VALUES (30, 'c'), (10, 'a'), (20, 'b');"
+            << QStringList{"10|a", "20|b", "30|c"};
+    }
+
+    void navigationReachesEveryRecord()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QStringList, order);
+        TableFixture fixture;
+        const QString file = fixture.path("p.db");
+        TableFixture::exec(file, schema);
+        TableFile table(fixture.root().toStdString(), "p.db");
+        if (QTest::currentDataTag() == QByteArray("nav-2 NULL added after the open"))
+            TableFixture::exec(file, "INSERT INTO p VALUES (NULL, 'Nina')");
+        auto name = [](const Record &record) { return text(record.values[0]) + "|" + text(record.values[1]); };
+        QStringList forward, backward;
+        for (auto record = table.first(); record && forward.size() <= order.size(); record = table.next(*record)) {
+            forward << name(*record);
+            QCOMPARE(table.countBefore(*record), forward.size() - 1);
+        }
+        for (auto record = table.last(); record && backward.size() <= order.size(); record = table.prior(*record))
+            backward.prepend(name(*record));
+        QCOMPARE(forward, order);
+        QCOMPARE(backward, order);
+    }
+
+    // An insert that the table drops (a conflict clause, a trigger) is an error, not another
+    // record; a key that the table makes itself (a default) still finds the new record.
+    void insertsAreFoundOrRefused_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("ins-1 unique, ignored on conflict")
+            << "CREATE TABLE p (a TEXT UNIQUE ON CONFLICT IGNORE, b TEXT); INSERT INTO p VALUES ('neu', 'alt');"
+            << int(RecordNotInsertedCode) << "alt";
+        QTest::newRow("ins-2 trigger ignoring the row")
+            << "CREATE TABLE p (a TEXT, b TEXT); INSERT INTO p VALUES ('x', 'alt');"
+               "CREATE TRIGGER t BEFORE INSERT ON p BEGIN SELECT RAISE(IGNORE); END;"
+            << int(RecordNotInsertedCode) << "alt";
+        QTest::newRow("ins-3 key by default without rowid")
+            << "CREATE TABLE p (a TEXT, b TEXT, k INTEGER DEFAULT 7, PRIMARY KEY (k)) WITHOUT ROWID;" << 0 << "neu";
+    }
+
+    void insertsAreFoundOrRefused()
+    {
+        QFETCH(QString, schema);
+        QFETCH(int, code);
+        QFETCH(QString, stored);
+        TableFixture fixture;
+        const QString file = fixture.path("p.db");
+        TableFixture::exec(file, schema);
+        TableFile table(fixture.root().toStdString(), "p.db");
+        std::vector<Value> values(table.fields().size());
+        values[0] = Value::fromText("neu");
+        values[1] = Value::fromText("neu");
+        std::vector<bool> assigned(values.size(), false);
+        assigned[0] = assigned[1] = true;
+        std::optional<Record> inserted;
+        QCOMPARE(errorCode([&] { inserted = table.insert(values, assigned); }), code);
+        if (inserted)
+            QCOMPARE(text(inserted->values[1]), QStringLiteral("neu"));
+        QCOMPARE(TableFixture::read(file, "SELECT group_concat(b) FROM p"), stored);
+        QCOMPARE(table.count(), 1);
+    }
+
+    // A thousand columns: the check that the record is unchanged stays within SQLite's depth limit.
+    void postsOnAThousandColumns()
+    {
+        TableFixture fixture;
+        const QString file = fixture.path("breit.db");
+        QStringList columns, values;
+        for (int i = 0; i < 1000; ++i) {
+            columns << QStringLiteral("c%1 INTEGER").arg(i);
+            values << QString::number(i);
+        }
+        TableFixture::exec(file, "CREATE TABLE breit (" + columns.join(", ") + "); INSERT INTO breit VALUES ("
+                                     + values.join(", ") + ");");
+        TableFile table(fixture.root().toStdString(), "breit.db");
+        Record record = *table.first();
+        std::vector<Value> changed = record.values;
+        changed[999] = Value::fromInteger(-1);
+        record = table.update(record, changed);
+        QCOMPARE(TableFixture::read(file, "SELECT c999 FROM breit"), QStringLiteral("-1"));
+        table.remove(record);
+        QCOMPARE(TableFixture::read(file, "SELECT count(*) FROM breit"), QStringLiteral("0"));
+    }
+
+    // A table file appears under its name only when it is complete.
+    void aMadeTableFileAppearsOnlyWhole()
+    {
+        TableFixture fixture;
+        const std::string path = fixture.path("neu.db").toStdString();
+        {
+            TableFileWriter writer(path, "CREATE TABLE neu (x)", "INSERT INTO neu VALUES (?1)");
+            writer.add({Value::fromInteger(1)});
+            QVERIFY(!QFile::exists(fixture.path("neu.db")));
+        }
+        QVERIFY(!QFile::exists(fixture.path("neu.db")));
+        QVERIFY(!QFile::exists(fixture.path("neu.db.part")));
+        TableFileWriter writer(path, "CREATE TABLE neu (x)", "INSERT INTO neu VALUES (?1)");
+        writer.add({Value::fromInteger(1)});
+        writer.finish();
+        QCOMPARE(TableFixture::read(fixture.path("neu.db"), "SELECT x FROM neu"), QStringLiteral("1"));
+        QVERIFY(!QFile::exists(fixture.path("neu.db.part")));
+    }
+
+    // A value that a hostile schema makes enormous is an engine error, not gigabytes of memory.
+    void enormousValueIsAnError()
+    {
+        TableFixture fixture;
+        TableFixture::exec(fixture.path("t.db"), "CREATE TABLE t (x, y AS (zeroblob(200000000)));"
+                                                 "INSERT INTO t (x) VALUES (1);");
+        TableFile table(fixture.root().toStdString(), "t.db");
+        QCOMPARE(errorCode([&] { table.first(); }), SQLITE_TOOBIG);
+    }
+
+    // The engine's own codes never read as one of SQLite's primary codes.
+    void ownCodesApartFromSqlite()
+    {
+        for (int code : {int(RecordChangedCode), int(RecordDeletedCode), int(NoTableCode), int(FileMissingCode),
+                         int(FieldValueCode), int(RecordNotInsertedCode)})
+            QCOMPARE(code & 0xFF, SQLITE_OK);
     }
 
     void whichTable_data()
