@@ -181,22 +181,25 @@ void QueryResult::stop()
     finish();
 }
 
+// One step of the statement; at its end, or where it fails, the reading is over.
+bool QueryResult::stepStatement()
+{
+    bool row = false;
+    try {
+        row = m_statement.step();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    if (!row)
+        finish();
+    return row;
+}
+
 bool QueryResult::fetchUpTo(std::int64_t index)
 {
-    while (!m_done && m_store->size() <= index) {
-        bool row = false;
-        try {
-            row = m_statement.step();
-        } catch (...) {
-            finish();
-            throw;
-        }
-        if (!row) {
-            finish();
-            break;
-        }
+    while (!m_done && m_store->size() <= index && stepStatement())
         m_store->append(m_statement.handle());
-    }
     return index < m_store->size();
 }
 
@@ -204,19 +207,8 @@ bool QueryResult::readRow(std::int64_t index, Record &record)
 {
     if (m_forwardOnly) {
         // Only the row after the last one read can be had, straight from the statement.
-        if (index != m_read || m_done)
+        if (index != m_read || m_done || !stepStatement())
             return false;
-        bool row = false;
-        try {
-            row = m_statement.step();
-        } catch (...) {
-            finish();
-            throw;
-        }
-        if (!row) {
-            finish();
-            return false;
-        }
         ++m_read;
         readColumns(m_statement.handle(), record.values);
     } else {

@@ -73,6 +73,7 @@ private:
     std::optional<Record> row(std::int64_t index);
     bool readRow(std::int64_t index, Record &record);
     bool fetchUpTo(std::int64_t index);
+    bool stepStatement();
     void finish();
     void describeColumns(const ResolvedSql &resolved);
 
