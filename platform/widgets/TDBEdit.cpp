@@ -3,13 +3,40 @@
 
 #include "TApplication.h"
 
+#include <limits>
+
 #include <QKeyEvent>
+#include <QValidator>
+
+namespace {
+
+// Refuses an edit that would take the text past the link's typing limit; a value shown longer
+// than that is neither cut nor refused until it grows.
+class TypingLimitValidator : public QValidator
+{
+public:
+    TypingLimitValidator(QObject *parent, std::function<int()> limit) : QValidator(parent), m_limit(std::move(limit)) {}
+
+    State validate(QString &input, int &) const override
+    {
+        const int limit = m_limit();
+        return limit > 0 && TFieldDataLink::CharacterCount(input) > limit ? Invalid : Acceptable;
+    }
+
+private:
+    std::function<int()> m_limit;
+};
+
+} // namespace
 
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
     , m_link([this] { return text(); }, [this](const QString &value) { setText(value); }, [this] { fieldChanged(); })
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The control never cuts a value: the limit is the validator's, counted in characters.
+    QLineEdit::setMaxLength(std::numeric_limits<int>::max());
+    setValidator(new TypingLimitValidator(this, [this] { return m_link.TypingLimit(m_maxLength); }));
     connect(this, &QLineEdit::textEdited, this, [this] {
         try {
             m_link.Edited();
@@ -28,9 +55,6 @@ void TDBEdit::SetMaxLength(int length)
 
 void TDBEdit::fieldChanged()
 {
-    TField *field = Field();
-    const int size = field && field->Size() > 0 ? field->Size() : 32767;
-    setMaxLength(m_maxLength > 0 ? std::min(m_maxLength, size) : size);
     setReadOnly(!m_link.CanModify());
 }
 

@@ -7,7 +7,11 @@
 
 TDBMemo::TDBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_link([this] { return toPlainText(); }, [this](const QString &value) { setPlainText(value); },
+    , m_link([this] { return toPlainText(); },
+             [this](const QString &value) {
+                 m_accepted = value;
+                 setPlainText(value);
+             },
              [this] { setReadOnly(!m_link.CanModify()); })
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -22,15 +26,25 @@ TDBMemo::TDBMemo(QWidget *parent)
     m_link.Reset();
 }
 
-// Text beyond the field's size is cut off as it is typed.
+// An edit that would take the text past the typing limit is taken back whole, once: nothing is
+// cut, and taking it back does not count as an edit.
 void TDBMemo::edited()
 {
-    TField *field = Field();
-    const int limit = m_maxLength > 0 ? m_maxLength : field ? field->Size() : 0;
-    if (limit > 0 && toPlainText().size() > limit) {
-        textCursor().deletePreviousChar();
+    if (m_restoring)
+        return;
+    const QString text = toPlainText();
+    const int limit = m_link.TypingLimit(m_maxLength);
+    if (limit > 0 && TFieldDataLink::CharacterCount(text) > limit) {
+        const int position = std::min(m_accepted.size(), qsizetype(textCursor().position()));
+        m_restoring = true;
+        setPlainText(m_accepted);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(int(std::min(qsizetype(position), m_accepted.size())));
+        setTextCursor(cursor);
+        m_restoring = false;
         return;
     }
+    m_accepted = text;
     m_link.Edited();
 }
 

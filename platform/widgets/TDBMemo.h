@@ -32,5 +32,7 @@ private:
     void edited();
 
     int m_maxLength = 0;
+    QString m_accepted; // the text as last shown or accepted
+    bool m_restoring = false;
     TFieldDataLink m_link;
 };

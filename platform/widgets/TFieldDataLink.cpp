@@ -1,6 +1,8 @@
 // TFieldDataLink: a control's text kept in step with its field.
 #include "TFieldDataLink.h"
 
+#include <algorithm>
+
 TFieldDataLink::TFieldDataLink(std::function<QString()> text, std::function<void(const QString &)> setText,
                                std::function<void()> changed)
     : m_text(std::move(text))
@@ -39,8 +41,10 @@ void TFieldDataLink::Reset()
     if (!m_setText)
         return;
     TField *field = Field();
+    const QString value = field ? field->AsString() : QString();
+    m_shownLength = CharacterCount(value);
     m_resetting = true;
-    m_setText(field ? field->AsString() : QString());
+    m_setText(value);
     m_resetting = false;
     m_modified = false;
     if (m_changed)
@@ -81,4 +85,24 @@ void TFieldDataLink::UpdateRecord()
         return;
     field->SetAsString(m_text());
     m_modified = false;
+}
+
+int TFieldDataLink::CharacterCount(const QString &text)
+{
+    int count = 0;
+    for (const QChar c : text) {
+        if (!c.isLowSurrogate())
+            ++count;
+    }
+    return count;
+}
+
+int TFieldDataLink::TypingLimit(int maxLength) const
+{
+    TField *field = Field();
+    const int size = field ? field->Size() : 0;
+    int limit = size;
+    if (maxLength > 0)
+        limit = size > 0 ? std::min(size, maxLength) : maxLength;
+    return limit > 0 ? std::max(limit, m_shownLength) : 0;
 }

@@ -29,6 +29,14 @@ public:
     // Puts what was typed into the field; throws where the field refuses it.
     void UpdateRecord();
 
+    // How many characters typing may reach, given the control's own MaxLength (0: none): the
+    // field's size, but never less than the value shown, so that a longer value stored by another
+    // program is shown and kept whole (the field check refuses it when it is posted changed).
+    // 0 where nothing limits it.
+    int TypingLimit(int maxLength) const;
+    // Characters as the engine counts them: code points, not UTF-16 units.
+    static int CharacterCount(const QString &text);
+
 private:
     void ActiveChanged() override { Reset(); }
     void DataSetChanged() override { Reset(); }
@@ -42,4 +50,5 @@ private:
     QString m_fieldName;
     bool m_modified = false;
     bool m_resetting = false;
+    int m_shownLength = 0; // characters of the value last shown
 };

@@ -7,6 +7,7 @@
 #include "PlatformTestMain.h"
 #include "Session.h"
 #include "TDBEdit.h"
+#include "TDBMemo.h"
 #include "TDBNavigator.h"
 #include "TQuery.h"
 #include "TTable.h"
@@ -82,6 +83,16 @@ private:
     bool m_mounted = false;
 };
 
+// Types text a character at a time, as a keyboard would, emoji included.
+void type(QWidget *widget, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+        i += length - 1;
+    }
+}
+
 } // namespace
 
 class tst_BadInput : public QObject
@@ -99,6 +110,9 @@ private slots:
         QTest::addColumn<QString>("stored"); // what the file holds afterwards
         QTest::newRow("string overlong, cut at the field's size") << "s" << "abcdefgh" << "" << "abcde";
         QTest::newRow("string empty") << "s" << "" << "" << "NULL";
+        QTest::newRow("string of emoji counts characters, not halves")
+            << "s" << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xC3\xA4\xF0\x9F\x98\x83\xF0\x9F\x98\x84")
+            << "" << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xC3\xA4\xF0\x9F\x98\x83");
         QTest::newRow("smallint out of range") << "si" << "40000"
                                                << "40000 ist kein gültiger Wert für das Feld 'si'. Der erlaubte Bereich ist -32768 bis 32767." << "1";
         QTest::newRow("smallint malformed") << "si" << "zwanzig" << "'zwanzig' ist kein gültiger Integerwert für das Feld 'si'." << "1";
@@ -136,7 +150,7 @@ private slots:
         if (input.isEmpty())
             QTest::keyClick(edit, Qt::Key_Delete);
         else
-            QTest::keyClicks(edit, input);
+            type(edit, input);
         QCOMPARE(editor.table.State(), dsEdit);
         editor.post();
 
@@ -148,6 +162,60 @@ private slots:
         if (!box.isEmpty())
             QCOMPARE(edit->text(), input.left(edit->maxLength()));
         QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT ifnull(%1, 'NULL') FROM arten").arg(field)), stored);
+    }
+
+    // A value longer than its field, stored by another program, is shown whole; an edit that
+    // leaves it too long is refused at the post, never cut; other fields post around it.
+    void storedValueLongerThanItsField()
+    {
+        TableFixture fixture;
+        const QString file = fixture.path(QStringLiteral("arten.db"));
+        TableFixture::exec(file, QString::fromLatin1(Schema) + "UPDATE arten SET s = 'Annabellamaria';");
+        TApplication application;
+        BoxRecorder boxes(application);
+        Editor editor(fixture.root());
+        TDBEdit *edit = editor.edit(QStringLiteral("s"));
+        QCOMPARE(edit->text(), QStringLiteral("Annabellamaria"));
+
+        TDBEdit *other = editor.edit(QStringLiteral("i"));
+        other->selectAll();
+        QTest::keyClicks(other, QStringLiteral("7"));
+        editor.post();
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT s || i FROM arten")), QStringLiteral("Annabellamaria7"));
+
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, QStringLiteral("xy"));
+        QCOMPARE(edit->text(), QStringLiteral("nnabellamariax"));
+        editor.post();
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].Text, QStringLiteral("Der Text ist zu lang für das Feld 's' (höchstens 5 Zeichen)."));
+        QCOMPARE(editor.table.State(), dsEdit);
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT s FROM arten")), QStringLiteral("Annabellamaria"));
+    }
+
+    // A paste past the field's size into a memo is taken back whole, at once.
+    void overlongPasteIntoAMemo()
+    {
+        TableFixture fixture;
+        TableFixture::exec(fixture.path(QStringLiteral("arten.db")), QString::fromLatin1(Schema));
+        TApplication application;
+        BoxRecorder boxes(application);
+        Editor editor(fixture.root());
+        TDBMemo memo(&editor.window);
+        memo.SetDataSource(&editor.source);
+        memo.SetDataField(QStringLiteral("s"));
+        QCOMPARE(memo.toPlainText(), QStringLiteral("abc"));
+        memo.moveCursor(QTextCursor::End);
+        memo.insertPlainText(QString(100000, QLatin1Char('x')));
+        QCOMPARE(memo.toPlainText(), QStringLiteral("abc"));
+        memo.insertPlainText(QStringLiteral("de"));
+        QCOMPARE(memo.toPlainText(), QStringLiteral("abcde"));
+        QCOMPARE(editor.table.State(), dsEdit);
+        QVERIFY(boxes.boxes.empty());
     }
 
     // A post that the disk cannot hold fails with the engine's box; the file keeps what it had.
