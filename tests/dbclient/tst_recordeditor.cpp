@@ -101,7 +101,15 @@ private slots:
         QCOMPARE(control<TSpeedButton>("SpeedButton2")->focusPolicy(), Qt::NoFocus);
         QCOMPARE(control<TDBEdit>("EditAlter")->geometry(), QRect(92, 50, 50, 21));
         QCOMPARE(control<TDBEdit>("EditAlter")->parentWidget(), control<TScrollBox>("ScrollBox")->widget());
-        QCOMPARE(control<TDBEdit>("EditVorname")->maxLength(), 20);
+        {
+            // Typing stops at the field's size, twenty characters.
+            auto *vorname = control<TDBEdit>("EditVorname");
+            QString typed = QString(30, QLatin1Char('x'));
+            int position = 0;
+            QCOMPARE(vorname->validator()->validate(typed, position), QValidator::Invalid);
+            typed.truncate(20);
+            QCOMPARE(vorname->validator()->validate(typed, position), QValidator::Acceptable);
+        }
         Form2->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
         QCOMPARE(QApplication::focusWidget(), control<QWidget>("Panel1"));
