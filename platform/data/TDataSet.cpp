@@ -329,6 +329,20 @@ void TDataSet::Refresh()
 {
     CheckBrowseMode();
     m_recordCount = -1;
+    if (m_cursor->stale()) {
+        // The file was replaced on disk: the data set opens it anew and finds its record there.
+        const std::optional<engine::Record> current = m_record;
+        Close();
+        Open();
+        std::optional<engine::Record> again =
+            current ? engineCall([&] { return cursor().reread(*current); }) : std::nullopt;
+        if (again) {
+            m_bof = m_eof = false;
+            m_recNo = -1;
+            Move(std::move(again));
+        }
+        return;
+    }
     if (!m_record) {
         First();
         return;

@@ -25,6 +25,9 @@ public:
 
     virtual const std::vector<FieldDef> &fields() const = 0;
     virtual bool canModify() const = 0;
+    // True where what the cursor reads is no longer there under its name (a table file replaced
+    // or deleted on disk): it fails from then on, and only a new cursor reads the file again.
+    virtual bool stale() const { return false; }
 
     virtual std::optional<Record> first() = 0;
     virtual std::optional<Record> last() = 0;

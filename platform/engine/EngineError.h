@@ -39,6 +39,7 @@ enum : int {
     FileMissingCode = 0x010400,      // the table file or its directory does not exist
     FieldValueCode = 0x010500,       // a value that the field's kind or size does not allow
     RecordNotInsertedCode = 0x010600, // the table dropped the new record, or it cannot be found
+    FileReplacedCode = 0x010700,     // the open table file was replaced or deleted on disk
 };
 
 } // namespace engine

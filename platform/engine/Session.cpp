@@ -7,6 +7,12 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -53,7 +59,7 @@ void Session::shutdownIfIdle()
 {
     if (!current())
         return;
-    for (const auto &entry : current()->m_byPath) {
+    for (const auto &entry : current()->m_byIdentity) {
         if (entry.second.users > 0)
             return;
     }
@@ -94,10 +100,31 @@ Session::Session()
     exec("PRAGMA mmap_size = 0");
 }
 
-std::string Session::attach(const std::string &absolutePath)
+std::optional<FileIdentity> identityOf(const std::string &path)
 {
-    auto found = m_byPath.find(absolutePath);
-    if (found != m_byPath.end()) {
+#ifdef _WIN32
+    std::error_code error;
+    const auto canonical = std::filesystem::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return FileIdentity{0, std::hash<std::string>()(canonical.string())};
+#else
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+#endif
+}
+
+std::string Session::attach(const std::string &absolutePath, FileIdentity *identity)
+{
+    const std::optional<FileIdentity> file = identityOf(absolutePath);
+    if (!file)
+        throw EngineError(FileMissingCode, "Die Tabellendatei '" + absolutePath + "' existiert nicht");
+    if (identity)
+        *identity = *file;
+    auto found = m_byIdentity.find(*file);
+    if (found != m_byIdentity.end()) {
         ++found->second.users;
         return found->second.schema;
     }
@@ -110,13 +137,13 @@ std::string Session::attach(const std::string &absolutePath)
     // A bounded page cache per file: walking ten million records costs no more memory than ten
     // thousand, and keyed seeks need little more than a tree's upper levels.
     exec("PRAGMA " + quoteIdentifier(schema) + ".cache_size = -1024");
-    m_byPath[absolutePath] = {schema, 1};
+    m_byIdentity[*file] = {schema, 1};
     return schema;
 }
 
 void Session::release(const std::string &schema)
 {
-    for (auto &entry : m_byPath) {
+    for (auto &entry : m_byIdentity) {
         if (entry.second.schema == schema && entry.second.users > 0)
             --entry.second.users;
     }
@@ -126,12 +153,12 @@ void Session::release(const std::string &schema)
 // A file still read by an open statement cannot be detached yet; it stays until a later call.
 void Session::detachUnused()
 {
-    for (auto it = m_byPath.begin(); it != m_byPath.end();) {
+    for (auto it = m_byIdentity.begin(); it != m_byIdentity.end();) {
         if (it->second.users == 0
             && sqlite3_exec(handle(), ("DETACH DATABASE " + quoteIdentifier(it->second.schema)).c_str(), nullptr,
                             nullptr, nullptr)
                    == SQLITE_OK)
-            it = m_byPath.erase(it);
+            it = m_byIdentity.erase(it);
         else
             ++it;
     }

@@ -6,13 +6,32 @@
 
 #include "Statement.h"
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
 struct sqlite3;
 
 namespace engine {
+
+// What makes a file the same file however its path is spelt: its device and inode. A file
+// replaced on disk (written anew and renamed over the old name) is another file.
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator<(const FileIdentity &other) const
+    {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
+    bool operator==(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
+    bool operator!=(const FileIdentity &other) const { return !(*this == other); }
+};
+
+// The identity of the file at path now; nullopt where there is none.
+std::optional<FileIdentity> identityOf(const std::string &path);
 
 class Session
 {
@@ -27,8 +46,9 @@ public:
     sqlite3 *handle() const { return m_db.get(); }
 
     // Attaches the file at absolutePath (which must exist) and returns its schema name; the same
-    // file attached twice shares one schema.
-    std::string attach(const std::string &absolutePath);
+    // file attached twice, under any spelling of its path, shares one schema. identity, where
+    // given, receives the identity of the file attached.
+    std::string attach(const std::string &absolutePath, FileIdentity *identity = nullptr);
     void release(const std::string &schema);
     bool isReadOnly(const std::string &schema) const;
 
@@ -70,7 +90,7 @@ private:
     std::string m_refusal; // why the authorizer refused the statement being prepared
 
     std::unique_ptr<sqlite3, Closer> m_db;
-    std::map<std::string, Attached> m_byPath;
+    std::map<FileIdentity, Attached> m_byIdentity;
     int m_nextSchema = 1;
 };
 

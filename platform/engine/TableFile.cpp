@@ -93,7 +93,7 @@ TableFile::TableFile(const std::string &directory, const std::string &fileName)
         throw EngineError(FileMissingCode,
                           "Die Tabelle '" + fileName + "' existiert nicht im Verzeichnis '" + directory + "'");
     m_path = file.string();
-    m_schema = m_session.attach(m_path);
+    m_schema = m_session.attach(m_path, &m_identity);
     try {
         m_table = tableInFile(m_session, m_schema, file.filename().string());
         m_quotedTable = quoteIdentifier(m_schema) + "." + quoteIdentifier(m_table);
@@ -309,8 +309,22 @@ Record TableFile::readRecord(const Statement &statement) const
     return record;
 }
 
+bool TableFile::stale() const
+{
+    return identityOf(m_path) != std::optional<FileIdentity>(m_identity);
+}
+
+void TableFile::checkCurrent() const
+{
+    if (stale())
+        throw EngineError(FileReplacedCode, "Die Tabellendatei '" + m_path
+                                                + "' wurde ersetzt oder gelöscht, während sie geöffnet war; "
+                                                  "Aktualisieren öffnet sie neu");
+}
+
 std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<Value> &parameters)
 {
+    checkCurrent();
     ResetOnExit reset{statement};
     statement.bindAll(parameters);
     if (!statement.step())
@@ -379,12 +393,14 @@ void TableFile::refreshStatistics()
 
 std::int64_t TableFile::count()
 {
+    checkCurrent();
     refreshStatistics();
     return m_statistics.count;
 }
 
 std::optional<Record> TableFile::seek(std::int64_t recNo)
 {
+    checkCurrent();
     if (recNo < 1)
         return std::nullopt;
     if (m_keyIsRowidOnly) {
@@ -410,6 +426,7 @@ std::optional<Record> TableFile::seek(std::int64_t recNo)
 
 std::int64_t TableFile::countBefore(const Record &record)
 {
+    checkCurrent();
     Statement count(m_session.handle(), "SELECT count(*) FROM " + m_quotedTable + " WHERE " + keyCompare(false));
     count.bindAll(record.key);
     count.step();
@@ -418,6 +435,7 @@ std::int64_t TableFile::countBefore(const Record &record)
 
 Record TableFile::insert(const std::vector<Value> &values, const std::vector<bool> &assigned)
 {
+    checkCurrent();
     std::vector<std::string> columns, markers;
     std::vector<Value> bound;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -466,6 +484,7 @@ Record TableFile::insert(const std::vector<Value> &values, const std::vector<boo
 
 Record TableFile::update(const Record &original, const std::vector<Value> &values)
 {
+    checkCurrent();
     std::vector<bool> changed(m_fields.size());
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         changed[i] = values[i] != original.values[i];
@@ -523,6 +542,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
 
 void TableFile::remove(const Record &original)
 {
+    checkCurrent();
     std::vector<Value> parameters = matchValues(original);
     const std::string unchanged = unchangedClause(int(parameters.size()) + 1);
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Cursor.h"
+#include "Session.h"
 #include "Statement.h"
 
 #include <map>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace engine {
-
-class Session;
 
 // The table that a table file holds: the one named like the file without its extension (compared
 // without regard to case), else the only one. Throws EngineError.
@@ -36,6 +35,7 @@ public:
     const std::string &tableName() const { return m_table; }
     const std::vector<FieldDef> &fields() const override { return m_fields; }
     bool canModify() const override { return !m_readOnly; }
+    bool stale() const override;
 
     std::optional<Record> first() override;
     std::optional<Record> last() override;
@@ -51,6 +51,8 @@ public:
     void remove(const Record &original) override;
 
 private:
+    // Throws EngineError where the file was replaced or deleted since it was opened.
+    void checkCurrent() const;
     std::optional<Record> fetch(Statement &statement, const std::vector<Value> &parameters);
     std::optional<Record> fetchByKey(const std::vector<Value> &key);
     std::string matchClause(int firstParameter) const;
@@ -70,6 +72,7 @@ private:
     std::string m_directory;
     std::string m_path;
     std::string m_schema;
+    FileIdentity m_identity;
     std::string m_table;
     std::string m_quotedTable; // "schema"."table"
     std::vector<FieldDef> m_fields;

@@ -652,6 +652,25 @@ private slots:
         QCOMPARE(result->RecordCount(), read);
     }
 
+    // A table whose file was replaced on disk fails with a clear box and opens anew on Refresh.
+    void refreshReopensAReplacedFile()
+    {
+        auto table = persons();
+        table->Next();
+        const QString fresh = m_personsFile + ".neu";
+        TableFixture::exec(fresh, "CREATE TABLE namen (Nr INTEGER PRIMARY KEY, Vorname VARCHAR(20), Famname VARCHAR(25),"
+                                  " \"Alter\" SMALLINT, Eigenschaften TEXT);"
+                                  "INSERT INTO namen VALUES (1, 'Neu', 'A', 1, NULL), (2, 'Neuer', 'B', 2, NULL);");
+        QVERIFY(QFile::remove(m_personsFile));
+        QVERIFY(QFile::rename(fresh, m_personsFile));
+        QVERIFY(failure([&] { table->Next(); }).contains(QStringLiteral("wurde ersetzt oder gelöscht")));
+        table->Refresh();
+        QVERIFY(table->Active());
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Neuer"));
+        table->First();
+        QCOMPARE(column(*table, "Vorname"), (QStringList{"Neu", "Neuer"}));
+    }
+
     // Past its memory budget a result goes to a temporary file, and every row comes back whole.
     void resultSpillsPastItsBudget()
     {

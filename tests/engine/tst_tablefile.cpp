@@ -1,6 +1,7 @@
 // The engine's table files: which table, fields, order, resolution of names, checked writes.
 #include "EngineError.h"
 #include "Paths.h"
+#include "QueryResult.h"
 #include "Session.h"
 #include "TableFile.h"
 #include "TableFileWriter.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include <cstdio>
 #include <unistd.h>
 
 using namespace engine;
@@ -257,11 +259,70 @@ private slots:
         QCOMPARE(errorCode([&] { table.first(); }), SQLITE_TOOBIG);
     }
 
+    // One file under two spellings (a symlinked directory) is one attachment: a post through one
+    // spelling goes through behind a half-read query on the other.
+    void oneFileUnderTwoSpellings()
+    {
+        TableFixture fixture;
+        fixture.makePersons(QStringLiteral("echt"));
+        QVERIFY(QFile::link(fixture.path("echt"), fixture.path("verweis")));
+        Session &session = Session::instance();
+        const std::string real = session.attach(fixture.path("echt/namen.db").toStdString());
+        const std::string linked = session.attach(fixture.path("verweis/namen.db").toStdString());
+        QCOMPARE(linked, real);
+        session.release(real);
+        session.release(linked);
+
+        auto query = QueryResult::run(fixture.path("verweis").toStdString(), "SELECT * FROM namen.db", {});
+        QVERIFY(query->first());
+        QVERIFY(query->reading());
+        TableFile table(fixture.path("echt").toStdString(), "namen.db");
+        Record anna = *table.first();
+        std::vector<Value> values = anna.values;
+        values[1] = Value::fromText("Anja");
+        table.update(anna, values);
+        QCOMPARE(TableFixture::read(fixture.path("echt/namen.db"), "SELECT Vorname FROM namen WHERE Nr = 1"),
+                 QStringLiteral("Anja"));
+    }
+
+    // A file replaced on disk while open: the open table says so, naming the file; whatever opens
+    // it afterwards reads the new file.
+    void replacedFileIsNoticed()
+    {
+        TableFixture fixture;
+        const QString file = fixture.makePersons(QStringLiteral("d"));
+        TableFile table(fixture.path("d").toStdString(), "namen.db");
+        const Record anna = *table.first();
+        const QString fresh = fixture.path("d/neu.tmp");
+        TableFixture::exec(fresh, "CREATE TABLE namen (Nr INTEGER PRIMARY KEY, Vorname VARCHAR(20), Famname VARCHAR(25),"
+                                  " \"Alter\" SMALLINT, Eigenschaften TEXT); INSERT INTO namen VALUES (1, 'Neu', 'Datei', 1, NULL);");
+        QVERIFY(::rename(fresh.toLocal8Bit().constData(), file.toLocal8Bit().constData()) == 0);
+
+        QVERIFY(table.stale());
+        QString message;
+        try {
+            table.next(anna);
+        } catch (const EngineError &error) {
+            QCOMPARE(error.code(), int(FileReplacedCode));
+            message = QString::fromStdString(error.what());
+        }
+        QCOMPARE(message, QStringLiteral("Die Tabellendatei '%1' wurde ersetzt oder gelöscht, während sie geöffnet war; "
+                                         "Aktualisieren öffnet sie neu").arg(file));
+        std::vector<Value> values = anna.values;
+        values[1] = Value::fromText("Anja");
+        QCOMPARE(errorCode([&] { table.update(anna, values); }), int(FileReplacedCode));
+
+        TableFile reopened(fixture.path("d").toStdString(), "namen.db");
+        QCOMPARE(text(reopened.first()->values[1]), QStringLiteral("Neu"));
+        auto query = QueryResult::run(fixture.path("d").toStdString(), "SELECT Vorname FROM namen.db", {});
+        QCOMPARE(text(query->first()->values[0]), QStringLiteral("Neu"));
+    }
+
     // The engine's own codes never read as one of SQLite's primary codes.
     void ownCodesApartFromSqlite()
     {
         for (int code : {int(RecordChangedCode), int(RecordDeletedCode), int(NoTableCode), int(FileMissingCode),
-                         int(FieldValueCode), int(RecordNotInsertedCode)})
+                         int(FieldValueCode), int(RecordNotInsertedCode), int(FileReplacedCode)})
             QCOMPARE(code & 0xFF, SQLITE_OK);
     }
 
