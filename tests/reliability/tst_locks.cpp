@@ -135,6 +135,33 @@ private slots:
         QCOMPARE(TableFixture::read(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
         QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("2"));
     }
+
+    // Another program writes a file while a query's result from it is shown: the write goes
+    // through within its busy timeout, as soon as the result is read; the result stays as read.
+    void writeWhileAResultIsShown()
+    {
+        TableFixture fixture;
+        const QString file = fixture.path(QStringLiteral("t.db"));
+        TableFixture::exec(file, QStringLiteral("CREATE TABLE t (name TEXT, n INTEGER);"
+                                                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c LIMIT 200000)"
+                                                " INSERT INTO t SELECT 'Name ' || i, i FROM c;"));
+        TQuery query;
+        query.SetDatabaseName(fixture.root());
+        query.SetSQL({QStringLiteral("SELECT * FROM t.db")});
+        query.Open();
+        QVERIFY(query.Reading());
+        QProcess writer;
+        writer.start(QStringLiteral("sqlite3"), {file, QStringLiteral(".timeout %1").arg(engine::Session::BusyTimeoutMs),
+                                                 QStringLiteral("UPDATE t SET n = -1 WHERE rowid = 1")});
+        QVERIFY(writer.waitForStarted(5000));
+        writer.closeWriteChannel();
+        QTRY_VERIFY(!query.Reading());
+        QTRY_VERIFY_WITH_TIMEOUT(writer.state() == QProcess::NotRunning, engine::Session::BusyTimeoutMs + 3000);
+        QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT n FROM t WHERE rowid = 1")), QStringLiteral("-1"));
+        QCOMPARE(query.RecordCount(), 200000);
+        QCOMPARE(query.FieldByName(QStringLiteral("n"))->AsInteger(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Locks)
