@@ -12,6 +12,26 @@
 
 namespace {
 
+// Stored date-times are wall-clock text, not instants: a time that the local clock skips (the
+// hour lost when daylight saving begins) is still a valid value. format is a date and a time
+// format with one blank between them.
+QDateTime wallClock(const QString &text, const QString &format)
+{
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    const qsizetype formatBlank = format.indexOf(QLatin1Char(' '));
+    if (blank < 0 || formatBlank < 0)
+        return {};
+    const QDate date = QDate::fromString(text.left(blank), format.left(formatBlank));
+    const QTime time = QTime::fromString(text.mid(blank + 1), format.mid(formatBlank + 1));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+} // namespace
+
+namespace {
+
 TFieldType typeOf(engine::FieldKind kind)
 {
     switch (kind) {
@@ -161,12 +181,12 @@ engine::Value TField::Parse(const QString &input) const
     case ftDateTime: {
         if (trimmed.isEmpty())
             return engine::Value::null();
-        QDateTime moment = QDateTime::fromString(QString(trimmed).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QDateTime moment = wallClock(QString(trimmed).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!moment.isValid())
-            moment = QDateTime::fromString(trimmed, QStringLiteral("d.M.yyyy H:mm:ss"));
+            moment = wallClock(trimmed, QStringLiteral("d.M.yyyy H:mm:ss"));
         if (!moment.isValid())
-            moment = QDateTime::fromString(trimmed, QStringLiteral("d.M.yyyy H:mm"));
+            moment = wallClock(trimmed, QStringLiteral("d.M.yyyy H:mm"));
         if (!moment.isValid())
             throw EDatabaseError(
                 QStringLiteral("'%1' ist kein gültiger Datums- und Zeitwert für das Feld '%2'").arg(input, field));

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <ctime>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -195,6 +197,42 @@ private slots:
         QCOMPARE(boxes.boxes[0].Text, QStringLiteral("Der Text ist zu lang für das Feld 's' (höchstens 5 Zeichen)."));
         QCOMPARE(editor.table.State(), dsEdit);
         QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT s FROM arten")), QStringLiteral("Annabellamaria"));
+    }
+
+    // A stored date-time is wall-clock text: the hour that the local clock skips is a value too.
+    void dateTimeInTheDaylightSavingGap()
+    {
+        struct Zone
+        {
+            QByteArray before = qgetenv("TZ");
+            Zone()
+            {
+                qputenv("TZ", "Europe/Berlin");
+                tzset();
+            }
+            ~Zone()
+            {
+                if (before.isNull())
+                    qunsetenv("TZ");
+                else
+                    qputenv("TZ", before);
+                tzset();
+            }
+        } zone;
+        TableFixture fixture;
+        const QString file = fixture.path(QStringLiteral("arten.db"));
+        TableFixture::exec(file, QString::fromLatin1(Schema));
+        {
+            TApplication application;
+            BoxRecorder boxes(application);
+            Editor editor(fixture.root());
+            TDBEdit *edit = editor.edit(QStringLiteral("dt"));
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("28.3.2021 2:30"));
+            editor.post();
+            QVERIFY(boxes.boxes.empty());
+        }
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT dt FROM arten")), QStringLiteral("2021-03-28 02:30:00"));
     }
 
     // A paste past the field's size into a memo is taken back whole, at once.
