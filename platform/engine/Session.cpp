@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #ifndef _WIN32
@@ -116,6 +118,30 @@ std::optional<FileIdentity> identityOf(const std::string &path)
 #endif
 }
 
+namespace {
+
+// One connection reads one text encoding: a table file in UTF-16 cannot be attached beside the
+// others, and SQLite's own message would not tell a person why.
+void refuseOtherTextEncoding(const std::string &path)
+{
+    unsigned char header[60] = {};
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return;
+    const std::size_t read = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    if (read < sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return;
+    const unsigned encoding = unsigned(header[56]) << 24 | unsigned(header[57]) << 16 | unsigned(header[58]) << 8
+                              | unsigned(header[59]);
+    if (encoding == 2 || encoding == 3)
+        throw EngineError(NoTableCode, "Die Tabellendatei '" + path
+                                           + "' speichert ihre Texte in UTF-16; gelesen werden nur Tabellendateien "
+                                             "in UTF-8 (eine Kopie in UTF-8 macht jedes SQLite-Werkzeug)");
+}
+
+} // namespace
+
 std::string Session::attach(const std::string &absolutePath, FileIdentity *identity)
 {
     const std::optional<FileIdentity> file = identityOf(absolutePath);
@@ -129,6 +155,7 @@ std::string Session::attach(const std::string &absolutePath, FileIdentity *ident
         return found->second.schema;
     }
     detachUnused();
+    refuseOtherTextEncoding(absolutePath);
     const std::string schema = "t" + std::to_string(m_nextSchema++);
     Statement attach(handle(), "ATTACH DATABASE ?1 AS " + quoteIdentifier(schema));
     attach.bind(1, Value::fromText(absolutePath));

@@ -318,6 +318,23 @@ private slots:
         QCOMPARE(text(query->first()->values[0]), QStringLiteral("Neu"));
     }
 
+    // A table file in UTF-16 cannot share the session with the others; the box says why.
+    void utf16FileIsRefusedWithItsReason()
+    {
+        TableFixture fixture;
+        TableFixture::exec(fixture.path("u.db"), "PRAGMA encoding = 'UTF-16le'; CREATE TABLE u (x TEXT);"
+                                                 "INSERT INTO u VALUES ('zwei');");
+        QString message;
+        try {
+            TableFile table(fixture.root().toStdString(), "u.db");
+        } catch (const EngineError &error) {
+            message = QString::fromStdString(error.what());
+        }
+        QCOMPARE(message, QStringLiteral("Die Tabellendatei '%1' speichert ihre Texte in UTF-16; gelesen werden nur "
+                                         "Tabellendateien in UTF-8 (eine Kopie in UTF-8 macht jedes SQLite-Werkzeug)")
+                              .arg(fixture.path("u.db")));
+    }
+
     // The engine's own codes never read as one of SQLite's primary codes.
     void ownCodesApartFromSqlite()
     {
