@@ -18,10 +18,9 @@ public:
 
     TDataSet *dataSet() const { return m_grid->Active() ? m_grid->DataSet() : nullptr; }
 
-    int rowCount(const QModelIndex &parent) const override
-    {
-        return parent.isValid() || !dataSet() ? 0 : int(std::min<qint64>(dataSet()->FetchedRecordCount(), INT_MAX));
-    }
+    // The rows announced to the view; only the data set's notifications change them, so that
+    // Qt's layout and paint code never runs SQL through the count.
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : m_rowCount; }
 
     // A query's result grows as the grid scrolls towards its end.
     bool canFetchMore(const QModelIndex &parent) const override
@@ -33,13 +32,14 @@ public:
     {
         if (!canFetchMore(parent))
             return;
-        const int before = rowCount(parent);
+        const int before = m_rowCount;
+        int after = before;
         try {
             dataSet()->FetchRecords(qint64(before) + std::max(256, before / 4));
+            after = dataRowCount();
         } catch (...) {
-            Application->HandleException();
+            report(std::current_exception());
         }
-        const int after = rowCount(parent);
         if (after > before) {
             beginInsertRows(parent, before, after - 1);
             m_rowCount = after;
@@ -67,8 +67,17 @@ public:
         if (!values || index.column() >= int(values->size()))
             return QVariant();
         const engine::Value &value = (*values)[std::size_t(index.column())];
-        if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob)
+        if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob) {
+            // A cell shows the start of a long value; the whole value stays in the data set (and
+            // is what an edit starts from).
+            if (role == Qt::DisplayRole && value.bytes.size() > MaxShownBytes) {
+                QString shown = QString::fromUtf8(value.bytes.data(), qsizetype(MaxShownBytes));
+                if (!shown.isEmpty() && (shown.back() == QChar::ReplacementCharacter || shown.back().isHighSurrogate()))
+                    shown.chop(1);
+                return shown + QChar(0x2026);
+            }
             return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
+        }
         return QString::fromStdString(value.toText());
     }
 
@@ -97,17 +106,10 @@ public:
         }
     }
 
-    void reset()
-    {
-        beginResetModel();
-        m_rows.clear();
-        endResetModel();
-    }
-
     // More rows of a result that is still being read: only the new rows are announced.
     void grow()
     {
-        const int after = rowCount(QModelIndex());
+        const int after = dataRowCount();
         if (m_columnCount != columnCount(QModelIndex()) || after < m_rowCount) {
             changed();
             return;
@@ -119,21 +121,26 @@ public:
         }
     }
 
+    // The data set changed: the rows are counted again (this may run SQL and throw, to the
+    // handler whose action changed the data set).
     void changed()
     {
         m_rows.clear();
-        if (rowCount(QModelIndex()) > m_rowCount && m_rowCount > 0 && columnCount(QModelIndex()) == m_columnCount) {
-            const int after = rowCount(QModelIndex());
-            beginInsertRows(QModelIndex(), m_rowCount, after - 1);
-            m_rowCount = after;
+        m_reported = false;
+        const int rows = dataRowCount();
+        const int columns = columnCount(QModelIndex());
+        if (rows > m_rowCount && m_rowCount > 0 && columns == m_columnCount) {
+            beginInsertRows(QModelIndex(), m_rowCount, rows - 1);
+            m_rowCount = rows;
             endInsertRows();
             emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columnCount - 1));
             return;
         }
-        if (rowCount(QModelIndex()) != m_rowCount || columnCount(QModelIndex()) != m_columnCount) {
-            reset();
-            m_rowCount = rowCount(QModelIndex());
-            m_columnCount = columnCount(QModelIndex());
+        if (rows != m_rowCount || columns != m_columnCount) {
+            beginResetModel();
+            m_rowCount = rows;
+            m_columnCount = columns;
+            endResetModel();
             return;
         }
         if (m_rowCount > 0 && m_columnCount > 0)
@@ -155,14 +162,33 @@ private:
                 return nullptr;
             return &m_rows.emplace(index, std::move(*values)).first->second;
         } catch (...) {
+            report(std::current_exception());
             return nullptr;
         }
+    }
+
+    int dataRowCount() const
+    {
+        return !dataSet() ? 0 : int(std::min<qint64>(dataSet()->FetchedRecordCount(), INT_MAX));
+    }
+
+    // A failure inside Qt's paint or layout code goes to the error box once, from an event of its
+    // own after Qt's code has returned, and not again until the data changes.
+    void report(std::exception_ptr error) const
+    {
+        if (m_reported)
+            return;
+        m_reported = true;
+        QMetaObject::invokeMethod(
+            m_grid, [error] { Application->HandleException(error); }, Qt::QueuedConnection);
     }
 
     TDBGrid *m_grid;
     mutable std::map<int, std::vector<engine::Value>> m_rows;
     int m_rowCount = 0;
     int m_columnCount = 0;
+    mutable bool m_reported = false;
+    static constexpr std::size_t MaxShownBytes = 1000;
 };
 
 TDBGrid::TDBGrid(QWidget *parent)

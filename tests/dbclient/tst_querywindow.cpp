@@ -385,6 +385,42 @@ private slots:
         QVERIFY(m_boxes->boxes.empty());
     }
 
+    // A cell shows the start of a long value; the data set keeps it whole.
+    void longValuesAreCutInTheirCells()
+    {
+        startUp();
+        showQueryWindow();
+        Form4->Memo1->SetLines({QStringLiteral("SELECT printf('%.*c', 3000000, 'x') || 'Ende' AS lang")});
+        run();
+        QTRY_VERIFY(!Form4->Query1->Reading());
+        QAbstractItemModel *model = control<TDBGrid>("DBGrid1")->model();
+        const QString shown = model->data(model->index(0, 0), Qt::DisplayRole).toString();
+        QVERIFY(shown.size() <= 1001);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QCOMPARE(Form4->Query1->FieldByName("lang")->AsString().size(), 3000004);
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
+    // A failure while the grid paints (its table file replaced underneath) is shown once, after
+    // the paint, not swallowed and not repeated at every paint.
+    void failureWhilePaintingIsShownOnce()
+    {
+        startUp();
+        const QString persons = QDir(m_database).filePath("namen.db");
+        const QString fresh = persons + ".neu";
+        QVERIFY(QFile::copy(persons, fresh));
+        QVERIFY(QFile::remove(persons));
+        QVERIFY(QFile::rename(fresh, persons));
+        auto *grid = Form3->findChild<TDBGrid *>("DBGrid1");
+        grid->resize(400, 200);
+        grid->grab();
+        QTRY_COMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QVERIFY(m_boxes->boxes[0].Text.contains(QStringLiteral("wurde ersetzt oder gelöscht")));
+        grid->grab();
+        QTest::qWait(20);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+    }
+
     void typingIntoTheGridChangesNothing()
     {
         startUp();
