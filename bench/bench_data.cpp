@@ -7,6 +7,7 @@
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TQuery.h"
+#include "ResultStore.h"
 #include "TTable.h"
 
 #include <sqlite3.h>
@@ -297,6 +298,26 @@ long walkPeakKiB(std::int64_t rows)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
 }
 
+// The peak resident memory (KiB) of a child process that reads a query's whole result into its
+// store and goes back to its first record.
+long queryPeakKiB(std::int64_t rows)
+{
+    const std::string dir = tableDir(rows);
+    const pid_t child = fork();
+    if (child == 0) {
+        auto query = selectAll(dir);
+        query->Open();
+        query->Last();
+        const bool whole = query->RecordCount() == rows;
+        query->First();
+        _exit(whole ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
 void registerAll()
 {
     for (std::int64_t rows : sizes()) {
@@ -346,6 +367,8 @@ int main(int argc, char **argv)
     const bool memory = !std::getenv("BENCH_SKIP_MEMORY");
     const long small = memory ? walkPeakKiB(sizes().front()) : -1;
     const long large = memory ? walkPeakKiB(sizes().back()) : -1;
+    const long querySmall = memory ? queryPeakKiB(sizes().front()) : -1;
+    const long queryLarge = memory ? queryPeakKiB(sizes().back()) : -1;
 
     registerAll();
     RatioReporter reporter(ratios());
@@ -360,7 +383,15 @@ int main(int argc, char **argv)
     const double memoryRatio = small > 0 && large > 0 ? double(large) / double(small) : -1;
     std::printf("peak memory walking %lld rows: %ld KiB; %lld rows: %ld KiB; ratio %.2f (goal: at most 1.2)\n",
                 static_cast<long long>(sizes().front()), small, static_cast<long long>(sizes().back()), large, memoryRatio);
+    // A result's store holds its budget in memory and spills the rest: reading ten million rows
+    // may cost the budget more than ten thousand, and little else.
+    const long budgetKiB = long(engine::ResultStore::DefaultBudget / 1024);
+    const double queryRatio = querySmall > 0 && queryLarge > 0 ? double(queryLarge - budgetKiB) / double(querySmall) : -1;
+    std::printf("peak memory reading a result of %lld rows: %ld KiB; %lld rows: %ld KiB; (large - budget) / small %.2f "
+                "(goal: at most 1.2)\n",
+                static_cast<long long>(sizes().front()), querySmall, static_cast<long long>(sizes().back()), queryLarge,
+                queryRatio);
     met = met && (openLarge < 0 || openLarge <= 5) && (first100 < 0 || first100 <= 10)
-          && (!memory || (memoryRatio > 0 && memoryRatio <= 1.2));
+          && (!memory || (memoryRatio > 0 && memoryRatio <= 1.2)) && (!memory || (queryRatio > 0 && queryRatio <= 1.2));
     return met ? 0 : 1;
 }

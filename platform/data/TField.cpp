@@ -95,6 +95,8 @@ QString TField::AsString() const
         return value.integer ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
     if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob)
         return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
+    if (value.type == engine::Value::Type::Integer)
+        return QString::number(value.integer);
     return QString::fromStdString(value.toText());
 }
 

@@ -25,13 +25,21 @@ public:
     // A query's result grows as the grid scrolls towards its end.
     bool canFetchMore(const QModelIndex &parent) const override
     {
-        return !parent.isValid() && dataSet() && !dataSet()->AllRecordsFetched();
+        return !parent.isValid() && (m_uncounted || (dataSet() && !dataSet()->AllRecordsFetched()));
     }
 
     void fetchMore(const QModelIndex &parent) override
     {
         if (!canFetchMore(parent))
             return;
+        if (m_uncounted) {
+            try {
+                count();
+            } catch (...) {
+                report(std::current_exception());
+            }
+            return;
+        }
         const int before = m_rowCount;
         int after = before;
         try {
@@ -109,6 +117,8 @@ public:
     // More rows of a result that is still being read: only the new rows are announced.
     void grow()
     {
+        if (m_uncounted)
+            return;
         const int after = dataRowCount();
         if (m_columnCount != columnCount(QModelIndex()) || after < m_rowCount) {
             changed();
@@ -121,12 +131,32 @@ public:
         }
     }
 
-    // The data set changed: the rows are counted again (this may run SQL and throw, to the
-    // handler whose action changed the data set).
+    // The data set changed. A grid that is not shown counts nothing (a table of ten million
+    // records in a hidden window costs nothing at start-up); it counts when it is first shown
+    // or asked for more rows.
     void changed()
     {
         m_rows.clear();
         m_reported = false;
+        if (!m_grid->isVisible()) {
+            if (m_rowCount > 0 || m_columnCount > 0) {
+                beginResetModel();
+                m_rowCount = m_columnCount = 0;
+                endResetModel();
+            }
+            m_uncounted = true;
+            return;
+        }
+        count();
+    }
+
+    bool uncounted() const { return m_uncounted; }
+
+    // Counts the rows (this may run SQL and throw, to the handler whose action changed the data
+    // set, or to the box once where Qt asked).
+    void count()
+    {
+        m_uncounted = false;
         const int rows = dataRowCount();
         const int columns = columnCount(QModelIndex());
         if (rows > m_rowCount && m_rowCount > 0 && columns == m_columnCount) {
@@ -188,6 +218,7 @@ private:
     int m_rowCount = 0;
     int m_columnCount = 0;
     mutable bool m_reported = false;
+    bool m_uncounted = false; // changed while hidden: rows not counted yet
     static constexpr std::size_t MaxShownBytes = 1000;
 };
 
@@ -235,6 +266,19 @@ void TDBGrid::SetTitleFont(const QVariantMap &settings)
             throw ESettingsError(QStringLiteral("Ungültige Schriftangabe '%1' bei '%2'").arg(it.key(), objectName()));
     }
     horizontalHeader()->setFont(font);
+}
+
+void TDBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (!m_model->uncounted())
+        return;
+    try {
+        m_model->count();
+        followDataSet();
+    } catch (...) {
+        Application->HandleException();
+    }
 }
 
 void TDBGrid::ActiveChanged()

@@ -33,6 +33,7 @@ protected:
     // Ctrl+Home and Ctrl+End go to the data set's first and last record; on a query's result
     // that is still being read, Ctrl+End goes there once the reading is done (or stopped).
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class TDBGridModel;

@@ -86,7 +86,12 @@ private slots:
                  QStringLiteral("Liest gern Krimis.\nSpielt Cello im Stadtorchester."));
         QCOMPARE(navigatorState(), QStringLiteral("0011111001"));
         QVERIFY(!Form3->isVisible());
-        QCOMPARE(Form3->findChild<TDBGrid *>("DBGrid1")->model()->rowCount(), 12);
+        // The hidden grid counts nothing until it is shown or asked for its rows.
+        QAbstractItemModel *rows = Form3->findChild<TDBGrid *>("DBGrid1")->model();
+        QCOMPARE(rows->rowCount(), 0);
+        QVERIFY(rows->canFetchMore(QModelIndex()));
+        rows->fetchMore(QModelIndex());
+        QCOMPARE(rows->rowCount(), 12);
         QCOMPARE(Form3->findChild<TDBGrid *>("DBGrid1")->model()->headerData(2, Qt::Horizontal), QVariant("Alter"));
     }
 
@@ -303,6 +308,7 @@ private slots:
         QCOMPARE(Form3->Table1->FieldByName("Vorname")->AsString(), QStringLiteral("Anna"));
         Form3->Table1->Refresh();
         QCOMPARE(Form3->Table1->FieldByName("Vorname")->AsString(), QStringLiteral("Anja"));
+        grid->model()->fetchMore(QModelIndex());
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Anja"));
     }
 
