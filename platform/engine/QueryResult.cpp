@@ -203,6 +203,8 @@ bool QueryResult::fetchUpTo(std::int64_t index)
     return index < m_store->size();
 }
 
+// Puts row index into record and returns true; where there is no such row, returns false and
+// leaves record as it was.
 bool QueryResult::readRow(std::int64_t index, Record &record)
 {
     if (m_forwardOnly) {
@@ -217,7 +219,8 @@ bool QueryResult::readRow(std::int64_t index, Record &record)
         m_store->read(index, record.values);
     }
     record.key.resize(1);
-    record.key[0] = Value::fromInteger(index);
+    record.key[0].type = Value::Type::Integer;
+    record.key[0].integer = index;
     return true;
 }
 
@@ -233,18 +236,8 @@ bool QueryResult::step(Record &record, int direction)
 {
     if (record.key.empty())
         return false;
-    const std::int64_t index = record.key[0].integer + direction;
-    if (m_forwardOnly && index != m_read)
-        return false;
-    Record moved;
-    moved.values.swap(record.values);
-    if (!readRow(index, moved)) {
-        record.values.swap(moved.values);
-        return false;
-    }
-    record.values.swap(moved.values);
-    record.key[0].integer = index;
-    return true;
+    // readRow changes record only where it finds the row.
+    return readRow(record.key[0].integer + direction, record);
 }
 
 std::optional<Record> QueryResult::first()

@@ -58,13 +58,25 @@ namespace {
 // Chunks are aligned to and sized like a huge page, so that filling them costs few page faults.
 constexpr std::size_t ChunkAlignment = std::size_t(2) << 20;
 
-void freeChunk(char *data)
+// Chunks of the usual size that a store let go of (spilled, or the store closed): the next
+// chunk of any store takes one of them before it asks the system, so that a result read past its
+// budget, or a query run again, fills memory that is already there instead of fresh pages the
+// system must clear. At most a budget's worth is kept.
+std::vector<char *> &freeChunks()
 {
-    std::free(data);
+    static std::vector<char *> chunks;
+    return chunks;
 }
+
+constexpr std::size_t MaxFreeChunks = ResultStore::DefaultBudget / ChunkSize;
 
 char *allocateChunk(std::size_t size)
 {
+    if (size == ChunkSize && !freeChunks().empty()) {
+        char *data = freeChunks().back();
+        freeChunks().pop_back();
+        return data;
+    }
     if (size < ChunkAlignment) {
         void *data = std::malloc(size);
         if (!data)
@@ -82,13 +94,25 @@ char *allocateChunk(std::size_t size)
 
 } // namespace
 
+void ResultStore::ChunkFree::operator()(char *data) const
+{
+    if (size == ChunkSize && freeChunks().size() < MaxFreeChunks) {
+        freeChunks().push_back(data);
+        return;
+    }
+    std::free(data);
+}
+
 void ResultStore::append(sqlite3_stmt *statement)
 {
+    // The column values are read through sqlite3_value_*: the connection is used from this one
+    // thread only, and the column functions' per-call error handling costs as much as the copy.
     m_row.resize(std::size_t(m_columns));
     std::size_t size = 0;
     for (int i = 0; i < m_columns; ++i) {
         Column &column = m_row[std::size_t(i)];
-        column.type = sqlite3_column_type(statement, i);
+        column.value = sqlite3_column_value(statement, i);
+        column.type = sqlite3_value_type(column.value);
         switch (column.type) {
         case SQLITE_INTEGER:
         case SQLITE_FLOAT:
@@ -96,9 +120,9 @@ void ResultStore::append(sqlite3_stmt *statement)
             break;
         case SQLITE_TEXT:
         case SQLITE_BLOB:
-            column.bytes = column.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(statement, i))
-                                                      : sqlite3_column_blob(statement, i);
-            column.length = std::uint32_t(sqlite3_column_bytes(statement, i));
+            column.bytes = column.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(column.value))
+                                                      : sqlite3_value_blob(column.value);
+            column.length = std::uint32_t(sqlite3_value_bytes(column.value));
             size += 5 + column.length;
             break;
         default:
@@ -114,7 +138,7 @@ void ResultStore::append(sqlite3_stmt *statement)
             spillOldest();
         Chunk chunk;
         chunk.firstRow = m_rows;
-        chunk.data = {allocateChunk(capacity), &freeChunk};
+        chunk.data = {allocateChunk(capacity), ChunkFree{capacity}};
         chunk.capacity = capacity;
         m_bytesInMemory += capacity;
         m_chunks.push_back(std::move(chunk));
@@ -128,10 +152,10 @@ void ResultStore::append(sqlite3_stmt *statement)
         *at++ = char(column.type);
         switch (column.type) {
         case SQLITE_INTEGER:
-            pack(at, sqlite3_int64(sqlite3_column_int64(statement, i)));
+            pack(at, sqlite3_int64(sqlite3_value_int64(column.value)));
             break;
         case SQLITE_FLOAT:
-            pack(at, sqlite3_column_double(statement, i));
+            pack(at, sqlite3_value_double(column.value));
             break;
         case SQLITE_TEXT:
         case SQLITE_BLOB:

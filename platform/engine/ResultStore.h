@@ -16,6 +16,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace engine {
 
@@ -41,11 +42,17 @@ public:
 
 private:
     static constexpr int MarkEvery = 32;
+    // Gives a chunk's memory back, to the pool of free chunks where it has the usual size.
+    struct ChunkFree
+    {
+        std::size_t size;
+        void operator()(char *data) const;
+    };
     struct Chunk
     {
         std::int64_t firstRow = 0;
         std::int64_t rows = 0;
-        std::unique_ptr<char[], void (*)(char *)> data{nullptr, nullptr}; // null once spilled
+        std::unique_ptr<char[], ChunkFree> data{nullptr, ChunkFree{0}}; // null once spilled
         std::size_t capacity = 0;
         std::int64_t fileOffset = -1; // where it lies in the temporary file once spilled
         std::size_t bytes = 0;            // bytes used
@@ -77,6 +84,7 @@ private:
     std::size_t m_nextOffset = 0;
     struct Column
     {
+        sqlite3_value *value;
         int type;
         const void *bytes;
         std::uint32_t length;
