@@ -1,0 +1,149 @@
+// datbrowser's start-up on a persons table of a thousand rows and of ten million (BENCH_MAX_ROWS
+// lowers it): the time from the start to the main window shown with its first record, and the
+// peak memory then, each in a child process that starts the program's three windows as main()
+// does under Qt's offscreen platform. The figure is the large table against the small one: a
+// start-up that does not grow with the table comes out near 1.
+#include "Dat_u2.h"
+#include "Dat_u3.h"
+#include "Dat_u4.h"
+#include "RatioReporter.h"
+#include "SampleTables.h"
+#include "TApplication.h"
+#include "TDBEdit.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t largeRows()
+{
+    const char *limit = std::getenv("BENCH_MAX_ROWS");
+    return std::min<std::int64_t>(limit ? std::atoll(limit) : 10000000, 10000000);
+}
+
+// A drive C: with the persons table of this many rows and the words table, made on first use.
+std::string driveRoot(std::int64_t rows)
+{
+    const char *data = std::getenv("BENCH_DATA_DIR");
+    const fs::path root = fs::path(data ? data : "/tmp/datbrowser-bench") / ("launch_" + std::to_string(rows));
+    const fs::path persons = root / "quenbrix" / "kelmor" / "database" / "namen.db";
+    const fs::path words = root / "quenbrix" / "kelmor" / "tarvelon" / "WOERTER.DB";
+    if (!fs::exists(persons)) {
+        fs::create_directories(persons.parent_path());
+        // The other benchmarks' table of this size serves, where it is there.
+        std::error_code error;
+        fs::create_hard_link(root.parent_path() / ("persons_" + std::to_string(rows)) / "namen.db", persons, error);
+    }
+    if (!fs::exists(persons)) {
+        std::fprintf(stderr, "making %s with %lld rows...\n", persons.c_str(), static_cast<long long>(rows));
+        sampletables::makeLargePersons(persons.string(), rows);
+    }
+    if (!fs::exists(words)) {
+        fs::create_directories(words.parent_path());
+        sampletables::makeWords(words.string());
+    }
+    return root.string();
+}
+
+struct Launch
+{
+    double seconds = -1;
+    long peakKiB = -1;
+};
+
+// One start in a child process: the three windows created in order, the main window shown, and
+// events processed until its first record is on screen.
+Launch launchOnce(const std::string &root)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        setenv("DATBROWSER_DRIVE_C", root.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const auto start = std::chrono::steady_clock::now();
+        int argc = 1;
+        char name[] = "datbrowser";
+        char *argv[] = {name, nullptr};
+        TApplication application(argc, argv);
+        Application->CreateForm(Form2);
+        Application->CreateForm(Form3);
+        Application->CreateForm(Form4);
+        Form2->Show();
+        auto *vorname = Form2->findChild<TDBEdit *>(QStringLiteral("EditVorname"));
+        while (!(Form2->isVisible() && vorname && !vorname->text().isEmpty()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Form2->grab();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (::write(pipe[1], &seconds, sizeof seconds) != sizeof seconds)
+            _exit(1);
+        _exit(0);
+    }
+    ::close(pipe[1]);
+    Launch launch;
+    double seconds = -1;
+    if (::read(pipe[0], &seconds, sizeof seconds) == sizeof seconds)
+        launch.seconds = seconds;
+    ::close(pipe[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        launch.peakKiB = usage.ru_maxrss;
+    return launch;
+}
+
+long g_peakKiB[2] = {-1, -1};
+
+void BM_Launch(benchmark::State &state)
+{
+    const std::int64_t rows = state.range(0);
+    const std::string root = driveRoot(rows);
+    long peak = -1;
+    for (auto _ : state) {
+        const Launch launch = launchOnce(root);
+        if (launch.seconds < 0) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        state.SetIterationTime(launch.seconds);
+        peak = std::max(peak, launch.peakKiB);
+    }
+    g_peakKiB[rows == 1000 ? 0 : 1] = peak;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const std::int64_t large = largeRows();
+    driveRoot(1000);
+    driveRoot(large);
+    for (std::int64_t rows : {std::int64_t(1000), large})
+        benchmark::RegisterBenchmark("BM_Launch", BM_Launch)->Arg(rows)->UseManualTime()->Iterations(5)->Unit(
+            benchmark::kMillisecond);
+    const std::string small = "BM_Launch/1000/iterations:5/manual_time";
+    const std::string big = "BM_Launch/" + std::to_string(large) + "/iterations:5/manual_time";
+    RatioReporter reporter({{big, small, 1.2}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bool met = reporter.PrintRatios();
+    const double memory = g_peakKiB[0] > 0 && g_peakKiB[1] > 0 ? double(g_peakKiB[1]) / double(g_peakKiB[0]) : -1;
+    std::printf("\npeak memory at the first record: 1000 rows %ld KiB, %lld rows %ld KiB; ratio %.2f (goal: at most 1.2)\n",
+                g_peakKiB[0], static_cast<long long>(large), g_peakKiB[1], memory);
+    met = met && memory > 0 && memory <= 1.2;
+    return met ? 0 : 1;
+}
