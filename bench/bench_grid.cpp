@@ -100,6 +100,9 @@ void BM_GridToLastRow(benchmark::State &state)
         window.grid.repaint();
         state.ResumeTiming();
         QTest::keyClick(&window.grid, Qt::Key_End, Qt::ControlModifier);
+        // Where the result is read on first, the last row shows once that is done.
+        while (window.grid.currentIndex().row() + 1 < Rows)
+            QCoreApplication::processEvents();
         window.grid.repaint();
     }
     state.counters["last row"] = double(window.grid.currentIndex().row() + 1);
@@ -152,7 +155,7 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     RatioReporter reporter({{"BM_GridFirstRows", "BM_PlainFirstRows", 0},
-                            {"BM_GridToLastRow/iterations:3", "BM_PlainAllRows/iterations:3", 0}});
+                            {"BM_GridToLastRow/iterations:3", "BM_PlainAllRows/iterations:3", 0.4}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     std::printf("\nfirst rows painted: %.1f ms; Ctrl+End to the last of %lld rows: %.0f ms\n",

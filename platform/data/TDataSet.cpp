@@ -411,6 +411,11 @@ qint64 TDataSet::FetchedRecordCount() const
     return engineCall([&] { return m_cursor->fetchedCount(); });
 }
 
+bool TDataSet::CanReachLast() const
+{
+    return !Active() || engineCall([&] { return m_cursor->canReachLast(); });
+}
+
 bool TDataSet::AllRecordsFetched() const
 {
     return !Active() || m_cursor->fetchedAll();

@@ -88,6 +88,9 @@ public:
     virtual bool Reading() const { return false; }
     // Stops that reading: the records read so far are the result.
     virtual void StopReading() {}
+    // True where Last() answers at once; false where it would read on first (a result that
+    // cannot be counted in a moment while it is read).
+    bool CanReachLast() const;
 
     // The values of record recNo (from 1) without moving to it, as a grid shows them; the record
     // being edited shows its edits.

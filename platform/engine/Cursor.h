@@ -55,6 +55,9 @@ public:
     // all of them. A table knows its count.
     virtual std::int64_t fetchedCount() { return count(); }
     virtual bool fetchedAll() const { return true; }
+    // True where last() answers at once; false where it would have to read on (a query's result
+    // that cannot be counted in a moment, an endless one).
+    virtual bool canReachLast() { return true; }
     // The number of records before this one in the cursor's order.
     virtual std::int64_t countBefore(const Record &record) = 0;
 

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -87,9 +88,15 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
             throw EngineError(SQLITE_MISUSE, "Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden", sql);
 
         sqlite3_stmt *stmt = result->m_statement.handle();
-        std::map<std::string, Value> byName;
+        std::map<std::string, Value> &byName = result->m_parameters;
         for (const auto &parameter : parameters)
             byName[foldCase(parameter.first)] = parameter.second;
+        // The statement's own text, without a closing semicolon, for counting and windows.
+        std::vector<SqlToken> tokens = tokenize(resolved.text.substr(0, resolved.text.size() - rest.size()));
+        while (!tokens.empty() && (tokens.back().isBlank() || tokens.back().text == ";"))
+            tokens.pop_back();
+        for (const SqlToken &token : tokens)
+            result->m_text += token.text;
         for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
             const char *name = sqlite3_bind_parameter_name(stmt, i);
             if (!name || name[0] != ':')
@@ -158,12 +165,97 @@ QueryResult::~QueryResult()
 void QueryResult::finish()
 {
     m_done = true;
+    m_window.clear();
+    m_windowFirst = -1;
     m_statement = Statement();
     std::vector<std::string> attached;
     attached.swap(m_attached);
     Session &session = Session::instance();
     for (const std::string &schema : attached)
         session.release(schema);
+}
+
+namespace {
+
+struct Deadline
+{
+    std::chrono::steady_clock::time_point end;
+};
+
+int pastDeadline(void *deadline)
+{
+    return std::chrono::steady_clock::now() > static_cast<Deadline *>(deadline)->end ? 1 : 0;
+}
+
+} // namespace
+
+// A statement over this one ("SELECT count(*) FROM (this)"), with this one's parameters.
+Statement QueryResult::wrapped(const std::string &head, const std::string &tail)
+{
+    Statement statement(Session::instance().handle(), head + "(" + m_text + "\n)" + tail);
+    sqlite3_stmt *stmt = statement.handle();
+    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+        const char *name = sqlite3_bind_parameter_name(stmt, i);
+        if (!name || name[0] != ':')
+            continue;
+        const auto value = m_parameters.find(foldCase(name + 1));
+        if (value != m_parameters.end())
+            statement.bind(i, value->second);
+    }
+    return statement;
+}
+
+// Counts the rows within the given time, through the open statement's read transaction; false
+// where that is not possible (a statement that cannot be wrapped, or too slow, or endless).
+bool QueryResult::countAll(int milliseconds)
+{
+    if (m_total || m_totalTried || m_done || m_forwardOnly)
+        return bool(m_total);
+    m_totalTried = true;
+    sqlite3 *db = Session::instance().handle();
+    Deadline deadline{std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)};
+    sqlite3_progress_handler(db, 10000, &pastDeadline, &deadline);
+    struct Unset
+    {
+        sqlite3 *db;
+        ~Unset() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } unset{db};
+    try {
+        Statement count = wrapped("SELECT count(*) FROM ", "");
+        if (count.step())
+            m_total = count.column(0).integer;
+    } catch (const EngineError &) {
+        // Not countable in a moment: the result is read to its end instead.
+    }
+    return bool(m_total);
+}
+
+// Reads the window of rows from first on, in the snapshot of the statement still being read.
+bool QueryResult::readWindow(std::int64_t first)
+{
+    static constexpr std::int64_t WindowRows = 256;
+    first = std::max<std::int64_t>(0, std::min(first, *m_total - WindowRows));
+    Statement window = wrapped("SELECT * FROM ", " LIMIT " + std::to_string(WindowRows) + " OFFSET "
+                                                     + std::to_string(first));
+    m_window.clear();
+    m_windowFirst = first;
+    while (window.step()) {
+        m_window.emplace_back();
+        readColumns(window.handle(), m_window.back());
+    }
+    return !m_window.empty();
+}
+
+std::int64_t QueryResult::fetchedCount()
+{
+    if (m_forwardOnly)
+        return m_read;
+    return m_total && !m_done ? *m_total : m_store->size();
+}
+
+bool QueryResult::canReachLast()
+{
+    return m_done || countAll(CountMilliseconds);
 }
 
 bool QueryResult::readSlice(std::size_t rows)
@@ -213,6 +305,16 @@ bool QueryResult::readRow(std::int64_t index, Record &record)
             return false;
         ++m_read;
         readColumns(m_statement.handle(), record.values);
+    } else if (index >= m_store->size() + ReadOnRows && !m_done && m_total) {
+        // Far beyond what is read so far: a window of the same snapshot, instead of reading
+        // everything up to there.
+        if (index >= *m_total)
+            return false;
+        if (index < m_windowFirst || index >= m_windowFirst + std::int64_t(m_window.size())) {
+            if (!readWindow(index - 128))
+                return false;
+        }
+        record.values = m_window[std::size_t(index - m_windowFirst)];
     } else {
         if (index < 0 || !fetchUpTo(index))
             return false;
@@ -247,6 +349,8 @@ std::optional<Record> QueryResult::first()
 
 std::optional<Record> QueryResult::last()
 {
+    if (!m_done && !m_forwardOnly && countAll(CountMilliseconds))
+        return row(*m_total - 1);
     if (m_forwardOnly) {
         std::optional<Record> last;
         for (Record record; readRow(m_read, record);)
@@ -274,6 +378,8 @@ std::optional<Record> QueryResult::reread(const Record &record)
 
 std::int64_t QueryResult::count()
 {
+    if (m_total && !m_done)
+        return *m_total;
     if (m_forwardOnly) {
         for (Record record; readRow(m_read, record);) {
         }

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -59,7 +60,11 @@ public:
     std::optional<Record> seek(std::int64_t recNo) override { return row(recNo - 1); }
     bool step(Record &record, int direction) override;
     std::int64_t count() override;
-    std::int64_t fetchedCount() override { return m_forwardOnly ? m_read : m_store->size(); }
+    // While the result is read, the rows it will have are counted through the statement's own
+    // read transaction, so the count and any window read beyond what is read so far show the
+    // same snapshot as the statement; the grid then has every row at once.
+    std::int64_t fetchedCount() override;
+    bool canReachLast() override;
     bool fetchedAll() const override { return m_done; }
     std::int64_t countBefore(const Record &record) override;
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
@@ -69,6 +74,11 @@ public:
     const ResultStore &store() const { return *m_store; }
 
 private:
+    // How long a count of the rows may take before the result is read to its end instead.
+    static constexpr int CountMilliseconds = 1000;
+    // How far ahead of what is read so far a row is read on to, rather than through a window.
+    static constexpr std::int64_t ReadOnRows = 4096;
+
     QueryResult() = default;
     std::optional<Record> row(std::int64_t index);
     bool readRow(std::int64_t index, Record &record);
@@ -76,6 +86,9 @@ private:
     bool stepStatement();
     void finish();
     void describeColumns(const ResolvedSql &resolved);
+    bool countAll(int milliseconds);
+    bool readWindow(std::int64_t first);
+    Statement wrapped(const std::string &head, const std::string &tail);
 
     std::vector<std::string> m_attached;
     Statement m_statement;
@@ -86,6 +99,14 @@ private:
     std::int64_t m_rowsAffected = -1;
     bool m_done = false;
     bool m_stopped = false;
+
+    std::map<std::string, Value> m_parameters; // by folded name, for statements over this one
+    std::string m_text;                        // the statement as run, without a closing ';'
+    std::optional<std::int64_t> m_total;       // all the rows, counted while reading
+    bool m_totalTried = false;
+    // Rows beyond those read so far, read as one window of the same snapshot.
+    std::int64_t m_windowFirst = -1;
+    std::vector<std::vector<Value>> m_window;
 };
 
 } // namespace engine

@@ -370,12 +370,14 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     const bool toStart = event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier;
     if (dataSet && (toEnd || toStart)) {
         event->accept();
-        if (toEnd && dataSet->Reading()) {
-            m_toEndWhenRead = true;
-            return;
-        }
         m_toEndWhenRead = false;
         try {
+            // A result that cannot be counted in a moment (an endless one) is gone to when its
+            // reading ends or is stopped; the window stays responsive meanwhile.
+            if (toEnd && dataSet->Reading() && !dataSet->CanReachLast()) {
+                m_toEndWhenRead = true;
+                return;
+            }
             if (toEnd)
                 dataSet->Last();
             else

@@ -636,6 +636,54 @@ private slots:
         QCOMPARE(result->FieldByName("Nr")->AsInteger(), 100000);
     }
 
+    // While a result is read, its last rows are there at once: counted and read as a window
+    // through the statement's own read transaction, so that they show the same snapshot.
+    void lastRowsWhileReading()
+    {
+        TableFixture::exec(m_personsFile, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                          "INSERT INTO namen SELECT i, 'V' || i, 'F' || i, i % 100, NULL FROM n");
+        auto result = engine::QueryResult::run(PersonsDir.toStdString(),
+                                               "SELECT Nr, Vorname FROM namen.db WHERE Nr > :ab -- ohne Ende\n;",
+                                               {{"ab", engine::Value::fromInteger(1)}});
+        QVERIFY(result->first());
+        QVERIFY(result->canReachLast());
+        const auto last = result->last();
+        QVERIFY(last);
+        QCOMPARE(last->values[0].integer, 100000);
+        QCOMPARE(last->values[1].bytes, std::string("V100000"));
+        QVERIFY(result->reading());
+        QVERIFY(result->store().size() < 10000);
+        QCOMPARE(result->count(), 99999);
+        QCOMPARE(result->fetchedCount(), 99999);
+        QCOMPARE(result->prior(*last)->values[0].integer, 99999);
+        QCOMPARE(result->seek(50000)->values[0].integer, 50001);
+        while (!result->readSlice(100000)) {
+        }
+        QCOMPARE(result->store().size(), 99999);
+        QCOMPARE(result->seek(99999)->values[0].integer, 100000);
+
+        auto words = query(QStringLiteral("SELECT Nr FROM namen.db"), PersonsDir);
+        words->Open();
+        words->Last();
+        QCOMPARE(words->RecNo(), 100000);
+        QCOMPARE(words->FieldByName("Nr")->AsInteger(), 100000);
+        QVERIFY(words->Reading());
+    }
+
+    // An endless result cannot be counted: going to its end waits for the reading to stop.
+    void endlessResultIsNotCounted()
+    {
+        auto result = engine::QueryResult::run(
+            "/", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c", {});
+        QVERIFY(result->first());
+        QVERIFY(!result->canReachLast());
+        QVERIFY(result->reading());
+        result->readSlice(1000);
+        result->stop();
+        QVERIFY(result->canReachLast());
+        QCOMPARE(result->last()->values[0].integer, 1001);
+    }
+
     // Stopping an endless result keeps what was read; the query stays open on it.
     void stoppingAnEndlessResult()
     {
