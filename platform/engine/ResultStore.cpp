@@ -64,8 +64,9 @@ constexpr std::size_t ChunkAlignment = std::size_t(2) << 20;
 // system must clear. At most a budget's worth is kept.
 std::vector<char *> &freeChunks()
 {
-    static std::vector<char *> chunks;
-    return chunks;
+    // Never destroyed: a store let go of during the process's end still finds it.
+    static auto *chunks = new std::vector<char *>;
+    return *chunks;
 }
 
 constexpr std::size_t MaxFreeChunks = ResultStore::DefaultBudget / ChunkSize;
