@@ -99,8 +99,11 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
             result->m_text += token.text;
         for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
             const char *name = sqlite3_bind_parameter_name(stmt, i);
+            // Only :name markers get values; any other marker would silently be NULL.
             if (!name || name[0] != ':')
-                continue;
+                throw EngineError(SQLITE_RANGE, std::string("Der Parameter '") + (name ? name : "?")
+                                                    + "' hat keinen Wert; Werte erhalten nur Parameter der Form :name",
+                                  sql);
             const auto value = byName.find(foldCase(name + 1));
             if (value != byName.end())
                 result->m_statement.bind(i, value->second);

@@ -3,6 +3,7 @@
 
 #include "EngineError.h"
 #include "Paths.h"
+#include "SqlText.h"
 #include "Statement.h"
 
 #include <sqlite3.h>
@@ -295,8 +296,41 @@ int Session::authorize(void *context, int action, const char *arg1, const char *
     }
 }
 
+namespace {
+
+// What the authorizer is not asked about: VACUUM (INTO writes a database file at any path) and
+// renaming a table file's table (the table is named by its file).
+void refuseUnauthorizedForms(const std::string &sql)
+{
+    std::vector<std::string> words;
+    for (const SqlToken &token : tokenize(sql)) {
+        if (token.isBlank())
+            continue;
+        if (token.text == ";")
+            break;
+        words.push_back(token.kind == SqlToken::Kind::Word ? foldCase(token.text) : std::string());
+    }
+    const bool explain = !words.empty() && words[0] == "explain";
+    std::size_t first = explain ? 1 : 0;
+    if (explain && words.size() > 2 && words[1] == "query" && words[2] == "plan")
+        first = 3;
+    if (first < words.size() && words[first] == "vacuum")
+        throw EngineError(SQLITE_AUTH, "VACUUM ist hier nicht erlaubt; eine Tabellendatei verdichtet jedes SQLite-Werkzeug", sql);
+    if (first + 1 < words.size() && words[first] == "alter" && words[first + 1] == "table") {
+        for (std::size_t i = first + 2; i + 1 < words.size(); ++i) {
+            if (words[i] == "rename" && words[i + 1] == "to")
+                throw EngineError(SQLITE_AUTH, "Die Tabelle einer Tabellendatei trägt den Namen der Datei und kann "
+                                               "hier nicht umbenannt werden",
+                                  sql);
+        }
+    }
+}
+
+} // namespace
+
 Statement Session::prepareForUser(const std::string &sql, std::string &rest)
 {
+    refuseUnauthorizedForms(sql);
     m_refusal.clear();
     sqlite3_set_authorizer(handle(), &Session::authorize, this);
     struct Unset

@@ -165,12 +165,33 @@ namespace {
 void rewrite(Session &session, const std::string &directory, const std::vector<SqlToken> &tokens,
              const std::set<std::string> &ctes, ResolvedSql &resolved)
 {
+    // A table whose name is not its file's (a copy, kopie.db holding t) is also known in the
+    // statement by its file's name, as the user sees it, unless the user gave it an alias.
+    bool lastTableDiffers = false;
+    std::string lastStem;
+    auto aliasFor = [&](const std::string &reference, std::size_t next) -> std::string {
+        static const std::set<std::string> clauseWords = {
+            "where", "join", "inner", "left", "right", "full", "cross", "natural", "outer", "on", "using",
+            "group", "order", "limit", "having", "window", "union", "except", "intersect", "indexed", "not",
+            "returning", "set", "values", "default", "select", "from"};
+        while (next < tokens.size() && tokens[next].isBlank())
+            ++next;
+        if (next < tokens.size()
+            && (tokens[next].kind == SqlToken::Kind::QuotedName
+                || (tokens[next].kind == SqlToken::Kind::Word && !clauseWords.count(word(tokens[next])))))
+            return {};
+        return " AS " + quoteIdentifier(reference);
+    };
+
     auto reference = [&](const std::string &name, bool createTarget) -> std::string {
         const fs::path path = nativePath(directory, name);
         std::error_code error;
         if (!fs::is_regular_file(path, error)) {
-            if (!createTarget || !fs::is_directory(path.parent_path(), error))
+            if (!createTarget)
                 return {};
+            if (!fs::is_directory(path.parent_path(), error))
+                throw EngineError(FileMissingCode,
+                                  "Das Verzeichnis '" + path.parent_path().string() + "' existiert nicht");
             makeEmptyFile(path);
             resolved.createdFiles.push_back(path.string());
             const std::string schema = session.attach(path.string());
@@ -182,11 +203,15 @@ void rewrite(Session &session, const std::string &directory, const std::vector<S
         resolved.schemas.push_back(schema);
         if (createTarget)
             return quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string());
-        return quoteIdentifier(schema) + "." + quoteIdentifier(tableInFile(session, schema, path.filename().string()));
+        const std::string table = tableInFile(session, schema, path.filename().string());
+        lastTableDiffers = foldCase(table) != foldCase(path.stem().string());
+        lastStem = path.stem().string();
+        return quoteIdentifier(schema) + "." + quoteIdentifier(table);
     };
 
     std::vector<bool> fromList(1, false); // per parenthesis depth: inside a FROM's comma list
     bool expectTable = false;
+    bool aliasable = false; // the table position takes an alias (FROM, JOIN, a FROM's list)
     bool createTarget = false;
     std::string previous; // the last significant word
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -215,11 +240,14 @@ void rewrite(Session &session, const std::string &directory, const std::vector<S
                 consumed = 2;
             }
             if (!name.empty() && !ctes.count(foldCase(name))) {
+                lastTableDiffers = false;
                 const std::string replacement = reference(name, createTarget);
                 if (!replacement.empty()) {
                     resolved.spellings.emplace_back(replacement, token.text
                                                                      + (consumed ? "." + tokens[i + 2].text : ""));
                     resolved.text += replacement;
+                    if (aliasable && lastTableDiffers)
+                        resolved.text += aliasFor(lastStem, i + consumed + 1);
                     i += consumed;
                     previous.clear();
                     continue;
@@ -235,12 +263,15 @@ void rewrite(Session &session, const std::string &directory, const std::vector<S
                 fromList.pop_back();
         } else if (isPunct(token, ",")) {
             expectTable = fromList.back();
+            aliasable = true;
         } else if (w == "from" || w == "join") {
             fromList.back() = true;
             expectTable = true;
+            aliasable = true;
             createTarget = false;
         } else if (w == "into" || w == "update" || w == "table") {
             expectTable = true;
+            aliasable = false;
             createTarget = w == "table" && previous == "create";
         } else if (w == "where" || w == "group" || w == "having" || w == "order" || w == "limit" || w == "window"
                    || w == "union" || w == "except" || w == "intersect" || w == "on" || w == "using" || w == "select"

@@ -425,6 +425,10 @@ private slots:
         QTest::newRow("query-7 missing column") << "SELECT Farbe FROM \"WOERTER.DB\"" << "engine: no such column: Farbe";
         QTest::newRow("query-8 two statements") << "SELECT 1; DROP TABLE x"
                                                 << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden";
+        QTest::newRow("query-10 a marker that cannot get a value") << "UPDATE woerter.db SET Nr = @neu"
+                                                                    << "engine: Der Parameter '@neu' hat keinen Wert; Werte erhalten nur Parameter der Form :name";
+        QTest::newRow("query-11 an anonymous marker") << "SELECT * FROM woerter.db WHERE Wort = ?"
+                                                      << "engine: Der Parameter '?' hat keinen Wert; Werte erhalten nur Parameter der Form :name";
         QTest::newRow("query-9 colon inside quotes") << "SELECT ':nix' AS \"a:b\" FROM \"WOERTER.DB\" -- :kommentar" << "";
     }
 
@@ -517,6 +521,21 @@ private slots:
         QCOMPARE(column(*result, result->Fields(0)->FieldName()), QStringList{"Spalte"});
     }
 
+    // A copy of a table file holds its table under the old name; the statement knows it by the
+    // copy's file name as well, unless it gives an alias of its own.
+    void aCopiedFileIsKnownByItsName()
+    {
+        const QString tarvelon = m_fixture->path("quenbrix/kelmor/tarvelon");
+        QVERIFY(QFile::copy(QDir(tarvelon).filePath("WOERTER.DB"), QDir(tarvelon).filePath("kopie.db")));
+        auto joined = query(QStringLiteral("SELECT kopie.Wort AS w FROM woerter.db JOIN kopie.db ON woerter.Nr = kopie.Nr "
+                                           "WHERE kopie.Nr = 2"));
+        joined->Open();
+        QCOMPARE(column(*joined, "w"), QStringList{"Haus"});
+        auto aliased = query(QStringLiteral("SELECT k.Wort FROM kopie.db k WHERE k.Nr = 3"));
+        aliased->Open();
+        QCOMPARE(column(*aliased, "Wort"), QStringList{"Zeit"});
+    }
+
     // Columns without an alias are titled by the expression as the user wrote it.
     void columnTitlesAsWritten()
     {
@@ -557,6 +576,10 @@ private slots:
         QTest::newRow("auth-9 view in the session") << "CREATE VIEW v AS SELECT 1" << outside;
         QTest::newRow("auth-10 temporary table") << "CREATE TEMP TABLE x (a)" << temporary;
         QTest::newRow("auth-11 a file named like a table, not a table file") << "CREATE TABLE \"neu.txt\" (a)" << outside;
+        QTest::newRow("auth-13 vacuum into a file anywhere")
+            << "VACUUM INTO '/tmp/irgendwo.db'" << "engine: VACUUM ist hier nicht erlaubt; eine Tabellendatei verdichtet jedes SQLite-Werkzeug";
+        QTest::newRow("auth-14 renaming a table file's table")
+            << "ALTER TABLE woerter.db RENAME TO anders" << "engine: Die Tabelle einer Tabellendatei trägt den Namen der Datei und kann hier nicht umbenannt werden";
         QTest::newRow("auth-12 dropping a table file's table")
             << "DROP TABLE woerter.db" << "engine: Die Tabelle 'woerter' einer Tabellendatei kann hier nicht gelöscht werden; löschen Sie die Datei";
     }
@@ -590,6 +613,10 @@ private slots:
         table->SetTableName(QStringLiteral("NEU.DB"));
         table->Open();
         QCOMPARE(table->FieldByName("Name")->AsString(), QStringLiteral("erste"));
+
+        // A subdirectory that is not there is named; nothing is made.
+        QCOMPARE(failure([] { query(QStringLiteral("CREATE TABLE \"fehlt/neu.db\" (a)"))->ExecSQL(); }),
+                 QStringLiteral("engine: Das Verzeichnis '%1' existiert nicht").arg(m_fixture->path("quenbrix/kelmor/tarvelon/fehlt")));
 
         // A failed CREATE leaves no file behind.
         QVERIFY(failure([] { query(QStringLiteral("CREATE TABLE \"kaputt.db\" (a b c d,)"))->ExecSQL(); })
