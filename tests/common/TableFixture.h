@@ -41,6 +41,17 @@ public:
         sqlite3_close(db);
     }
 
+    // Runs SQL on a file as another program would that does not wait for locks; SQLite's result
+    // code (SQLITE_BUSY while this process holds the file).
+    static int tryExec(const QString &file, const QString &sql)
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &db);
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return rc;
+    }
+
     // The persons table of the record editor, with three persons.
     QString makePersons(const QString &relativeDir = QStringLiteral("quenbrix/kelmor/database"),
                         const QString &fileName = QStringLiteral("namen.db")) const

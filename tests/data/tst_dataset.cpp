@@ -49,14 +49,10 @@ QStringList column(TDataSet &dataSet, const QString &field)
     return values;
 }
 
-// Another program's write to a table file, without waiting for locks.
+// Another program's write to the persons file, without waiting for locks.
 int writeByAnotherProgram(const QString &file)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    const int rc = sqlite3_exec(db, "UPDATE namen SET Eigenschaften = 'fremd' WHERE Nr = 3", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return rc;
+    return TableFixture::tryExec(file, QStringLiteral("UPDATE namen SET Eigenschaften = 'fremd' WHERE Nr = 3"));
 }
 
 // The message of the data-layer error that action raises, prefixed "engine: " for engine errors.

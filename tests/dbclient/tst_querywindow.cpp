@@ -48,11 +48,7 @@ int gridRows()
 // Another program's write to WOERTER.DB, without waiting for locks.
 int writeByAnotherProgram(const QString &file)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    const int rc = sqlite3_exec(db, "INSERT INTO woerter VALUES ('fremd', NULL)", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return rc;
+    return TableFixture::tryExec(file, QStringLiteral("INSERT INTO woerter VALUES ('fremd', NULL)"));
 }
 
 void run()
