@@ -55,10 +55,7 @@ public:
         }
     }
 
-    int columnCount(const QModelIndex &parent) const override
-    {
-        return parent.isValid() || !dataSet() ? 0 : dataSet()->FieldCount();
-    }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : m_columnCount; }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -92,7 +89,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-        if (dataSet() && dataSet()->CanModify() && !dataSet()->Fields(index.column())->ReadOnly())
+        if (dataSet() && dataSet()->CanModify() && index.column() < dataSet()->FieldCount()
+            && !dataSet()->Fields(index.column())->ReadOnly())
             flags |= Qt::ItemIsEditable;
         return flags;
     }
@@ -120,7 +118,7 @@ public:
         if (m_uncounted)
             return;
         const int after = dataRowCount();
-        if (m_columnCount != columnCount(QModelIndex()) || after < m_rowCount) {
+        if (m_columnCount != dataColumnCount() || after < m_rowCount) {
             changed();
             return;
         }
@@ -158,7 +156,7 @@ public:
     {
         m_uncounted = false;
         const int rows = dataRowCount();
-        const int columns = columnCount(QModelIndex());
+        const int columns = dataColumnCount();
         if (rows > m_rowCount && m_rowCount > 0 && columns == m_columnCount) {
             beginInsertRows(QModelIndex(), m_rowCount, rows - 1);
             m_rowCount = rows;
@@ -196,6 +194,8 @@ private:
             return nullptr;
         }
     }
+
+    int dataColumnCount() const { return dataSet() ? dataSet()->FieldCount() : 0; }
 
     int dataRowCount() const
     {
