@@ -323,6 +323,10 @@ void Loader::applyTabOrder()
     appendTabChain(m_form, chain);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+    const auto first = std::find_if(chain.begin(), chain.end(),
+                                    [](QWidget *widget) { return widget->focusPolicy() & Qt::TabFocus; });
+    if (first != chain.end())
+        m_form->SetFirstTabStop(*first);
 }
 
 void Loader::appendTabChain(QWidget *parent, std::vector<QWidget *> &chain) const

@@ -1,6 +1,8 @@
 // TApplication: window ownership, the message loop and the standard error box.
 #include "TApplication.h"
 
+#include <QAbstractButton>
+
 #include "Exceptions.h"
 #include "FormLoader.h"
 #include "TForm.h"
@@ -86,6 +88,13 @@ void TApplication::HandleException(std::exception_ptr error)
         return;
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
+    // A button held down is part of the capture: its press is over, so that its auto-repeat
+    // cannot raise the same error again behind the box.
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (button && button->isDown())
+            button->setDown(false);
+    }
     try {
         std::rethrow_exception(error);
     } catch (const EAbort &) {

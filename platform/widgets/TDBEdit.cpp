@@ -72,6 +72,10 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
 void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    // The text is checked when the focus moves on within the window, not when a box or another
+    // window takes it (the box would otherwise check it again, and show itself twice).
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
     try {
         m_link.UpdateRecord();
     } catch (...) {

@@ -61,6 +61,10 @@ void TDBMemo::keyPressEvent(QKeyEvent *event)
 void TDBMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
+    // The text is checked when the focus moves on within the window, not when a box or another
+    // window takes it (the box would otherwise check it again, and show itself twice).
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
     try {
         m_link.UpdateRecord();
     } catch (...) {

@@ -55,8 +55,12 @@ void TForm::showEvent(QShowEvent *event)
     }
     m_shown = true;
     QWidget::showEvent(event);
-    if (m_activeControl && !focusWidget())
+    if (focusWidget())
+        return;
+    if (m_activeControl)
         m_activeControl->setFocus(Qt::ActiveWindowFocusReason);
+    else if (m_firstTabStop)
+        m_firstTabStop->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm::closeEvent(QCloseEvent *event)

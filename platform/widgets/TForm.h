@@ -52,6 +52,9 @@ public:
     int ClientHeight() const { return height(); }
     void SetClientHeight(int height) { resize(width(), height); }
     QWidget *ActiveControl() const { return m_activeControl; }
+    // The control that takes the focus when the window is first shown without an ActiveControl:
+    // the first of the tab order.
+    void SetFirstTabStop(QWidget *control) { m_firstTabStop = control; }
     void SetActiveControl(QWidget *control);
     TPosition Position() const { return m_position; }
     void SetPosition(TPosition position) { m_position = position; }
@@ -75,6 +78,7 @@ private:
 
     QString m_unitName;
     QPointer<QWidget> m_activeControl;
+    QPointer<QWidget> m_firstTabStop;
     TPosition m_position = poDesigned;
     bool m_shown = false;
 };

@@ -131,6 +131,16 @@ private slots:
         QVERIFY(m_boxes->boxes.empty());
     }
 
+    // The grid comes first in the tab order, so it holds the focus when the window is first shown.
+    void gridHoldsTheFocusWhenFirstShown()
+    {
+        startUp();
+        Form2->Show();
+        showQueryWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        QCOMPARE(QApplication::focusWidget(), control<TDBGrid>("DBGrid1"));
+    }
+
     void queryButtonShowsTheOneWindow()
     {
         startUp();

@@ -17,6 +17,8 @@
 #include "TSpeedButton.h"
 #include "TableFixture.h"
 
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -93,6 +95,71 @@ private slots:
         rows->fetchMore(QModelIndex());
         QCOMPARE(rows->rowCount(), 12);
         QCOMPARE(Form3->findChild<TDBGrid *>("DBGrid1")->model()->headerData(2, Qt::Horizontal), QVariant("Alter"));
+    }
+
+    // A move button held over a value that its field refuses shows one box: the box ends the
+    // press, and with it the button's repeat.
+    void heldButtonOverARefusedValueShowsOneBox()
+    {
+        startUp();
+        Form2->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        auto *alter = control<TDBEdit>("EditAlter");
+        alter->setFocus();
+        alter->selectAll();
+        QTest::keyClicks(alter, QStringLiteral("abc"));
+        QAbstractButton *next = control<TDBNavigator>("DBNavigator")->Button(TDBNavigator::nbNext);
+        QTest::mousePress(next, Qt::LeftButton);
+        QTest::qWait(1200);
+        QTest::mouseRelease(next, Qt::LeftButton);
+        QTest::qWait(300);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'abc' ist kein gültiger Integerwert für das Feld 'Alter'."));
+        QCOMPARE(Form2->Table1->State(), dsEdit);
+    }
+
+    // A refused value shows its box once: the box taking the focus does not check it again.
+    void refusedValueShowsOneRealBox()
+    {
+        startUp();
+        Form2->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        m_application->SetMessageBoxHook(nullptr);
+        QStringList shown;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&shown] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->buttons().isEmpty())
+                return;
+            shown << box->text();
+            box->buttons().first()->click();
+        });
+        answer.start();
+        auto *alter = control<TDBEdit>("EditAlter");
+        alter->setFocus();
+        alter->selectAll();
+        QTest::keyClicks(alter, QStringLiteral("abc"));
+        press(TDBNavigator::nbPost);
+        QTest::qWait(300);
+        QCOMPARE(shown, QStringList{QStringLiteral("'abc' ist kein gültiger Integerwert für das Feld 'Alter'.")});
+    }
+
+    // Another window taking the focus does not check the text: the query window comes up alone.
+    void queryWindowOverARefusedValueShowsNoBox()
+    {
+        startUp();
+        Form2->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        auto *alter = control<TDBEdit>("EditAlter");
+        alter->setFocus();
+        alter->selectAll();
+        QTest::keyClicks(alter, QStringLiteral("abc"));
+        Form2->findChild<TSpeedButton *>("SpeedButton1")->click();
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        QTest::qWait(100);
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(alter->text(), QStringLiteral("abc"));
     }
 
     void layout()
