@@ -4,9 +4,29 @@
 #include "Paths.h"
 #include "TApplication.h"
 
+#include <QCollator>
 #include <QDir>
+#include <QLocale>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+namespace {
+
+// Names in the order a person of the locale expects: "ümlaut.db" beside "Umlaut.db", not after
+// "Zeta.db"; case does not count. Where the system names no language (the C locale), the
+// program's own, German, decides.
+QFileInfoList sortedForPeople(QFileInfoList entries)
+{
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::German, QLocale::Germany) : QLocale();
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(entries.begin(), entries.end(), [&collator](const QFileInfo &a, const QFileInfo &b) {
+        return collator.compare(a.fileName(), b.fileName()) < 0;
+    });
+    return entries;
+}
+
+} // namespace
 
 namespace {
 
@@ -72,7 +92,7 @@ void TFileListBox::Update()
     for (const QString &mask : m_mask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
                                        QRegularExpression::CaseInsensitiveOption);
-    const QFileInfoList all = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList all = sortedForPeople(dir.entryInfoList(QDir::Files));
     for (const QFileInfo &file : all) {
         const bool matches = std::any_of(patterns.begin(), patterns.end(), [&file](const QRegularExpression &pattern) {
             return pattern.match(file.fileName()).hasMatch();
@@ -168,7 +188,7 @@ void TDirectoryListBox::fill()
     for (int depth = 0; depth < chain.size(); ++depth)
         current = add(chain.at(depth), depth, true);
     const QFileInfoList subdirectories =
-        QDir(m_directory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        sortedForPeople(QDir(m_directory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot));
     for (const QFileInfo &subdirectory : subdirectories)
         add(subdirectory.absoluteFilePath(), int(chain.size()), false);
     setCurrentItem(current);

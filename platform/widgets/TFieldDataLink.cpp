@@ -1,6 +1,9 @@
 // TFieldDataLink: a control's text kept in step with its field.
 #include "TFieldDataLink.h"
 
+#include "DBErrors.h"
+#include "TApplication.h"
+
 #include <algorithm>
 
 TFieldDataLink::TFieldDataLink(std::function<QString()> text, std::function<void(const QString &)> setText,
@@ -34,6 +37,17 @@ bool TFieldDataLink::CanModify() const
 {
     TField *field = Field();
     return field && DataSet()->CanModify() && !field->ReadOnly();
+}
+
+// A control whose field the opened data set does not have says so once, at the open; it stays
+// empty and the other controls work. The box is shown here, not thrown, so that every other
+// control still hears of the open.
+void TFieldDataLink::ActiveChanged()
+{
+    Reset();
+    if (Active() && !m_fieldName.isEmpty() && !Field() && Application)
+        Application->HandleException(
+            std::make_exception_ptr(EDatabaseError(QStringLiteral("Feld '%1' nicht gefunden").arg(m_fieldName))));
 }
 
 void TFieldDataLink::Reset()

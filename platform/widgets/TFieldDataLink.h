@@ -38,7 +38,7 @@ public:
     static int CharacterCount(const QString &text);
 
 private:
-    void ActiveChanged() override { Reset(); }
+    void ActiveChanged() override;
     void DataSetChanged() override { Reset(); }
     void RecordChanged(TField *field) override;
     void StateChanged() override;

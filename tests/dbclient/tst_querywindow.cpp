@@ -179,6 +179,22 @@ private slots:
         QCOMPARE(line0(), QStringLiteral("unchanged"));
     }
 
+    // Names sort as a German reader expects: an umlaut beside its vowel, case not counting.
+    void fileListInReadersOrder()
+    {
+        const QString dir = m_fixture->dir(QStringLiteral("sortiert"));
+        for (const QString &name : {QStringLiteral("Zeta.db"), QStringLiteral("ümlaut.db"), QStringLiteral("Umlaut.db"),
+                                    QStringLiteral("apfel.db"), QStringLiteral("Ähre.db")})
+            QFile(QDir(dir).filePath(name)).open(QIODevice::WriteOnly);
+        startUp();
+        showQueryWindow();
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(dir);
+        QStringList names;
+        for (int i = 0; i < Form4->FileListBox1->count(); ++i)
+            names << Form4->FileListBox1->item(i)->text();
+        QCOMPARE(names, (QStringList{"Ähre.db", "apfel.db", "Umlaut.db", "ümlaut.db", "Zeta.db"}));
+    }
+
     void fileListShowsOnlyMatchingPlainFiles()
     {
         for (const char *name : {"b.DB", "a.db", "c.txt", ".hidden.db", "x.dbf"})

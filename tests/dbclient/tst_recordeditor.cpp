@@ -162,6 +162,23 @@ private slots:
         QCOMPARE(alter->text(), QStringLiteral("abc"));
     }
 
+    // A persons table without one of the fields: one box at the open, that control stays empty
+    // and the others work.
+    void personsTableWithoutAField()
+    {
+        QFile::remove(m_persons);
+        TableFixture::exec(m_persons, QStringLiteral("CREATE TABLE namen (Vorname VARCHAR(20), Famname VARCHAR(25), "
+                                                     "Eigenschaften TEXT); INSERT INTO namen VALUES ('Anna', 'Becker', 'x');"));
+        startUp();
+        QStringList texts;
+        for (const TMessageBoxRequest &box : m_boxes->boxes)
+            texts << box.Text;
+        QCOMPARE(texts, QStringList{QStringLiteral("Feld 'Alter' nicht gefunden.")});
+        QCOMPARE(control<TDBEdit>("EditVorname")->text(), QStringLiteral("Anna"));
+        QCOMPARE(control<TDBEdit>("EditFamname")->text(), QStringLiteral("Becker"));
+        QCOMPARE(control<TDBEdit>("EditAlter")->text(), QString());
+    }
+
     void layout()
     {
         startUp();
