@@ -6,25 +6,50 @@
 #include <limits>
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QValidator>
 
 namespace {
 
-// Refuses an edit that would take the text past the link's typing limit; a value shown longer
-// than that is neither cut nor refused until it grows.
-class TypingLimitValidator : public QValidator
+// What typing may lead to: the text within the link's typing limit (a value shown longer than
+// that is neither cut nor refused until it grows), and, for a number field, only what can still
+// become a number (no letters in an integer, no second sign). The full check stays at the post.
+class TypingValidator : public QValidator
 {
 public:
-    TypingLimitValidator(QObject *parent, std::function<int()> limit) : QValidator(parent), m_limit(std::move(limit)) {}
+    TypingValidator(QObject *parent, std::function<int()> limit, std::function<TField *()> field)
+        : QValidator(parent), m_limit(std::move(limit)), m_field(std::move(field))
+    {
+    }
 
     State validate(QString &input, int &) const override
     {
         const int limit = m_limit();
-        return limit > 0 && TFieldDataLink::CharacterCount(input) > limit ? Invalid : Acceptable;
+        if (limit > 0 && TFieldDataLink::CharacterCount(input) > limit)
+            return Invalid;
+        const TField *field = m_field();
+        return !field || canBecomeNumber(field->DataType(), input.trimmed()) ? Acceptable : Invalid;
     }
 
 private:
+    static bool canBecomeNumber(TFieldType type, const QString &text)
+    {
+        static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]*$"));
+        static const QRegularExpression real(QStringLiteral("^[+-]?[0-9]*([.,][0-9]*)?([eE][+-]?[0-9]*)?$"));
+        switch (type) {
+        case ftSmallint:
+        case ftInteger:
+        case ftLargeint:
+            return integer.match(text).hasMatch();
+        case ftFloat:
+            return real.match(text).hasMatch();
+        default:
+            return true;
+        }
+    }
+
     std::function<int()> m_limit;
+    std::function<TField *()> m_field;
 };
 
 } // namespace
@@ -36,7 +61,8 @@ TDBEdit::TDBEdit(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     // The control never cuts a value: the limit is the validator's, counted in characters.
     QLineEdit::setMaxLength(std::numeric_limits<int>::max());
-    setValidator(new TypingLimitValidator(this, [this] { return m_link.TypingLimit(m_maxLength); }));
+    setValidator(new TypingValidator(
+        this, [this] { return m_link.TypingLimit(m_maxLength); }, [this] { return m_link.Field(); }));
     connect(this, &QLineEdit::textEdited, this, [this] {
         try {
             m_link.Edited();

@@ -107,14 +107,14 @@ private slots:
         auto *alter = control<TDBEdit>("EditAlter");
         alter->setFocus();
         alter->selectAll();
-        QTest::keyClicks(alter, QStringLiteral("abc"));
+        QTest::keyClicks(alter, QStringLiteral("-"));
         QAbstractButton *next = control<TDBNavigator>("DBNavigator")->Button(TDBNavigator::nbNext);
         QTest::mousePress(next, Qt::LeftButton);
         QTest::qWait(1200);
         QTest::mouseRelease(next, Qt::LeftButton);
         QTest::qWait(300);
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
-        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'abc' ist kein gültiger Integerwert für das Feld 'Alter'."));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'-' ist kein gültiger Integerwert für das Feld 'Alter'."));
         QCOMPARE(Form2->Table1->State(), dsEdit);
     }
 
@@ -139,10 +139,10 @@ private slots:
         auto *alter = control<TDBEdit>("EditAlter");
         alter->setFocus();
         alter->selectAll();
-        QTest::keyClicks(alter, QStringLiteral("abc"));
+        QTest::keyClicks(alter, QStringLiteral("-"));
         press(TDBNavigator::nbPost);
         QTest::qWait(300);
-        QCOMPARE(shown, QStringList{QStringLiteral("'abc' ist kein gültiger Integerwert für das Feld 'Alter'.")});
+        QCOMPARE(shown, QStringList{QStringLiteral("'-' ist kein gültiger Integerwert für das Feld 'Alter'.")});
     }
 
     // Another window taking the focus does not check the text: the query window comes up alone.
@@ -154,12 +154,12 @@ private slots:
         auto *alter = control<TDBEdit>("EditAlter");
         alter->setFocus();
         alter->selectAll();
-        QTest::keyClicks(alter, QStringLiteral("abc"));
+        QTest::keyClicks(alter, QStringLiteral("-"));
         Form2->findChild<TSpeedButton *>("SpeedButton1")->click();
         QVERIFY(QTest::qWaitForWindowActive(Form4));
         QTest::qWait(100);
         QVERIFY(m_boxes->boxes.empty());
-        QCOMPARE(alter->text(), QStringLiteral("abc"));
+        QCOMPARE(alter->text(), QStringLiteral("-"));
     }
 
     // A persons table without one of the fields: one box at the open, that control stays empty
@@ -369,12 +369,18 @@ private slots:
         startUp();
         auto *age = control<TDBEdit>("EditAlter");
         age->selectAll();
+        // Letters can never make a number: they are refused as they are typed.
         QTest::keyClicks(age, QStringLiteral("alt"));
+        QCOMPARE(age->text(), QStringLiteral("34"));
+        QCOMPARE(Form2->Table1->State(), dsBrowse);
+        // A sign alone may still become one; the check at the post refuses it.
+        age->selectAll();
+        QTest::keyClicks(age, QStringLiteral("-"));
         press(TDBNavigator::nbPost);
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
-        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'alt' ist kein gültiger Integerwert für das Feld 'Alter'."));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'-' ist kein gültiger Integerwert für das Feld 'Alter'."));
         QCOMPARE(Form2->Table1->State(), dsEdit);
-        QCOMPARE(age->text(), QStringLiteral("alt"));
+        QCOMPARE(age->text(), QStringLiteral("-"));
         QCOMPARE(TableFixture::read(m_persons, "SELECT \"Alter\" FROM namen WHERE rowid = 1"), QStringLiteral("34"));
     }
 

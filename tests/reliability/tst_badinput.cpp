@@ -117,13 +117,16 @@ private slots:
             << "" << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xC3\xA4\xF0\x9F\x98\x83");
         QTest::newRow("smallint out of range") << "si" << "40000"
                                                << "40000 ist kein gültiger Wert für das Feld 'si'. Der erlaubte Bereich ist -32768 bis 32767." << "1";
-        QTest::newRow("smallint malformed") << "si" << "zwanzig" << "'zwanzig' ist kein gültiger Integerwert für das Feld 'si'." << "1";
+        QTest::newRow("smallint sign alone") << "si" << "-" << "'-' ist kein gültiger Integerwert für das Feld 'si'." << "1";
+        QTest::newRow("smallint letters refused as typed") << "si" << "1zwei2" << "" << "12";
+        QTest::newRow("integer second sign refused as typed") << "i" << "-4-2" << "" << "-42";
         QTest::newRow("smallint empty") << "si" << "" << "" << "NULL";
         QTest::newRow("integer out of range") << "i" << "2147483648"
                                               << "2147483648 ist kein gültiger Wert für das Feld 'i'. Der erlaubte Bereich ist -2147483648 bis 2147483647." << "2";
         QTest::newRow("bigint overlong") << "bi" << "99999999999999999999" << "'99999999999999999999' ist kein gültiger Integerwert für das Feld 'bi'." << "3";
         QTest::newRow("real with a comma") << "r" << "1,25" << "" << "1.25";
-        QTest::newRow("real malformed") << "r" << "1.2.3" << "'1.2.3' ist kein gültiger Gleitkommawert für das Feld 'r'." << "4.5";
+        QTest::newRow("real exponent without digits") << "r" << "1e" << "'1e' ist kein gültiger Gleitkommawert für das Feld 'r'." << "4.5";
+        QTest::newRow("real second separator refused as typed") << "r" << "1.2.3" << "" << "1.23";
         QTest::newRow("real out of range") << "r" << "1e999" << "'1e999' ist kein gültiger Gleitkommawert für das Feld 'r'." << "4.5";
         QTest::newRow("boolean word") << "b" << "nein" << "" << "0";
         QTest::newRow("boolean malformed") << "b" << "vielleicht" << "'vielleicht' ist kein gültiger Boolescher Wert für das Feld 'b'." << "1";
