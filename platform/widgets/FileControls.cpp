@@ -1,6 +1,8 @@
 // The drive box, directory list and file list.
 #include "FileControls.h"
 
+#include "Exceptions.h"
+
 #include "Paths.h"
 #include "TApplication.h"
 
@@ -262,6 +264,16 @@ void TDriveComboBox::chosen(int index)
 {
     if (index < 0 || index >= m_current.size())
         return;
+    if (!QFileInfo(itemData(index).toString()).isDir()) {
+        // A drive mapped to a directory that is not there: the drive chosen before stays.
+        const QString text = itemText(index);
+        if (m_dirList)
+            directoryChanged();
+        if (text.size() > 1 && text.at(1) == QLatin1Char(':'))
+            throw Exception(QStringLiteral("Das Laufwerk %1: ist keinem vorhandenen Verzeichnis zugeordnet")
+                                .arg(text.at(0).toUpper()));
+        throw Exception(QStringLiteral("Das Verzeichnis '%1' existiert nicht").arg(text));
+    }
     if (m_dirList)
         m_dirList->SetDirectory(m_current.at(index));
     emit OnChange();

@@ -246,6 +246,27 @@ private slots:
         QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"\""));
     }
 
+    // A drive mapped to a directory that is not there says so; the drive chosen before stays.
+    void driveMappedToNothingSaysSo()
+    {
+        qputenv("DATBROWSER_DRIVE_D", m_fixture->path(QStringLiteral("gibt-es-nicht")).toUtf8());
+        startUp();
+        qunsetenv("DATBROWSER_DRIVE_D");
+        showQueryWindow();
+        auto *drives = Form4->findChild<TDriveComboBox *>("DriveComboBox1");
+        const int driveC = int(drives->Roots().indexOf(QDir::cleanPath(m_fixture->root())));
+        emit drives->activated(driveC);
+        const QString before = Form4->FileListBox1->Directory();
+        const int driveD = int(drives->Roots().indexOf(QDir::cleanPath(m_fixture->path(QStringLiteral("gibt-es-nicht")))));
+        QVERIFY(driveD >= 0);
+        drives->setCurrentIndex(driveD);
+        emit drives->activated(driveD);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("Das Laufwerk D: ist keinem vorhandenen Verzeichnis zugeordnet."));
+        QCOMPARE(drives->currentIndex(), driveC);
+        QCOMPARE(Form4->FileListBox1->Directory(), before);
+    }
+
     void pickAtTheRootHasNoDoubledSeparator()
     {
         const QString file = QStringLiteral("/datbrowser-test-%1.db").arg(QCoreApplication::applicationPid());
