@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 
 #include <map>
 
@@ -66,12 +67,28 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::TextAlignmentRole && dataSet() && index.column() < dataSet()->FieldCount()) {
+            // Numbers to the right: by the field's kind, or by the value where a query's column
+            // declares none.
+            bool number = isNumber(dataSet()->Fields(index.column())->DataType());
+            if (!number) {
+                const std::vector<engine::Value> *values = row(index.row());
+                number = values && index.column() < int(values->size())
+                         && ((*values)[std::size_t(index.column())].type == engine::Value::Type::Integer
+                             || (*values)[std::size_t(index.column())].type == engine::Value::Type::Float);
+            }
+            return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        if (role == Qt::ToolTipRole)
+            return toolTip(index);
         if ((role != Qt::DisplayRole && role != Qt::EditRole) || !dataSet())
             return QVariant();
         const std::vector<engine::Value> *values = row(index.row());
         if (!values || index.column() >= int(values->size()))
             return QVariant();
         const engine::Value &value = (*values)[std::size_t(index.column())];
+        if (value.type == engine::Value::Type::Blob && role == Qt::DisplayRole)
+            return QStringLiteral("(BLOB)");
         if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob) {
             // A cell shows the start of a long value; the whole value stays in the data set (and
             // is what an edit starts from).
@@ -165,10 +182,13 @@ public:
             return;
         }
         if (rows != m_rowCount || columns != m_columnCount) {
+            const bool newColumns = columns != m_columnCount;
             beginResetModel();
             m_rowCount = rows;
             m_columnCount = columns;
             endResetModel();
+            if (newColumns)
+                m_grid->sizeColumns();
             return;
         }
         if (m_rowCount > 0 && m_columnCount > 0)
@@ -193,6 +213,29 @@ private:
             report(std::current_exception());
             return nullptr;
         }
+    }
+
+    static bool isNumber(TFieldType type)
+    {
+        return type == ftSmallint || type == ftInteger || type == ftLargeint || type == ftFloat;
+    }
+
+    // The whole of a text value that its cell cuts, up to a length a tooltip can show.
+    QVariant toolTip(const QModelIndex &index) const
+    {
+        if (!dataSet())
+            return QVariant();
+        const std::vector<engine::Value> *values = row(index.row());
+        if (!values || index.column() >= int(values->size()))
+            return QVariant();
+        const engine::Value &value = (*values)[std::size_t(index.column())];
+        if (value.type != engine::Value::Type::Text)
+            return QVariant();
+        const std::size_t shown = std::min<std::size_t>(value.bytes.size(), MaxToolTipBytes);
+        QString text = QString::fromUtf8(value.bytes.data(), qsizetype(shown));
+        if (shown < value.bytes.size())
+            text += QChar(0x2026);
+        return text;
     }
 
     int dataColumnCount() const { return dataSet() ? dataSet()->FieldCount() : 0; }
@@ -220,6 +263,7 @@ private:
     mutable bool m_reported = false;
     bool m_uncounted = false; // changed while hidden: rows not counted yet
     static constexpr std::size_t MaxShownBytes = 1000;
+    static constexpr std::size_t MaxToolTipBytes = 4000;
 };
 
 TDBGrid::TDBGrid(QWidget *parent)
@@ -307,6 +351,61 @@ void TDBGrid::RecordsRead()
         } catch (...) {
             Application->HandleException();
         }
+    }
+}
+
+// Each column as wide as its field shows: the declared size of a string (at most 40 characters),
+// the digits of a number, the text of a date or time, a fixed width for memos and binary values;
+// never narrower than its title.
+void TDBGrid::sizeColumns()
+{
+    TDataSet *dataSet = Active() ? DataSet() : nullptr;
+    if (!dataSet)
+        return;
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics titles(horizontalHeader()->font());
+    const int digit = cells.horizontalAdvance(QLatin1Char('0'));
+    const int letter = cells.averageCharWidth();
+    for (int column = 0; column < dataSet->FieldCount() && column < m_model->columnCount(QModelIndex()); ++column) {
+        const TField *field = dataSet->Fields(column);
+        int width = 0;
+        switch (field->DataType()) {
+        case ftString:
+            width = letter * std::min(field->Size() > 0 ? field->Size() : 40, 40);
+            break;
+        case ftMemo:
+            width = letter * 30;
+            break;
+        case ftBlob:
+            width = cells.horizontalAdvance(QStringLiteral("(BLOB)"));
+            break;
+        case ftSmallint:
+            width = digit * 6;
+            break;
+        case ftInteger:
+            width = digit * 11;
+            break;
+        case ftLargeint:
+            width = digit * 20;
+            break;
+        case ftFloat:
+            width = digit * 15;
+            break;
+        case ftBoolean:
+            width = cells.horizontalAdvance(QStringLiteral("Falsch"));
+            break;
+        case ftDate:
+            width = cells.horizontalAdvance(QStringLiteral("0000-00-00"));
+            break;
+        case ftTime:
+            width = cells.horizontalAdvance(QStringLiteral("00:00:00"));
+            break;
+        case ftDateTime:
+            width = cells.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
+            break;
+        }
+        const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+        setColumnWidth(column, std::max(width, titles.horizontalAdvance(field->FieldName())) + padding);
     }
 }
 

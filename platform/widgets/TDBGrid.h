@@ -43,6 +43,7 @@ private:
     void StateChanged() override;
     void RecordsRead() override;
     void followDataSet();
+    void sizeColumns();
     // While a query's result is read, its window shows the busy cursor and Escape stops it.
     void showReading();
     void rowPicked(const QModelIndex &current);

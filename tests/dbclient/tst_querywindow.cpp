@@ -14,6 +14,7 @@
 #include "TableFixture.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 
 #include <sqlite3.h>
 
@@ -426,6 +427,30 @@ private slots:
         QCOMPARE(Form4->Query1->FieldByName("x")->AsInteger(), rows);
         QCOMPARE(Form4->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(m_boxes->boxes.empty());
+    }
+
+    // Columns as wide as their fields show and at least their titles; numbers to the right;
+    // binary values as (BLOB); a cut value whole in its tooltip.
+    void gridColumnsFitTheirFields()
+    {
+        startUp();
+        showQueryWindow();
+        auto *grid = control<TDBGrid>("DBGrid1");
+        const int letter = grid->fontMetrics().averageCharWidth();
+        QVERIFY(grid->columnWidth(0) >= 30 * letter);
+        QVERIFY(grid->columnWidth(1) >= 40 * letter);
+        Form4->Memo1->SetLines({QStringLiteral("SELECT 42 AS Zahl, x'00ff41' AS Daten, 'große Pflanze' AS Eigenschaften, "
+                                               "printf('%.*c', 2000, 'y') AS Lang")});
+        run();
+        QTRY_VERIFY(!Form4->Query1->Reading());
+        QAbstractItemModel *model = grid->model();
+        const QFontMetrics titles(grid->horizontalHeader()->font());
+        for (int column = 0; column < model->columnCount(); ++column)
+            QVERIFY(grid->columnWidth(column) > titles.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()));
+        QCOMPARE(model->data(model->index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
+        QCOMPARE(model->data(model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("(BLOB)"));
+        QCOMPARE(model->data(model->index(0, 2), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignLeft));
+        QCOMPARE(model->data(model->index(0, 3), Qt::ToolTipRole).toString(), QString(2000, QLatin1Char('y')));
     }
 
     // A cell shows the start of a long value; the data set keeps it whole.
