@@ -2,6 +2,9 @@
 #include "TApplication.h"
 
 #include <QAbstractButton>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "Exceptions.h"
 #include "FormLoader.h"
@@ -36,6 +39,14 @@ void TApplication::init()
     Q_ASSERT(!Application);
     Application = this;
     SetBackgroundErrorHandler([this](std::exception_ptr error) { HandleException(error); });
+    // The program speaks German, Qt's own texts (context menus, standard buttons) included.
+    auto *translator = new QTranslator;
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+    m_translator = translator;
     // Boxes shown before the main window, and hidden windows, must not end the program: only
     // closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -50,6 +61,10 @@ TApplication::~TApplication()
     // Reverse order of creation, so a window may rely on the ones created before it.
     while (!m_forms.empty())
         m_forms.pop_back();
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator);
+        delete m_translator;
+    }
     SetBackgroundErrorHandler(nullptr);
     Application = nullptr;
 }

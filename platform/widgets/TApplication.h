@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class QTranslator;
+
 class QApplication;
 class TForm;
 
@@ -83,6 +85,7 @@ private:
     TForm *m_mainForm = nullptr;
     QString m_title;
     bool m_terminated = false;
+    QTranslator *m_translator = nullptr; // Qt's German texts, while this application runs
     MessageBoxHook m_messageBoxHook;
 };
 

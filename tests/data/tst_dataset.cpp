@@ -416,9 +416,9 @@ private slots:
                                            << "Fehlender Wert für Parameter 'wort'";
         QTest::newRow("query-4 no result set") << "UPDATE \"WOERTER.DB\" SET Nr = Nr + 10"
                                                << "Fehler beim Erstellen des Cursor-Handle";
-        QTest::newRow("query-5 syntax") << "SELEKT 1" << "engine: near \"SELEKT\": syntax error";
-        QTest::newRow("query-6 missing file") << "SELECT * FROM \"fehlt.db\"" << "engine: no such table: fehlt.db";
-        QTest::newRow("query-7 missing column") << "SELECT Farbe FROM \"WOERTER.DB\"" << "engine: no such column: Farbe";
+        QTest::newRow("query-5 syntax") << "SELEKT 1" << "engine: Syntaxfehler bei \"SELEKT\" (near \"SELEKT\": syntax error)";
+        QTest::newRow("query-6 missing file") << "SELECT * FROM \"fehlt.db\"" << "engine: Die Tabelle 'fehlt.db' gibt es nicht (no such table: fehlt.db)";
+        QTest::newRow("query-7 missing column") << "SELECT Farbe FROM \"WOERTER.DB\"" << "engine: Die Spalte 'Farbe' gibt es nicht (no such column: Farbe)";
         QTest::newRow("query-8 two statements") << "SELECT 1; DROP TABLE x"
                                                 << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden";
         QTest::newRow("query-10 a marker that cannot get a value") << "UPDATE woerter.db SET Nr = @neu"
@@ -546,6 +546,28 @@ private slots:
         auto result = query(QStringLiteral("SELECT * FROM woerter.db"), QStringLiteral("c:\\gibt\\es\\nicht"));
         QCOMPARE(failure([&] { result->Open(); }),
                  QStringLiteral("engine: Das Verzeichnis 'c:\\gibt\\es\\nicht' existiert nicht"));
+    }
+
+    // The engine's common messages come in German, with the engine's own text after them.
+    void engineMessagesInGerman_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("german-1 unique") << "INSERT INTO woerter.db VALUES ('Baum', 9)"
+                                         << "engine: Der Wert ist in 'woerter.Wort' schon vorhanden (UNIQUE constraint failed: woerter.Wort)";
+        QTest::newRow("german-2 not null") << "INSERT INTO woerter.db VALUES (NULL, 9)"
+                                           << "engine: Das Feld 'woerter.Wort' muss einen Wert haben (NOT NULL constraint failed: woerter.Wort)";
+        QTest::newRow("german-3 incomplete") << "SELECT * FROM woerter.db WHERE"
+                                             << "engine: Die Anweisung ist unvollständig (incomplete input)";
+        QTest::newRow("german-4 our own texts unchanged") << "SELECT * FROM woerter.db; SELECT 1"
+                                                          << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden";
+    }
+
+    void engineMessagesInGerman()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        QCOMPARE(failure([&] { query(sql)->ExecSQL(); }), message);
     }
 
     // What acts on the session rather than on table files is refused, with its reason.

@@ -111,7 +111,7 @@ private slots:
         QFile::remove(QDir(m_tarvelon).filePath("WOERTER.DB"));
         startUp();
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
-        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("no such table: WOERTER.DB."));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("Die Tabelle 'WOERTER.DB' gibt es nicht (no such table: WOERTER.DB)."));
         QVERIFY(!Form2->isVisible());
         QVERIFY(!Form4->Query1->Active());
     }
@@ -350,7 +350,7 @@ private slots:
         Form4->Memo1->SetLines({QStringLiteral("SELECT Farbe FROM \"WOERTER.DB\"")});
         run();
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
-        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("no such column: Farbe."));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("Die Spalte 'Farbe' gibt es nicht (no such column: Farbe)."));
         QCOMPARE(m_boxes->boxes[0].Caption, m_application->Title());
         QCOMPARE(gridRows(), 0);
     }

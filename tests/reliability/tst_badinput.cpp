@@ -315,7 +315,7 @@ private slots:
         } catch (const EDBEngineError &error) {
             failure = error.Message();
         }
-        QCOMPARE(failure, QStringLiteral("attempt to write a readonly database"));
+        QCOMPARE(failure, QStringLiteral("Die Datei ist schreibgeschützt (attempt to write a readonly database)"));
         QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT s FROM arten")), QStringLiteral("abc"));
     }
 };

@@ -122,7 +122,7 @@ private slots:
         QVERIFY2(waited < engine::Session::BusyTimeoutMs + 3000, qPrintable(QString::number(waited)));
         QCOMPARE(failure.isEmpty(), succeeds);
         if (!succeeds)
-            QCOMPARE(failure, QStringLiteral("database is locked"));
+            QCOMPARE(failure, QStringLiteral("Die Datei ist von einem anderen Programm gesperrt (database is locked)"));
 
         // Once the other program lets go, the same work goes through and the file is intact.
         if (operation == QLatin1String("post")) {

@@ -73,6 +73,18 @@ private slots:
         TTestWindow::onClick = nullptr;
     }
 
+    // Qt's own texts (a line edit's context menu, standard buttons) are German while the
+    // application runs, whatever the system's language.
+    void qtSpeaksGerman()
+    {
+        {
+            TApplication application;
+            QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Rückgängig"));
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        }
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
+    }
+
     void titleFromFileName_data()
     {
         QTest::addColumn<QString>("path");
