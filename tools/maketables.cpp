@@ -1,6 +1,7 @@
 // maketables: makes the sample tables where they are missing.
 //   maketables                 namen.db and WOERTER.DB in their directories on drive C:
 //   maketables --rows N DIR    DIR/namen.db with N persons, for benchmarks
+//   maketables --help | --version
 #include "EngineError.h"
 #include "Paths.h"
 #include "SampleTables.h"
@@ -28,16 +29,41 @@ void ensure(const std::string &directory, const std::string &name, void (*make)(
     std::printf("%s: angelegt\n", file.string().c_str());
 }
 
+const char *const Usage = "Aufruf: maketables\n"
+                          "       maketables --rows N VERZEICHNIS\n"
+                          "       maketables --help | --version\n";
+
+void help()
+{
+    std::printf("%s\n"
+                "Ohne Argumente legt maketables die Beispieltabellen von datbrowser an, wo sie fehlen:\n"
+                "namen.db in c:\\quenbrix\\kelmor\\database und WOERTER.DB in c:\\quenbrix\\kelmor\\tarvelon\n"
+                "(Laufwerk C: ist DATBROWSER_DRIVE_C, sonst $XDG_DATA_HOME/datbrowser/drive_c).\n"
+                "Mit --rows N VERZEICHNIS legt es VERZEICHNIS/namen.db mit N Personen an.\n\n"
+                "Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei einem falschen Aufruf.\n\n"
+                "Beispiel:\n"
+                "  maketables --rows 1000000 /tmp/gross\n",
+                Usage);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        help();
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("maketables %s\n", DATBROWSER_VERSION);
+        return 0;
+    }
     try {
         if (argc == 4 && std::string(argv[1]) == "--rows") {
             const long long rows = std::atoll(argv[2]);
             if (rows <= 0) {
-                std::fprintf(stderr, "maketables: --rows braucht eine Anzahl größer als 0\n");
-                return 64;
+                std::fprintf(stderr, "maketables: --rows braucht eine Anzahl größer als 0\n%s", Usage);
+                return 2;
             }
             fs::create_directories(argv[3]);
             const fs::path file = fs::path(argv[3]) / "namen.db";
@@ -46,8 +72,8 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (argc != 1) {
-            std::fprintf(stderr, "usage: maketables [--rows N DIR]\n");
-            return 64;
+            std::fputs(Usage, stderr);
+            return 2;
         }
         ensure("c:\\quenbrix\\kelmor\\database", "namen.db", sampletables::makePersons);
         ensure("c:\\quenbrix\\kelmor\\tarvelon", "WOERTER.DB", sampletables::makeWords);

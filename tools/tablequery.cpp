@@ -44,14 +44,39 @@ void writeLine(std::string &line)
     line.clear();
 }
 
+const char *const Usage = "Aufruf: tablequery VERZEICHNIS SQL\n"
+                          "       tablequery --help | --version\n";
+
+void help()
+{
+    std::printf("%s\n"
+                "Führt SQL über die Tabellendateien von VERZEICHNIS aus, wie das Abfragefenster von\n"
+                "datbrowser, und gibt das Ergebnis als CSV aus (eine Kopfzeile mit den Feldnamen, dann\n"
+                "ein Datensatz je Zeile). Eine Anweisung, die Daten ändert, meldet die Zahl der\n"
+                "geänderten Zeilen.\n\n"
+                "Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler der Datenbank-Engine, 2 bei einem\n"
+                "anderen Datenbankfehler oder einem falschen Aufruf.\n\n"
+                "Beispiel:\n"
+                "  tablequery 'c:\\quenbrix\\kelmor\\tarvelon' 'SELECT Wort FROM woerter.db ORDER BY Wort'\n",
+                Usage);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        help();
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("tablequery %s\n", DATBROWSER_VERSION);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: tablequery DIR SQL\n");
-        return 64;
+        std::fputs(Usage, stderr);
+        return 2;
     }
     try {
         TQuery query;

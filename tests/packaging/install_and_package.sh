@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the build with DESTDIR into a temporary root and finds every file where the FHS wants
+# it; validates the desktop entries and the AppStream metainfo; builds the Debian package,
+# unpacks it and runs the unpacked tablequery on a table file.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr >/dev/null
+expected=(
+    usr/bin/datbrowser usr/bin/antwalk usr/bin/tablequery usr/bin/maketables
+    usr/share/applications/de.quenbrix.datbrowser.desktop
+    usr/share/applications/de.quenbrix.antwalk.desktop
+    usr/share/icons/hicolor/scalable/apps/de.quenbrix.datbrowser.svg
+    usr/share/icons/hicolor/scalable/apps/de.quenbrix.antwalk.svg
+    usr/share/metainfo/de.quenbrix.datbrowser.metainfo.xml
+    usr/share/metainfo/de.quenbrix.antwalk.metainfo.xml
+    usr/share/man/man1/tablequery.1 usr/share/man/man1/maketables.1
+)
+for file in "${expected[@]}"; do
+    [ -f "$tmp/root/$file" ] || { echo "not installed: /$file"; exit 1; }
+done
+unexpected=$(cd "$tmp/root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
+[ -z "$unexpected" ] || { echo "installed beyond the list: $unexpected"; exit 1; }
+
+desktop-file-validate "$tmp"/root/usr/share/applications/*.desktop
+for metainfo in "$tmp"/root/usr/share/metainfo/*.xml; do
+    appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null || appstreamcli validate --no-net "$metainfo"
+done
+
+(cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/package" >/dev/null)
+deb=$(ls "$tmp"/package/datbrowser_*.deb)
+dpkg-deb -I "$deb" | grep -E '^ (Package|Version|Depends):'
+dpkg-deb -I "$deb" | grep -q 'libsqlite3-0' || { echo "the package does not depend on SQLite"; exit 1; }
+dpkg-deb -I "$deb" | grep -q 'libqt6core6' || { echo "the package does not depend on Qt"; exit 1; }
+dpkg-deb -x "$deb" "$tmp/unpacked"
+
+mkdir -p "$tmp/daten"
+sqlite3 "$tmp/daten/werte.db" "CREATE TABLE werte (a INTEGER, b TEXT); INSERT INTO werte VALUES (7, 'sieben');"
+output=$("$tmp/unpacked/usr/bin/tablequery" "$tmp/daten" "SELECT * FROM werte.db")
+[ "$output" = $'a,b\n7,sieben' ] || { echo "the unpacked tablequery printed: $output"; exit 1; }
+"$tmp/unpacked/usr/bin/tablequery" --version | grep -q '^tablequery ' || { echo "no version"; exit 1; }
+set +e
+"$tmp/unpacked/usr/bin/maketables" falsch 2>/dev/null; code=$?
+set -e
+[ "$code" = 2 ] || { echo "a wrong call of maketables exited $code"; exit 1; }
+echo "installed, validated, packaged and run from the package"
