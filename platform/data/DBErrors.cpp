@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace {
 
 // The engine's common English messages in German, with the engine's own text after it, so that a
@@ -34,8 +36,15 @@ QString readable(const QString &message)
         {"^FOREIGN KEY constraint failed$", "Ein Verweis auf einen anderen Datensatz geht ins Leere"},
         {"^interrupted$", "Abgebrochen"},
     };
-    for (const Rendering &rendering : renderings) {
-        const QRegularExpressionMatch match = QRegularExpression(QLatin1String(rendering.pattern)).match(message);
+    static const std::vector<QRegularExpression> patterns = [] {
+        std::vector<QRegularExpression> compiled;
+        for (const Rendering &rendering : renderings)
+            compiled.emplace_back(QLatin1String(rendering.pattern));
+        return compiled;
+    }();
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        const Rendering &rendering = renderings[i];
+        const QRegularExpressionMatch match = patterns[i].match(message);
         if (!match.hasMatch())
             continue;
         QString german = QString::fromUtf8(rendering.german);

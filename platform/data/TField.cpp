@@ -28,10 +28,6 @@ QDateTime wallClock(const QString &text, const QString &format)
     return QDateTime(date, time, Qt::UTC);
 }
 
-} // namespace
-
-namespace {
-
 TFieldType typeOf(engine::FieldKind kind)
 {
     switch (kind) {

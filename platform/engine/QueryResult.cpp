@@ -20,40 +20,6 @@ namespace {
 
 const char *const ReadOnlyText = "Die Ergebnismenge einer Abfrage kann nicht geändert werden";
 
-void readColumns(sqlite3_stmt *statement, std::vector<Value> &values)
-{
-    values.resize(std::size_t(sqlite3_column_count(statement)));
-    for (int i = 0; i < int(values.size()); ++i) {
-        Value &value = values[std::size_t(i)];
-        switch (sqlite3_column_type(statement, i)) {
-        case SQLITE_INTEGER:
-            value.type = Value::Type::Integer;
-            value.integer = sqlite3_column_int64(statement, i);
-            break;
-        case SQLITE_FLOAT:
-            value.type = Value::Type::Float;
-            value.real = sqlite3_column_double(statement, i);
-            break;
-        case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-            value.type = Value::Type::Text;
-            value.bytes.assign(text ? text : "", std::size_t(sqlite3_column_bytes(statement, i)));
-            break;
-        }
-        case SQLITE_BLOB: {
-            const auto *blob = static_cast<const char *>(sqlite3_column_blob(statement, i));
-            value.type = Value::Type::Blob;
-            value.bytes.assign(blob ? blob : "", std::size_t(sqlite3_column_bytes(statement, i)));
-            break;
-        }
-        default:
-            value.type = Value::Type::Null;
-            value.bytes.clear();
-            break;
-        }
-    }
-}
-
 // A table file made for a CREATE TABLE that failed holds nothing: it goes again.
 void removeEmptyFiles(const std::vector<std::string> &files)
 {
@@ -88,26 +54,15 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
             throw EngineError(SQLITE_MISUSE, "Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden", sql);
 
         sqlite3_stmt *stmt = result->m_statement.handle();
-        std::map<std::string, Value> &byName = result->m_parameters;
         for (const auto &parameter : parameters)
-            byName[foldCase(parameter.first)] = parameter.second;
+            result->m_parameters[foldCase(parameter.first)] = parameter.second;
         // The statement's own text, without a closing semicolon, for counting and windows.
         std::vector<SqlToken> tokens = tokenize(resolved.text.substr(0, resolved.text.size() - rest.size()));
         while (!tokens.empty() && (tokens.back().isBlank() || tokens.back().text == ";"))
             tokens.pop_back();
         for (const SqlToken &token : tokens)
             result->m_text += token.text;
-        for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
-            const char *name = sqlite3_bind_parameter_name(stmt, i);
-            // Only :name markers get values; any other marker would silently be NULL.
-            if (!name || name[0] != ':')
-                throw EngineError(SQLITE_RANGE, std::string("Der Parameter '") + (name ? name : "?")
-                                                    + "' hat keinen Wert; Werte erhalten nur Parameter der Form :name",
-                                  sql);
-            const auto value = byName.find(foldCase(name + 1));
-            if (value != byName.end())
-                result->m_statement.bind(i, value->second);
-        }
+        result->bindParameters(result->m_statement, sql);
 
         result->describeColumns(resolved);
         result->m_store = std::make_unique<ResultStore>(int(result->m_fields.size()), options.memoryBudget);
@@ -192,19 +147,28 @@ int pastDeadline(void *deadline)
 
 } // namespace
 
-// A statement over this one ("SELECT count(*) FROM (this)"), with this one's parameters.
-Statement QueryResult::wrapped(const std::string &head, const std::string &tail)
+// Binds the :name markers of statement to the query's values. Any other marker would silently be
+// NULL, so it is an error.
+void QueryResult::bindParameters(Statement &statement, const std::string &sql) const
 {
-    Statement statement(Session::instance().handle(), head + "(" + m_text + "\n)" + tail);
     sqlite3_stmt *stmt = statement.handle();
     for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
         const char *name = sqlite3_bind_parameter_name(stmt, i);
         if (!name || name[0] != ':')
-            continue;
+            throw EngineError(SQLITE_RANGE, std::string("Der Parameter '") + (name ? name : "?")
+                                                + "' hat keinen Wert; Werte erhalten nur Parameter der Form :name",
+                              sql);
         const auto value = m_parameters.find(foldCase(name + 1));
         if (value != m_parameters.end())
             statement.bind(i, value->second);
     }
+}
+
+// A statement over this one ("SELECT count(*) FROM (this)"), with this one's parameters.
+Statement QueryResult::wrapped(const std::string &head, const std::string &tail)
+{
+    Statement statement(Session::instance().handle(), head + "(" + m_text + "\n)" + tail);
+    bindParameters(statement, m_text);
     return statement;
 }
 
@@ -244,7 +208,7 @@ bool QueryResult::readWindow(std::int64_t first)
     m_windowFirst = first;
     while (window.step()) {
         m_window.emplace_back();
-        readColumns(window.handle(), m_window.back());
+        window.readRow(m_window.back());
     }
     return !m_window.empty();
 }
@@ -263,8 +227,7 @@ bool QueryResult::canReachLast()
 
 bool QueryResult::readSlice(std::size_t rows)
 {
-    for (std::size_t n = 0; n < rows && !m_done; ++n)
-        fetchUpTo(m_store->size());
+    fetchUpTo(m_store->size() + std::int64_t(rows) - 1);
     return m_done;
 }
 
@@ -307,7 +270,7 @@ bool QueryResult::readRow(std::int64_t index, Record &record)
         if (index != m_read || m_done || !stepStatement())
             return false;
         ++m_read;
-        readColumns(m_statement.handle(), record.values);
+        m_statement.readRow(record.values);
     } else if (index >= m_store->size() + ReadOnRows && !m_done && m_total) {
         // Far beyond what is read so far: a window of the same snapshot, instead of reading
         // everything up to there.

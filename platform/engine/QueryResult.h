@@ -88,6 +88,7 @@ private:
     void describeColumns(const ResolvedSql &resolved);
     bool countAll(int milliseconds);
     bool readWindow(std::int64_t first);
+    void bindParameters(Statement &statement, const std::string &sql) const;
     Statement wrapped(const std::string &head, const std::string &tail);
 
     std::vector<std::string> m_attached;

@@ -43,18 +43,6 @@ T unpack(const char *&from)
     throw EngineError(SQLITE_FULL, "Das Abfrageergebnis passt nicht in den temporären Speicher");
 }
 
-} // namespace
-
-ResultStore::ResultStore(int columns, std::size_t budget)
-    : m_columns(columns)
-    , m_budget(budget)
-{
-}
-
-ResultStore::~ResultStore() = default;
-
-namespace {
-
 // Chunks are aligned to and sized like a huge page, so that filling them costs few page faults.
 constexpr std::size_t ChunkAlignment = std::size_t(2) << 20;
 
@@ -94,6 +82,14 @@ char *allocateChunk(std::size_t size)
 }
 
 } // namespace
+
+ResultStore::ResultStore(int columns, std::size_t budget)
+    : m_columns(columns)
+    , m_budget(budget)
+{
+}
+
+ResultStore::~ResultStore() = default;
 
 void ResultStore::ChunkFree::operator()(char *data) const
 {

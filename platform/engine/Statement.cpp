@@ -94,23 +94,47 @@ int Statement::columnCount() const
 
 Value Statement::column(int index) const
 {
+    Value value;
+    readColumn(index, value);
+    return value;
+}
+
+void Statement::readColumn(int index, Value &value) const
+{
     sqlite3_stmt *stmt = handle();
     switch (sqlite3_column_type(stmt, index)) {
     case SQLITE_INTEGER:
-        return Value::fromInteger(sqlite3_column_int64(stmt, index));
+        value.type = Value::Type::Integer;
+        value.integer = sqlite3_column_int64(stmt, index);
+        break;
     case SQLITE_FLOAT:
-        return Value::fromFloat(sqlite3_column_double(stmt, index));
+        value.type = Value::Type::Float;
+        value.real = sqlite3_column_double(stmt, index);
+        break;
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
-        return Value::fromText(std::string(text, std::size_t(sqlite3_column_bytes(stmt, index))));
+        value.type = Value::Type::Text;
+        value.bytes.assign(text ? text : "", std::size_t(sqlite3_column_bytes(stmt, index)));
+        break;
     }
     case SQLITE_BLOB: {
         const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt, index));
-        return Value::fromBlob(std::string(blob ? blob : "", std::size_t(sqlite3_column_bytes(stmt, index))));
+        value.type = Value::Type::Blob;
+        value.bytes.assign(blob ? blob : "", std::size_t(sqlite3_column_bytes(stmt, index)));
+        break;
     }
     default:
-        return Value::null();
+        value.type = Value::Type::Null;
+        value.bytes.clear();
+        break;
     }
+}
+
+void Statement::readRow(std::vector<Value> &values) const
+{
+    values.resize(std::size_t(columnCount()));
+    for (int i = 0; i < int(values.size()); ++i)
+        readColumn(i, values[std::size_t(i)]);
 }
 
 } // namespace engine

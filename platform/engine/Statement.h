@@ -31,6 +31,10 @@ public:
     void reset();
     int columnCount() const;
     Value column(int index) const;
+    // The same, into value, reusing its storage (a walk over many rows allocates nothing a row).
+    void readColumn(int index, Value &value) const;
+    // Every column of the current row into values.
+    void readRow(std::vector<Value> &values) const;
 
 private:
     struct Finalizer

@@ -225,7 +225,6 @@ void TableFile::chooseKey()
     // Primary key order, NULLs first as SQLite sorts them, with the rowid to break ties where the
     // key may repeat (NULLs in a rowid table's key).
     const bool usePrimaryKey = !m_primaryKey.empty() && !rowidAlias;
-    m_nullableKey = false;
     if (usePrimaryKey) {
         for (int index : m_primaryKey) {
             m_keyColumns.push_back(quoteIdentifier(m_fields[std::size_t(index)].name));

@@ -72,21 +72,19 @@ public:
             // declares none.
             bool number = isNumber(dataSet()->Fields(index.column())->DataType());
             if (!number) {
-                const std::vector<engine::Value> *values = row(index.row());
-                number = values && index.column() < int(values->size())
-                         && ((*values)[std::size_t(index.column())].type == engine::Value::Type::Integer
-                             || (*values)[std::size_t(index.column())].type == engine::Value::Type::Float);
+                const engine::Value *value = cell(index);
+                number = value && (value->type == engine::Value::Type::Integer || value->type == engine::Value::Type::Float);
             }
             return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         }
         if (role == Qt::ToolTipRole)
             return toolTip(index);
-        if ((role != Qt::DisplayRole && role != Qt::EditRole) || !dataSet())
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
             return QVariant();
-        const std::vector<engine::Value> *values = row(index.row());
-        if (!values || index.column() >= int(values->size()))
+        const engine::Value *found = cell(index);
+        if (!found)
             return QVariant();
-        const engine::Value &value = (*values)[std::size_t(index.column())];
+        const engine::Value &value = *found;
         if (value.type == engine::Value::Type::Blob && role == Qt::DisplayRole)
             return QStringLiteral("(BLOB)");
         if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob) {
@@ -196,6 +194,15 @@ public:
     }
 
 private:
+    // The value of a cell in view, or null where there is none.
+    const engine::Value *cell(const QModelIndex &index) const
+    {
+        const std::vector<engine::Value> *values = dataSet() ? row(index.row()) : nullptr;
+        if (!values || index.column() >= int(values->size()))
+            return nullptr;
+        return &(*values)[std::size_t(index.column())];
+    }
+
     // The rows in view, read once each until the data changes.
     const std::vector<engine::Value> *row(int index) const
     {
@@ -223,17 +230,12 @@ private:
     // The whole of a text value that its cell cuts, up to a length a tooltip can show.
     QVariant toolTip(const QModelIndex &index) const
     {
-        if (!dataSet())
+        const engine::Value *value = cell(index);
+        if (!value || value->type != engine::Value::Type::Text)
             return QVariant();
-        const std::vector<engine::Value> *values = row(index.row());
-        if (!values || index.column() >= int(values->size()))
-            return QVariant();
-        const engine::Value &value = (*values)[std::size_t(index.column())];
-        if (value.type != engine::Value::Type::Text)
-            return QVariant();
-        const std::size_t shown = std::min<std::size_t>(value.bytes.size(), MaxToolTipBytes);
-        QString text = QString::fromUtf8(value.bytes.data(), qsizetype(shown));
-        if (shown < value.bytes.size())
+        const std::size_t shown = std::min<std::size_t>(value->bytes.size(), MaxToolTipBytes);
+        QString text = QString::fromUtf8(value->bytes.data(), qsizetype(shown));
+        if (shown < value->bytes.size())
             text += QChar(0x2026);
         return text;
     }
@@ -366,6 +368,7 @@ void TDBGrid::sizeColumns()
     const QFontMetrics titles(horizontalHeader()->font());
     const int digit = cells.horizontalAdvance(QLatin1Char('0'));
     const int letter = cells.averageCharWidth();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
     for (int column = 0; column < dataSet->FieldCount() && column < m_model->columnCount(QModelIndex()); ++column) {
         const TField *field = dataSet->Fields(column);
         int width = 0;
@@ -404,7 +407,6 @@ void TDBGrid::sizeColumns()
             width = cells.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
             break;
         }
-        const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
         setColumnWidth(column, std::max(width, titles.horizontalAdvance(field->FieldName())) + padding);
     }
 }

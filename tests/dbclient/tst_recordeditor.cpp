@@ -43,6 +43,16 @@ T *control(const char *name)
     return found;
 }
 
+// Types text into a control of the record editor the way a person does: focus, select, type.
+TDBEdit *retype(const char *name, const QString &text)
+{
+    auto *edit = control<TDBEdit>(name);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    return edit;
+}
+
 void press(TDBNavigator::TNavigateBtn button)
 {
     control<TDBNavigator>("DBNavigator")->Button(button)->click();
@@ -104,10 +114,7 @@ private slots:
         startUp();
         Form2->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
-        auto *alter = control<TDBEdit>("EditAlter");
-        alter->setFocus();
-        alter->selectAll();
-        QTest::keyClicks(alter, QStringLiteral("-"));
+        retype("EditAlter", QStringLiteral("-"));
         QAbstractButton *next = control<TDBNavigator>("DBNavigator")->Button(TDBNavigator::nbNext);
         QTest::mousePress(next, Qt::LeftButton);
         QTest::qWait(1200);
@@ -136,10 +143,7 @@ private slots:
             box->buttons().first()->click();
         });
         answer.start();
-        auto *alter = control<TDBEdit>("EditAlter");
-        alter->setFocus();
-        alter->selectAll();
-        QTest::keyClicks(alter, QStringLiteral("-"));
+        retype("EditAlter", QStringLiteral("-"));
         press(TDBNavigator::nbPost);
         QTest::qWait(300);
         QCOMPARE(shown, QStringList{QStringLiteral("'-' ist kein gültiger Integerwert für das Feld 'Alter'.")});
@@ -151,10 +155,7 @@ private slots:
         startUp();
         Form2->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
-        auto *alter = control<TDBEdit>("EditAlter");
-        alter->setFocus();
-        alter->selectAll();
-        QTest::keyClicks(alter, QStringLiteral("-"));
+        TDBEdit *alter = retype("EditAlter", QStringLiteral("-"));
         Form2->findChild<TSpeedButton *>("SpeedButton1")->click();
         QVERIFY(QTest::qWaitForWindowActive(Form4));
         QTest::qWait(100);
