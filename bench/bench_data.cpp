@@ -1,6 +1,7 @@
 // The data components against plain SQLite calls on the same files in the same run: opening a
-// table, moving to its end and back, jumps to record numbers, reading a query's result, posts,
-// and the memory of a walk through a whole table, at 10 thousand, 1 million and 10 million rows.
+// table, moving to its end and back, jumps to record numbers (on rowids without and with gaps and
+// on a text primary key), the first jump's count, reading a query's result, posts, and the memory
+// of a walk through a whole table, at 10 thousand, 1 million and 10 million rows.
 //
 // The tables are made once in $BENCH_DATA_DIR (default /tmp/datbrowser-bench); BENCH_MAX_ROWS
 // limits the largest size (default 10000000). Exits 1 where a goal is missed.
@@ -46,14 +47,17 @@ std::string dataRoot()
     return dir ? dir : "/tmp/datbrowser-bench";
 }
 
+using sampletables::LargeShape;
+
 // The directory holding namen.db with this many persons, made on first use.
-std::string tableDir(std::int64_t rows)
+std::string tableDir(std::int64_t rows, LargeShape shape = LargeShape::Rowids)
 {
-    const fs::path dir = fs::path(dataRoot()) / ("persons_" + std::to_string(rows));
+    const char *prefix = shape == LargeShape::Rowids ? "persons_" : shape == LargeShape::RowidGaps ? "gaps_" : "keyed_";
+    const fs::path dir = fs::path(dataRoot()) / (prefix + std::to_string(rows));
     if (!fs::exists(dir / "namen.db")) {
         fs::create_directories(dir);
         std::fprintf(stderr, "making %s with %lld rows...\n", dir.c_str(), static_cast<long long>(rows));
-        sampletables::makeLargePersons((dir / "namen.db").string(), rows);
+        sampletables::makeLargePersons((dir / "namen.db").string(), rows, shape);
     }
     return dir.string();
 }
@@ -158,10 +162,13 @@ void BM_PlainLastPrior100(benchmark::State &state)
     sqlite3_finalize(prior);
 }
 
+// Random jumps once the table's keys have been walked (the first jump's walk is measured on its
+// own below).
 void BM_TableJumps100(benchmark::State &state)
 {
     const std::int64_t rows = state.range(0);
-    auto table = openTable(tableDir(rows));
+    auto table = openTable(tableDir(rows, LargeShape(state.range(1))));
+    table->SetRecNo(rows);
     std::mt19937_64 random(42);
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
@@ -171,21 +178,57 @@ void BM_TableJumps100(benchmark::State &state)
     }
 }
 
+// Plain SQLite has no record numbers: its jump is a seek to a random key, the nearest a program
+// gets without counting.
 void BM_PlainJumps100(benchmark::State &state)
 {
     const std::int64_t rows = state.range(0);
-    Plain plain(tableDir(rows));
-    sqlite3_stmt *seek = plain.prepare("SELECT rowid, * FROM namen WHERE rowid >= ?1 ORDER BY rowid LIMIT 1");
+    const LargeShape shape = LargeShape(state.range(1));
+    Plain plain(tableDir(rows, shape));
+    sqlite3_stmt *seek = plain.prepare(shape == LargeShape::TextKey
+                                           ? "SELECT * FROM namen WHERE Kennung >= ?1 ORDER BY Kennung LIMIT 1"
+                                           : "SELECT rowid, * FROM namen WHERE rowid >= ?1 ORDER BY rowid LIMIT 1");
+    const std::int64_t span = shape == LargeShape::RowidGaps ? rows + rows / 3 : rows;
     std::mt19937_64 random(42);
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
-            sqlite3_bind_int64(seek, 1, std::int64_t(random() % std::uint64_t(rows)) + 1);
+            if (shape == LargeShape::TextKey) {
+                char key[9];
+                std::snprintf(key, sizeof key, "%08x", unsigned(random()));
+                sqlite3_bind_text(seek, 1, key, 8, SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(seek, 1, std::int64_t(random() % std::uint64_t(span)) + 1);
+            }
             sqlite3_step(seek);
             benchmark::DoNotOptimize(readRow(seek));
             sqlite3_reset(seek);
         }
     }
     sqlite3_finalize(seek);
+}
+
+// A new table object's first jump, which walks the keys once, against a plain count of the rows.
+void BM_TableFirstJump(benchmark::State &state)
+{
+    const std::int64_t rows = state.range(0);
+    const std::string dir = tableDir(rows, LargeShape(state.range(1)));
+    for (auto _ : state) {
+        auto table = openTable(dir);
+        table->SetRecNo(rows / 2);
+        benchmark::DoNotOptimize(readRow(*table));
+    }
+}
+
+void BM_PlainCount(benchmark::State &state)
+{
+    Plain plain(tableDir(state.range(0), LargeShape(state.range(1))));
+    sqlite3_stmt *count = plain.prepare("SELECT count(*) FROM namen");
+    for (auto _ : state) {
+        sqlite3_step(count);
+        benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+        sqlite3_reset(count);
+    }
+    sqlite3_finalize(count);
 }
 
 std::unique_ptr<TQuery> selectAll(const std::string &dir)
@@ -325,8 +368,14 @@ void registerAll()
         benchmark::RegisterBenchmark("BM_PlainOpenFirst", BM_PlainOpenFirst)->Arg(rows)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_TableLastPrior100", BM_TableLastPrior100)->Arg(rows)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_PlainLastPrior100", BM_PlainLastPrior100)->Arg(rows)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_TableJumps100", BM_TableJumps100)->Arg(rows)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_PlainJumps100", BM_PlainJumps100)->Arg(rows)->Unit(benchmark::kMicrosecond);
+    }
+    // Jumps on each shape at the largest size.
+    for (int shape = 0; shape < 3; ++shape) {
+        const std::int64_t rows = sizes().back();
+        benchmark::RegisterBenchmark("BM_TableJumps100", BM_TableJumps100)->Args({rows, shape})->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_PlainJumps100", BM_PlainJumps100)->Args({rows, shape})->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_TableFirstJump", BM_TableFirstJump)->Args({rows, shape})->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PlainCount", BM_PlainCount)->Args({rows, shape})->Unit(benchmark::kMillisecond);
     }
     const std::int64_t queryRows = sizes().size() > 1 ? 1000000 : sizes().front();
     benchmark::RegisterBenchmark("BM_QueryFirst100", BM_QueryFirst100)->Arg(queryRows)->Unit(benchmark::kMicrosecond);
@@ -344,7 +393,11 @@ std::vector<RatioReporter::Ratio> ratios()
     for (std::int64_t rows : sizes()) {
         all.push_back({name("BM_TableOpenFirst", rows), name("BM_PlainOpenFirst", rows), 0});
         all.push_back({name("BM_TableLastPrior100", rows), name("BM_PlainLastPrior100", rows), 2.0});
-        all.push_back({name("BM_TableJumps100", rows), name("BM_PlainJumps100", rows), 2.0});
+    }
+    for (int shape = 0; shape < 3; ++shape) {
+        const std::string args = "/" + std::to_string(sizes().back()) + "/" + std::to_string(shape);
+        all.push_back({"BM_TableJumps100" + args, "BM_PlainJumps100" + args, 2.0});
+        all.push_back({"BM_TableFirstJump" + args, "BM_PlainCount" + args, 0});
     }
     all.push_back({name("BM_TableOpenFirst", sizes().back()), name("BM_TableOpenFirst", 10000), 1.5});
     const std::int64_t queryRows = sizes().size() > 1 ? 1000000 : sizes().front();
@@ -361,6 +414,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     for (std::int64_t rows : sizes())
         tableDir(rows);
+    tableDir(sizes().back(), LargeShape::RowidGaps);
+    tableDir(sizes().back(), LargeShape::TextKey);
 
     // Memory first, in children, before this process has opened anything (BENCH_SKIP_MEMORY=1
     // leaves it out, for profiling single figures).

@@ -3,6 +3,7 @@
 
 #include "TableFileWriter.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace sampletables {
@@ -104,14 +105,34 @@ void makeWords(const std::string &path)
     writer.finish();
 }
 
-void makeLargePersons(const std::string &path, std::int64_t rows)
+void makeLargePersons(const std::string &path, std::int64_t rows, LargeShape shape)
 {
-    engine::TableFileWriter writer(path, PersonsSchema, PersonsInsert);
+    const std::string columns = "Vorname VARCHAR(20), Famname VARCHAR(25), \"Alter\" SMALLINT, Eigenschaften TEXT";
+    std::string create = PersonsSchema;
+    std::string insert = PersonsInsert;
+    if (shape == LargeShape::RowidGaps) {
+        insert = "INSERT INTO namen (rowid, Vorname, Famname, \"Alter\", Eigenschaften) VALUES (?5, ?1, ?2, ?3, ?4)";
+    } else if (shape == LargeShape::TextKey) {
+        create = "CREATE TABLE namen (Kennung VARCHAR(8) PRIMARY KEY NOT NULL, " + columns + ")";
+        insert = "INSERT INTO namen VALUES (?5, ?1, ?2, ?3, ?4)";
+    }
+    engine::TableFileWriter writer(path, create, insert);
     for (std::int64_t i = 0; i < rows; ++i) {
         const Person &person = persons[std::size_t(i) % persons.size()];
         const Person &family = persons[std::size_t(i / std::int64_t(persons.size())) % persons.size()];
-        writer.add({Value::fromText(person.first), Value::fromText(family.family), Value::fromInteger(18 + i % 70),
-                    Value::fromText("Person " + std::to_string(i + 1))});
+        std::vector<Value> row = {Value::fromText(person.first), Value::fromText(family.family),
+                                  Value::fromInteger(18 + i % 70), Value::fromText("Person " + std::to_string(i + 1))};
+        if (shape == LargeShape::RowidGaps) {
+            // Every fourth rowid missing, as after deletes spread over the table.
+            row.push_back(Value::fromInteger(i + i / 3 + 1));
+        } else if (shape == LargeShape::TextKey) {
+            // Eight hex digits in an order unlike the insert order (an odd multiplier permutes
+            // the 32-bit numbers).
+            char key[9];
+            std::snprintf(key, sizeof key, "%08x", unsigned(std::uint32_t(i) * 2654435761u));
+            row.push_back(Value::fromText(key));
+        }
+        writer.add(row);
     }
     writer.finish();
 }

@@ -13,6 +13,8 @@ extern const char *const PersonsSchema;
 // Each makes a new file at path (native) and fails with engine::EngineError where it exists.
 void makePersons(const std::string &path);
 void makeWords(const std::string &path);
-void makeLargePersons(const std::string &path, std::int64_t rows);
+// Large persons tables: rowids without a gap, rowids with gaps, or a text primary key ("Kennung").
+enum class LargeShape { Rowids, RowidGaps, TextKey };
+void makeLargePersons(const std::string &path, std::int64_t rows, LargeShape shape = LargeShape::Rowids);
 
 } // namespace sampletables

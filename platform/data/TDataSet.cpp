@@ -2,9 +2,17 @@
 #include "TDataSet.h"
 
 #include "DBErrors.h"
+#include "Exceptions.h"
 #include "TDataSource.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 namespace {
+
+// A slice of reading is short enough that the window answers input between two of them.
+constexpr int SliceMilliseconds = 20;
+constexpr std::size_t RowsBetweenClockReads = 256;
 
 const engine::Value &nullValue()
 {
@@ -17,6 +25,8 @@ const engine::Value &nullValue()
 TDataSet::TDataSet(QObject *parent)
     : QObject(parent)
 {
+    m_reader.setInterval(0);
+    connect(&m_reader, &QTimer::timeout, this, [this] { ReadSlice(); });
 }
 
 TDataSet::~TDataSet()
@@ -55,6 +65,7 @@ void TDataSet::Open()
     m_eof = !m_record;
     m_modified = false;
     m_state = dsBrowse;
+    StartReading();
     DataEvent(TDataEvent::ActiveChanged);
     DataEvent(TDataEvent::DataSetChanged);
 }
@@ -63,7 +74,7 @@ void TDataSet::Close()
 {
     if (!Active())
         return;
-    CursorClosing();
+    m_reader.stop();
     m_state = dsInactive;
     m_record.reset();
     m_buffer.clear();
@@ -343,6 +354,7 @@ void TDataSet::Refresh()
         }
         return;
     }
+    engineCall([&] { cursor().refresh(); });
     if (!m_record) {
         First();
         return;
@@ -408,7 +420,65 @@ qint64 TDataSet::FetchedRecordCount() const
         return 0;
     if (m_cursor->fetchedAll())
         return RecordCount();
-    return engineCall([&] { return m_cursor->fetchedCount(); });
+    const qint64 fetched = engineCall([&] { return m_cursor->fetchedCount(); });
+    StartReading();
+    return fetched;
+}
+
+bool TDataSet::Reading() const
+{
+    return Active() && m_cursor->reading();
+}
+
+void TDataSet::StopReading()
+{
+    if (!Reading())
+        return;
+    m_cursor->stopReading();
+    m_reader.stop();
+    DataEvent(TDataEvent::RecordsRead);
+}
+
+bool TDataSet::RecNoAtHand() const
+{
+    return !Active() || !m_record || m_state == dsInsert || m_recNo >= 0 || m_cursor->fetchedAll();
+}
+
+void TDataSet::ReadOn()
+{
+    if (!Active() || m_cursor->fetchedAll())
+        return;
+    m_cursor->readOn();
+    StartReading();
+}
+
+void TDataSet::StartReading() const
+{
+    if (ReadsBetweenEvents() && !m_reader.isActive() && Reading() && QCoreApplication::instance())
+        m_reader.start();
+}
+
+void TDataSet::ReadSlice()
+{
+    if (!Reading()) {
+        m_reader.stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        while (!engineCall([&] { return m_cursor->readSlice(RowsBetweenClockReads); })
+               && clock.elapsed() < SliceMilliseconds) {
+        }
+    } catch (...) {
+        m_reader.stop();
+        DataEvent(TDataEvent::RecordsRead);
+        HandleBackgroundError(std::current_exception());
+        return;
+    }
+    if (!Reading())
+        m_reader.stop();
+    DataEvent(TDataEvent::RecordsRead);
 }
 
 bool TDataSet::CanReachLast() const

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -84,10 +85,16 @@ public:
     qint64 FetchedRecordCount() const;
     bool AllRecordsFetched() const;
     void FetchRecords(qint64 upTo);
-    // True while a query's result is still being read between events.
-    virtual bool Reading() const { return false; }
-    // Stops that reading: the records read so far are the result.
-    virtual void StopReading() {}
+    // True while a query's result is still being read, or a large table counted, between events.
+    bool Reading() const;
+    // Stops that reading: the records read so far are the result (a table counts on only as
+    // far as it is scrolled).
+    void StopReading();
+    // True where RecNo() answers without counting: a table counts the records before the
+    // current one at once only once it has been counted whole.
+    bool RecNoAtHand() const;
+    // Has the reading go on between events where it was stopped or not begun (a table's count).
+    void ReadOn();
     // True where Last() answers at once; false where it would read on first (a result that
     // cannot be counted in a moment while it is read).
     bool CanReachLast() const;
@@ -107,8 +114,8 @@ protected:
     // The cursor the data set reads from; throws the data layer's errors.
     virtual std::unique_ptr<engine::Cursor> OpenCursor() = 0;
     virtual bool ReadOnlyByProperty() const { return false; }
-    // Runs when the cursor is about to go (Close), while it is still there.
-    virtual void CursorClosing() {}
+    // Whether the cursor's reading goes on between events once begun.
+    virtual bool ReadsBetweenEvents() const { return true; }
     engine::Cursor *CurrentCursor() const { return m_cursor.get(); }
     void DataEvent(TDataEvent event, TField *field = nullptr);
     void CheckInactive(const char *what) const;
@@ -120,6 +127,8 @@ private:
     void SetState(TDataSetState state);
     void Move(std::optional<engine::Record> record);
     engine::Cursor &cursor() const { return *m_cursor; }
+    void StartReading() const;
+    void ReadSlice();
 
     std::unique_ptr<engine::Cursor> m_cursor;
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -133,4 +142,5 @@ private:
     bool m_eof = true;
     mutable qint64 m_recNo = -1;
     mutable qint64 m_recordCount = -1;
+    mutable QTimer m_reader;
 };

@@ -5,9 +5,7 @@
 #include "QueryResult.h"
 #include "SqlText.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -35,68 +33,15 @@ engine::Value engineValue(const QVariant &value)
 
 } // namespace
 
-namespace {
-
-// A slice of reading is short enough that the window answers input between two of them.
-constexpr int SliceMilliseconds = 20;
-constexpr std::size_t RowsBetweenClockReads = 256;
-
-} // namespace
-
 TQuery::TQuery(QObject *parent)
     : TDataSet(parent)
 {
-    m_reader.setInterval(0);
-    connect(&m_reader, &QTimer::timeout, this, [this] { readSlice(); });
 }
 
 void TQuery::SetUniDirectional(bool uniDirectional)
 {
     CheckInactive("UniDirectional");
     m_uniDirectional = uniDirectional;
-}
-
-bool TQuery::Reading() const
-{
-    return m_result && CurrentCursor() == m_result && m_result->reading();
-}
-
-void TQuery::StopReading()
-{
-    if (!Reading())
-        return;
-    m_result->stop();
-    m_reader.stop();
-    DataEvent(TDataEvent::RecordsRead);
-}
-
-void TQuery::CursorClosing()
-{
-    m_reader.stop();
-    m_result = nullptr;
-}
-
-void TQuery::readSlice()
-{
-    if (!Reading()) {
-        m_reader.stop();
-        return;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        while (!engineCall([&] { return m_result->readSlice(RowsBetweenClockReads); })
-               && clock.elapsed() < SliceMilliseconds) {
-        }
-    } catch (...) {
-        m_reader.stop();
-        DataEvent(TDataEvent::RecordsRead);
-        HandleBackgroundError(std::current_exception());
-        return;
-    }
-    if (!m_result->reading())
-        m_reader.stop();
-    DataEvent(TDataEvent::RecordsRead);
 }
 
 void TQuery::SetDatabaseName(const QString &name)
@@ -156,10 +101,6 @@ std::unique_ptr<engine::Cursor> TQuery::OpenCursor()
     m_rowsAffected = result->rowsAffected() >= 0 ? result->rowsAffected() : m_rowsAffected;
     if (!result->hasResultSet())
         throw EDatabaseError(QStringLiteral("Fehler beim Erstellen des Cursor-Handle"));
-    // A one-way reader walks the statement itself; any other result is read on between events.
-    m_result = result.get();
-    if (!m_uniDirectional && result->reading() && QCoreApplication::instance())
-        m_reader.start();
     return result;
 }
 

@@ -7,7 +7,6 @@
 #include "TDataSet.h"
 
 #include <QStringList>
-#include <QTimer>
 #include <QVariant>
 
 namespace engine {
@@ -56,24 +55,18 @@ public:
     bool UniDirectional() const { return m_uniDirectional; }
     void SetUniDirectional(bool uniDirectional);
 
-    bool Reading() const override;
-    void StopReading() override;
-
 protected:
     std::unique_ptr<engine::Cursor> OpenCursor() override;
-    void CursorClosing() override;
+    // A one-way reader walks the statement itself; any other result is read on between events.
+    bool ReadsBetweenEvents() const override { return !m_uniDirectional; }
 
 private:
     QString text() const { return m_sql.join(QLatin1Char('\n')); }
     std::map<std::string, engine::Value> boundParameters() const;
-    void readSlice();
 
     QString m_databaseName;
     QStringList m_sql;
     std::vector<TParam> m_params;
     bool m_uniDirectional = false;
     qint64 m_rowsAffected = -1;
-    // The open result while it is read on between events; the data set owns it.
-    engine::QueryResult *m_result = nullptr;
-    QTimer m_reader;
 };

@@ -58,6 +58,20 @@ public:
     // True where last() answers at once; false where it would have to read on (a query's result
     // that cannot be counted in a moment, an endless one).
     virtual bool canReachLast() { return true; }
+    // Reading that goes on between events (a query's result, the count of a large table): whether
+    // it is under way, one slice of about rows rows (true once nothing is left to read between
+    // events), and stopping it, after which it goes on only as far as it is asked to.
+    virtual bool reading() const { return false; }
+    virtual bool readSlice(std::size_t rows)
+    {
+        (void)rows;
+        return true;
+    }
+    virtual void stopReading() {}
+    // Has stopped or not yet begun reading go on between events.
+    virtual void readOn() {}
+    // Forgets what was counted where the data changed since (a refresh).
+    virtual void refresh() {}
     // The number of records before this one in the cursor's order.
     virtual std::int64_t countBefore(const Record &record) = 0;
 

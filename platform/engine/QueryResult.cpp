@@ -71,6 +71,8 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
         if (!readOnly || !result->hasResultSet()) {
             // A change is carried out whole and committed now, whether or not anyone reads the
             // rows it returns; nothing of it may wait on a grid's scrolling.
+            if (!readOnly)
+                session.noteWrite();
             while (result->m_statement.step()) {
                 if (result->hasResultSet())
                     result->m_store->append(stmt);
@@ -231,7 +233,7 @@ bool QueryResult::readSlice(std::size_t rows)
     return m_done;
 }
 
-void QueryResult::stop()
+void QueryResult::stopReading()
 {
     if (m_done)
         return;

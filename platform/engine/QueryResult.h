@@ -43,10 +43,10 @@ public:
 
     // Reads on for at most rows rows; true once the result is read to its end (or stopped). The
     // error of a failed read is thrown once; the rows read before it stay.
-    bool readSlice(std::size_t rows);
-    bool reading() const { return !m_done; }
+    bool readSlice(std::size_t rows) override;
+    bool reading() const override { return !m_done; }
     // Stops reading: the rows read so far are the result.
-    void stop();
+    void stopReading() override;
     bool stopped() const { return m_stopped; }
 
     const std::vector<FieldDef> &fields() const override { return m_fields; }

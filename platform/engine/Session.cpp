@@ -185,8 +185,10 @@ void Session::detachUnused()
         if (it->second.users == 0
             && sqlite3_exec(handle(), ("DETACH DATABASE " + quoteIdentifier(it->second.schema)).c_str(), nullptr,
                             nullptr, nullptr)
-                   == SQLITE_OK)
+                   == SQLITE_OK) {
+            m_writes.erase(it->second.schema);
             it = m_byIdentity.erase(it);
+        }
         else
             ++it;
     }
@@ -345,6 +347,20 @@ Statement Session::prepareForUser(const std::string &sql, std::string &rest)
             throw;
         throw EngineError(SQLITE_AUTH, m_refusal, sql);
     }
+}
+
+void Session::noteWrite(const std::string &schema)
+{
+    if (schema.empty())
+        ++m_writesToAll;
+    else
+        ++m_writes[schema];
+}
+
+std::uint64_t Session::writesTo(const std::string &schema) const
+{
+    const auto found = m_writes.find(schema);
+    return m_writesToAll + (found == m_writes.end() ? 0 : found->second);
 }
 
 void Session::begin()

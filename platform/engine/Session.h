@@ -61,6 +61,12 @@ public:
     // schemas), nor drop a table file's table. Throws EngineError with the reason in German.
     Statement prepareForUser(const std::string &sql, std::string &rest);
 
+    // Writes made through this connection, counted for each attached file (schema) so that what
+    // was worked out from a file's contents can tell whether it still holds; a write whose files
+    // are not known (a user's statement) counts for every file.
+    void noteWrite(const std::string &schema = {});
+    std::uint64_t writesTo(const std::string &schema) const;
+
     // Write transactions: one at a time, BEGIN IMMEDIATE so that a locked file fails at once
     // (after the busy timeout) rather than halfway through a change.
     void begin();
@@ -91,6 +97,8 @@ private:
 
     std::unique_ptr<sqlite3, Closer> m_db;
     std::map<FileIdentity, Attached> m_byIdentity;
+    std::map<std::string, std::uint64_t> m_writes; // by schema
+    std::uint64_t m_writesToAll = 0;
     int m_nextSchema = 1;
 };
 

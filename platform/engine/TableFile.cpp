@@ -111,12 +111,20 @@ TableFile::TableFile(const std::string &directory, const std::string &fileName)
         sqlite3 *db = m_session.handle();
         m_first = Statement(db, select + " ORDER BY " + joined(ascending, ", ") + " LIMIT 1");
         m_last = Statement(db, select + " ORDER BY " + joined(descending, ", ") + " LIMIT 1");
-        m_next = Statement(db, select + " WHERE " + keyCompare(true) + " ORDER BY " + joined(ascending, ", ")
+        m_next = Statement(db, select + " WHERE " + keyCompare(KeyAfter) + " ORDER BY " + joined(ascending, ", ")
                                    + " LIMIT 1");
-        m_prior = Statement(db, select + " WHERE " + keyCompare(false) + " ORDER BY " + joined(descending, ", ")
+        m_prior = Statement(db, select + " WHERE " + keyCompare(KeyBefore) + " ORDER BY " + joined(descending, ", ")
                                     + " LIMIT 1");
         m_byKey = Statement(db, select + " WHERE " + matchClause(1));
-        m_offset = Statement(db, select + " ORDER BY " + joined(ascending, ", ") + " LIMIT 1 OFFSET ?1");
+        m_fromSample = Statement(db, select + " WHERE " + keyCompare(KeyAtOrAfter) + " ORDER BY "
+                                         + joined(ascending, ", ") + " LIMIT 1 OFFSET ?"
+                                         + std::to_string(m_keyColumns.size() + 1));
+        const std::string keys = "SELECT " + joined(m_keyColumns, ", ") + " FROM " + m_quotedTable;
+        m_walkFirst = Statement(db, keys + " ORDER BY " + joined(ascending, ", "));
+        m_walkOn = Statement(db, keys + " WHERE " + keyCompare(KeyAfter) + " ORDER BY " + joined(ascending, ", "));
+        m_walkBack = Statement(db, keys + " WHERE " + keyCompare(KeyBefore) + " ORDER BY " + joined(descending, ", "));
+        m_countBefore = Statement(db, "SELECT count(*) FROM " + m_quotedTable + " WHERE " + keyCompare(KeyBefore));
+        m_positions = KeyPositions(m_keyColumns.size());
         m_dataVersion = Statement(db, "PRAGMA " + quoteIdentifier(m_schema) + ".data_version");
     } catch (...) {
         closeStatements();
@@ -134,7 +142,8 @@ TableFile::~TableFile()
 // Statements go before the file is let go: a detach waits for none.
 void TableFile::closeStatements()
 {
-    for (Statement *statement : {&m_first, &m_last, &m_next, &m_prior, &m_byKey, &m_offset, &m_dataVersion})
+    for (Statement *statement : {&m_first, &m_last, &m_next, &m_prior, &m_byKey, &m_fromSample, &m_walkFirst,
+                                 &m_walkOn, &m_walkBack, &m_countBefore, &m_dataVersion})
         *statement = Statement();
     m_updates.clear();
 }
@@ -237,16 +246,21 @@ void TableFile::chooseKey()
     m_keyIsRowidOnly = m_keyColumns.size() == 1 && !m_rowid.empty();
 }
 
-// The records after (before) the key bound to ?1..?n in key order. Row values compare fastest, but
-// treat NULL as unknown; where a key column may hold NULL, each column is compared as ORDER BY
-// sorts it, NULL first.
-std::string TableFile::keyCompare(bool after) const
+// The records after, before or at and after the key bound to ?1..?n in key order. Row values
+// compare fastest, but treat NULL as unknown; where a key column may hold NULL, each column is
+// compared as ORDER BY sorts it, NULL first.
+std::string TableFile::keyCompare(KeyRange range) const
 {
     std::vector<std::string> markers;
     for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
         markers.push_back("?" + std::to_string(i + 1));
-    if (!m_nullableKey)
-        return "(" + joined(m_keyColumns, ", ") + ") " + (after ? ">" : "<") + " (" + joined(markers, ", ") + ")";
+    if (!m_nullableKey) {
+        const char *op = range == KeyAfter ? ">" : range == KeyBefore ? "<" : ">=";
+        return "(" + joined(m_keyColumns, ", ") + ") " + op + " (" + joined(markers, ", ") + ")";
+    }
+    if (range == KeyAtOrAfter)
+        return "NOT " + keyCompare(KeyBefore);
+    const bool after = range == KeyAfter;
     std::string test;
     for (std::size_t i = m_keyColumns.size(); i-- > 0;) {
         const std::string &column = m_keyColumns[i];
@@ -361,40 +375,77 @@ std::optional<Record> TableFile::reread(const Record &record)
     return fetchByKey(matchValues(record));
 }
 
-bool TableFile::statisticsCurrent()
+TableFile::FileState TableFile::fileState()
 {
-    std::int64_t version = 0;
-    {
-        ResetOnExit reset{m_dataVersion};
-        m_dataVersion.step();
-        version = m_dataVersion.column(0).integer;
-    }
-    return version == m_statistics.dataVersion
-           && sqlite3_total_changes64(m_session.handle()) == m_statistics.totalChanges;
-}
-
-void TableFile::refreshStatistics()
-{
-    if (statisticsCurrent())
-        return;
     ResetOnExit reset{m_dataVersion};
-    Statement count(m_session.handle(), "SELECT count(*) FROM " + m_quotedTable);
-    count.step();
-    // Read inside the count's transaction, so that both describe the same state of the file.
     m_dataVersion.step();
-    m_statistics = {m_dataVersion.column(0).integer, sqlite3_total_changes64(m_session.handle()),
-                    count.column(0).integer, 0, 0};
-    if (m_keyIsRowidOnly && m_statistics.count > 0) {
-        m_statistics.firstRowid = first()->key[0].integer;
-        m_statistics.lastRowid = last()->key[0].integer;
+    return {m_dataVersion.column(0).integer, m_session.writesTo(m_schema)};
+}
+
+void TableFile::walkPositions(std::int64_t until)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_positions.complete() || m_positions.counted() >= until)
+            return;
+        const bool fresh = m_positions.counted() == 0;
+        Statement &keys = fresh ? m_walkFirst : m_walkOn;
+        ResetOnExit reset{keys};
+        if (!fresh)
+            keys.bindAll(m_positions.lastWalked());
+        const bool any = keys.step();
+        // Read inside the walk's read transaction: the state of the file that the walk sees.
+        const FileState state = fileState();
+        if (!fresh && !(state == m_positionsOf)) {
+            // The file changed since the walk began: its samples no longer hold. Whoever wanted
+            // the walk to go on between events still does.
+            m_positions.clear();
+            m_walkStopped = false;
+            continue;
+        }
+        m_positionsOf = state;
+        if (!any || !m_positions.walk(keys, until, true)) {
+            keys.reset();
+            // Read after the walk: where another program changed the file meanwhile, the data
+            // version tells, and the positions are made anew before they are used.
+            std::vector<Value> lastKey;
+            ResetOnExit resetLast{m_last};
+            if (m_last.step()) {
+                for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
+                    lastKey.push_back(m_last.column(int(i)));
+            }
+            m_positions.finish(lastKey);
+        }
+        return;
     }
 }
 
-std::int64_t TableFile::count()
+std::optional<Record> TableFile::seekOnce(std::int64_t recNo, bool &current)
 {
-    checkCurrent();
-    refreshStatistics();
-    return m_statistics.count;
+    current = true;
+    if (!m_positions.complete() && m_positions.counted() < recNo)
+        walkPositions(recNo);
+    if (recNo > m_positions.counted()) {
+        current = positionsCurrent();
+        return std::nullopt;
+    }
+    Statement *statement = &m_fromSample;
+    if (m_positions.dense()) {
+        statement = &m_next;
+        m_next.bind(1, Value::fromInteger(m_positions.firstRowid() + recNo - 2));
+    } else {
+        const auto anchor = m_positions.anchor(recNo);
+        for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
+            m_fromSample.bind(int(i) + 1, anchor.first[i]);
+        m_fromSample.bind(int(m_keyColumns.size()) + 1, Value::fromInteger(anchor.second));
+    }
+    ResetOnExit reset{*statement};
+    const bool found = statement->step();
+    // The seek's read transaction is still open: the samples hold for what it saw, or it is
+    // made again from new ones.
+    current = positionsCurrent();
+    if (!current || !found)
+        return std::nullopt;
+    return readRecord(*statement);
 }
 
 std::optional<Record> TableFile::seek(std::int64_t recNo)
@@ -402,34 +453,123 @@ std::optional<Record> TableFile::seek(std::int64_t recNo)
     checkCurrent();
     if (recNo < 1)
         return std::nullopt;
-    if (m_keyIsRowidOnly) {
-        if (m_statistics.dataVersion < 0)
-            refreshStatistics();
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (recNo > m_statistics.count)
-                return std::nullopt;
-            if (m_statistics.lastRowid - m_statistics.firstRowid + 1 != m_statistics.count)
-                break;
-            ResetOnExit reset{m_next};
-            m_next.bind(1, Value::fromInteger(m_statistics.firstRowid + recNo - 2));
-            const bool found = m_next.step();
-            // The seek's read transaction is still open: the statistics hold for what it saw.
-            if (statisticsCurrent())
-                return found ? std::optional<Record>(readRecord(m_next)) : std::nullopt;
-            m_next.reset();
-            refreshStatistics();
-        }
+    for (int attempt = 0;; ++attempt) {
+        bool current = false;
+        std::optional<Record> record = seekOnce(recNo, current);
+        if (current || attempt == 2)
+            return record;
+        forgetPositions();
     }
-    return fetch(m_offset, {Value::fromInteger(recNo - 1)});
+}
+
+std::int64_t TableFile::count()
+{
+    checkCurrent();
+    if (m_positions.started() && !positionsCurrent())
+        forgetPositions();
+    walkPositions(INT64_MAX);
+    return m_positions.counted();
+}
+
+std::int64_t TableFile::fetchedCount()
+{
+    checkCurrent();
+    if (m_positions.started() && !positionsCurrent())
+        forgetPositions();
+    if (!m_positions.complete() && !m_walkWanted && !m_walkStopped) {
+        // A small table is counted at once; a larger one goes on between events.
+        walkPositions(m_positions.counted() + FirstWalkRows);
+        m_walkWanted = !m_positions.complete();
+    }
+    return m_positions.counted();
+}
+
+bool TableFile::readSlice(std::size_t rows)
+{
+    checkCurrent();
+    // Each slice starts a statement anew after the last key: fewer, longer slices cost less.
+    if (reading())
+        walkPositions(m_positions.counted() + std::max<std::int64_t>(std::int64_t(rows), WalkSliceRows));
+    return !reading();
+}
+
+void TableFile::stopReading()
+{
+    if (!reading())
+        return;
+    m_walkWanted = false;
+    m_walkStopped = true;
+}
+
+void TableFile::forgetPositions()
+{
+    m_positions.clear();
+    m_walkWanted = m_walkStopped = false;
+}
+
+void TableFile::refresh()
+{
+    checkCurrent();
+    if (m_positions.started() && !positionsCurrent())
+        forgetPositions();
+}
+
+void TableFile::readOn()
+{
+    m_walkStopped = false;
+    m_walkWanted = !m_positions.complete();
 }
 
 std::int64_t TableFile::countBefore(const Record &record)
 {
     checkCurrent();
-    Statement count(m_session.handle(), "SELECT count(*) FROM " + m_quotedTable + " WHERE " + keyCompare(false));
-    count.bindAll(record.key);
-    count.step();
-    return count.column(0).integer;
+    if (m_positions.complete()) {
+        // Back from the record to the nearest sample before it.
+        ResetOnExit reset{m_walkBack};
+        m_walkBack.bindAll(record.key);
+        bool more = m_walkBack.step();
+        if (positionsCurrent()) {
+            std::vector<Value> key(m_keyColumns.size());
+            std::int64_t stepped = 0;
+            for (; more; more = m_walkBack.step()) {
+                ++stepped;
+                for (std::size_t i = 0; i < key.size(); ++i)
+                    m_walkBack.readColumn(int(i), key[i]);
+                if (std::optional<std::int64_t> before = m_positions.recordsBefore(key))
+                    return *before + stepped;
+            }
+            return stepped;
+        }
+    }
+    ResetOnExit reset{m_countBefore};
+    m_countBefore.bindAll(record.key);
+    m_countBefore.step();
+    return m_countBefore.column(0).integer;
+}
+
+// Whether a write of this object's own can only have changed the record it names: no trigger
+// on the table and no REPLACE conflict clause in it, which could insert or delete others.
+bool TableFile::plainWrites()
+{
+    if (!m_plainWrites) {
+        Statement schema(m_session.handle(), "SELECT count(*) FROM " + quoteIdentifier(m_schema)
+                                                 + ".sqlite_schema WHERE (type = 'trigger' AND tbl_name = ?1) "
+                                                   "OR (type = 'table' AND name = ?1 AND upper(sql) LIKE '%REPLACE%')");
+        schema.bind(1, Value::fromText(m_table));
+        schema.step();
+        m_plainWrites = schema.column(0).integer == 0;
+    }
+    return *m_plainWrites;
+}
+
+void TableFile::wrote(bool positionsKept)
+{
+    const bool current = positionsKept && m_positions.started() && m_positionsOf.writes == m_session.writesTo(m_schema);
+    m_session.noteWrite(m_schema);
+    if (current && plainWrites())
+        m_positionsOf.writes = m_session.writesTo(m_schema);
+    else if (m_positions.started())
+        forgetPositions();
 }
 
 Record TableFile::insert(const std::vector<Value> &values, const std::vector<bool> &assigned)
@@ -478,6 +618,15 @@ Record TableFile::insert(const std::vector<Value> &values, const std::vector<boo
         throw EngineError(RecordNotInsertedCode, "Der eingefügte Datensatz ist nicht mehr zu finden; er wurde nicht "
                                                  "gespeichert");
     transaction.commit();
+    // A record appended after every other moves none; the walk counts it where it has not
+    // reached the end yet.
+    const bool appended = m_keyIsRowidOnly && inserted->key[0].type == Value::Type::Integer
+                          && !m_positions.lastWalked().empty()
+                          && m_positions.lastWalked()[0].type == Value::Type::Integer
+                          && inserted->key[0].integer > m_positions.lastWalked()[0].integer;
+    if (appended && m_positions.complete())
+        m_positions.appended(inserted->key);
+    wrote(appended);
     return *inserted;
 }
 
@@ -536,6 +685,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
         throw EngineError(RecordNotInsertedCode, "Der geänderte Datensatz ist nicht mehr zu finden; die Änderung "
                                                  "wurde nicht gespeichert");
     transaction.commit();
+    wrote(updated->key == original.key);
     return *updated;
 }
 
@@ -553,6 +703,7 @@ void TableFile::remove(const Record &original)
     if (sqlite3_changes(m_session.handle()) != 1)
         throwConflict(original);
     transaction.commit();
+    wrote(false);
 }
 
 void TableFile::throwConflict(const Record &original)

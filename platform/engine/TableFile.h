@@ -1,11 +1,15 @@
 // One table file open for a table object: which table it holds, its fields, and the record
 // operations of a data set, each one keyed statement. Records are read one at a time in the order
 // of the primary key (else of the rowid), so opening and moving to either end cost the same for
-// ten records and ten million. Writes check that the record still holds the values it was read
-// with, in one statement inside a write transaction, and overwrite nothing where it does not.
+// ten records and ten million. Record numbers come from samples of the keys (KeyPositions),
+// gathered by one walk over the keys when a number is first wanted; a grid has that walk go on
+// between events, stoppable like a query's reading. Writes check that the record still holds the
+// values it was read with, in one statement inside a write transaction, and overwrite nothing
+// where it does not.
 #pragma once
 
 #include "Cursor.h"
+#include "KeyPositions.h"
 #include "Session.h"
 #include "Statement.h"
 
@@ -42,15 +46,36 @@ public:
     std::optional<Record> next(const Record &from) override;
     std::optional<Record> prior(const Record &from) override;
     std::optional<Record> reread(const Record &record) override;
-    // Exact and without a scan where the key is the rowid and the rowids have no gaps.
+    // Exact, and once the keys are walked as far as recNo, one keyed step and fewer than
+    // KeyPositions::Spacing steps over the keys, whatever the key and however the rowids run.
     std::optional<Record> seek(std::int64_t recNo) override;
+    // Walks the keys to their end where they have not been.
     std::int64_t count() override;
+    // The records counted so far; the first call counts for a moment and, where the table is
+    // larger, leaves the rest to readSlice between events.
+    std::int64_t fetchedCount() override;
+    // Counted whole, and not changed since by a write of this program's (another program's
+    // change shows at a refresh or at the next jump).
+    bool fetchedAll() const override
+    {
+        return m_positions.complete() && m_positionsOf.writes == m_session.writesTo(m_schema);
+    }
+    bool canReachLast() override { return fetchedAll(); }
+    bool reading() const override { return m_walkWanted && !m_positions.complete(); }
+    bool readSlice(std::size_t rows) override;
+    void stopReading() override;
+    void readOn() override;
+    void refresh() override;
     std::int64_t countBefore(const Record &record) override;
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
     Record update(const Record &original, const std::vector<Value> &values) override;
     void remove(const Record &original) override;
 
 private:
+    // The keys a table is counted over at once when a grid first asks; the rest between events.
+    static constexpr std::int64_t FirstWalkRows = 100000;
+    static constexpr std::int64_t WalkSliceRows = 16384;
+
     // Throws EngineError where the file was replaced or deleted since it was opened.
     void checkCurrent() const;
     std::optional<Record> fetch(Statement &statement, const std::vector<Value> &parameters);
@@ -63,9 +88,28 @@ private:
     void readColumns();
     void chooseKey();
     std::string selectFrom() const;
-    std::string keyCompare(bool after) const;
-    void refreshStatistics();
-    bool statisticsCurrent();
+    enum KeyRange { KeyAfter, KeyBefore, KeyAtOrAfter };
+    std::string keyCompare(KeyRange range) const;
+    // The file's state as the key walk saw it: another connection's commits change the data
+    // version, this program's own writes the session's count of writes to the file.
+    struct FileState
+    {
+        std::int64_t dataVersion = -1;
+        std::uint64_t writes = 0;
+        bool operator==(const FileState &other) const
+        {
+            return dataVersion == other.dataVersion && writes == other.writes;
+        }
+    };
+    FileState fileState();
+    bool positionsCurrent() { return m_positions.started() && fileState() == m_positionsOf; }
+    // Walks the keys on until counted() reaches until, starting afresh where the file changed.
+    void walkPositions(std::int64_t until);
+    void forgetPositions();
+    std::optional<Record> seekOnce(std::int64_t recNo, bool &current);
+    // After a write of this object's own: keeps the positions where the write moved no record.
+    void wrote(bool positionsKept);
+    bool plainWrites();
     Record readRecord(const Statement &statement) const;
 
     Session &m_session;
@@ -88,18 +132,17 @@ private:
     Statement m_next;
     Statement m_prior;
     Statement m_byKey;
-    Statement m_offset;
+    Statement m_fromSample; // the record a number of records on from a sample's key
+    Statement m_walkFirst;  // the keys in order
+    Statement m_walkOn;     // the keys after a key
+    Statement m_walkBack;   // the keys before a key, backwards
+    Statement m_countBefore;
     Statement m_dataVersion;
-    // The count and the first and last rowid, valid while neither this connection nor another
-    // program has changed the file (total changes and data version unchanged).
-    struct Statistics
-    {
-        std::int64_t dataVersion = -1;
-        std::int64_t totalChanges = -1;
-        std::int64_t count = 0;
-        std::int64_t firstRowid = 0;
-        std::int64_t lastRowid = 0;
-    } m_statistics;
+    KeyPositions m_positions;
+    FileState m_positionsOf;
+    bool m_walkWanted = false; // a grid wants the walk to go on between events
+    bool m_walkStopped = false; // the person stopped it; it goes on only as far as asked
+    std::optional<bool> m_plainWrites; // no trigger and no REPLACE can make a write move other records
     std::map<std::vector<bool>, Statement> m_updates;
 };
 

@@ -325,6 +325,7 @@ void TDBGrid::showEvent(QShowEvent *event)
     } catch (...) {
         Application->HandleException();
     }
+    showReading();
 }
 
 void TDBGrid::ActiveChanged()
@@ -346,14 +347,18 @@ void TDBGrid::RecordsRead()
     m_model->grow();
     showReading();
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
-    if (m_toEndWhenRead && dataSet && !dataSet->Reading()) {
-        m_toEndWhenRead = false;
-        try {
+    if (!dataSet || dataSet->Reading())
+        return;
+    try {
+        // Stopped before the end could be reached (a table's count), the move is dropped.
+        if (m_toEndWhenRead && dataSet->CanReachLast())
             dataSet->Last();
-        } catch (...) {
-            Application->HandleException();
-        }
+        else if (m_followWhenRead)
+            followDataSet();
+    } catch (...) {
+        Application->HandleException();
     }
+    m_toEndWhenRead = m_followWhenRead = false;
 }
 
 // Each column as wide as its field shows: the declared size of a string (at most 40 characters),
@@ -452,6 +457,17 @@ void TDBGrid::followDataSet()
 {
     StateChanged();
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
+    // Where finding the record's number would count a large table, the count goes on between
+    // events (stoppable) and the grid follows when it is done.
+    m_followWhenRead = false;
+    if (dataSet && !dataSet->RecNoAtHand()) {
+        dataSet->ReadOn();
+        if (dataSet->Reading()) {
+            m_followWhenRead = true;
+            showReading();
+            return;
+        }
+    }
     const qint64 recNo = dataSet ? dataSet->RecNo() : -1;
     m_following = true;
     if (recNo > 0) {

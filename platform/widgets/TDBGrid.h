@@ -51,6 +51,7 @@ private:
     TDBGridModel *m_model;
     bool m_following = false;
     bool m_toEndWhenRead = false;
+    bool m_followWhenRead = false; // the current record's number is known once the reading ends
     QPointer<QWidget> m_busyWindow;
     QPointer<QShortcut> m_stopKey;
 };

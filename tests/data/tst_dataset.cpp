@@ -724,7 +724,7 @@ private slots:
         QVERIFY(!result->canReachLast());
         QVERIFY(result->reading());
         result->readSlice(1000);
-        result->stop();
+        result->stopReading();
         QVERIFY(result->canReachLast());
         QCOMPARE(result->last()->values[0].integer, 1001);
     }

@@ -403,6 +403,66 @@ private slots:
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Anja"));
     }
 
+    // The grid window over a large table counts it between events under the busy cursor, showing
+    // the rows counted so far; Ctrl+End meanwhile goes to the last record once the count is done.
+    void gridWindowCountsALargeTableBetweenEvents()
+    {
+        TableFixture::exec(m_persons, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 13 UNION ALL SELECT i + 1 FROM n "
+                                                     "WHERE i < 300000) INSERT INTO namen (rowid, Vorname) "
+                                                     "SELECT i * 2, 'P' || i FROM n"));
+        startUp();
+        Form3->Show();
+        auto *grid = Form3->findChild<TDBGrid *>("DBGrid1");
+        QVERIFY(Form3->Table1->Reading());
+        QCOMPARE(Form3->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(grid->model()->rowCount() > 12 && grid->model()->rowCount() < 300000);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(!Form3->Table1->Reading());
+        QCOMPARE(grid->model()->rowCount(), 300000);
+        QTRY_COMPARE(grid->currentIndex().row(), 299999);
+        QCOMPARE(Form3->Table1->FieldByName("Vorname")->AsString(), QStringLiteral("P300000"));
+        QCOMPARE(grid->model()->index(150000, 0).data().toString(), QStringLiteral("P150001"));
+        QCOMPARE(Form3->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
+    // Escape stops the count where it is: the rows counted stay, scrolling on counts further, a
+    // pending Ctrl+End is dropped, and a move to a record beyond the count has the count go on
+    // until the grid can show where it is.
+    void escapeStopsTheCountOfALargeTable()
+    {
+        TableFixture::exec(m_persons, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 13 UNION ALL SELECT i + 1 FROM n "
+                                                     "WHERE i < 300000) INSERT INTO namen (rowid, Vorname) "
+                                                     "SELECT i, 'P' || i FROM n"));
+        startUp();
+        Form3->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        // Counted meanwhile: opened again, the table is counted again.
+        Form3->Table1->Close();
+        Form3->Table1->Open();
+        auto *grid = Form3->findChild<TDBGrid *>("DBGrid1");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(Form3->Table1->Reading());
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!Form3->Table1->Reading());
+        QCOMPARE(Form3->cursor().shape(), Qt::ArrowCursor);
+        const int counted = grid->model()->rowCount();
+        QVERIFY(counted < 300000);
+        QTest::qWait(50);
+        QCOMPARE(grid->model()->rowCount(), counted);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QVERIFY(grid->model()->canFetchMore(QModelIndex()));
+        grid->model()->fetchMore(QModelIndex());
+        QVERIFY(grid->model()->rowCount() > counted);
+
+        Form3->Table1->Last();
+        QVERIFY(Form3->Table1->Reading());
+        QTRY_COMPARE(grid->currentIndex().row(), 299999);
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
     void conflictWithAnotherProgram()
     {
         startUp();

@@ -168,6 +168,142 @@ private slots:
         QCOMPARE(backward, order);
     }
 
+    // Record numbers on every kind of key, from the key samples: each seek lands on the record
+    // that many steps from the first, and the record's number comes back from it. 1000 records
+    // span many samples; the numbers tried sit on and beside their edges.
+    void recordNumbersOnEveryKey_data()
+    {
+        QTest::addColumn<QString>("schema");
+        const QString rows = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) ";
+        QTest::newRow("num-1 rowids without a gap") << "CREATE TABLE t (v TEXT);" + rows + "INSERT INTO t SELECT 'v' || i FROM n;";
+        QTest::newRow("num-2 rowids with gaps")
+            << "CREATE TABLE t (v TEXT);" + rows + "INSERT INTO t (rowid, v) SELECT i * 3 + i % 7, 'v' || i FROM n;";
+        QTest::newRow("num-3 text key, rowid table")
+            << "CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT);" + rows
+                   + "INSERT INTO t SELECT printf('%08x', (i * 2654435761) % 4294967296), 'v' || i FROM n;";
+        QTest::newRow("num-4 key of two columns without rowid")
+            << "CREATE TABLE t (a INT, b TEXT, v, PRIMARY KEY (a, b)) WITHOUT ROWID;" + rows
+                   + "INSERT INTO t SELECT i % 10, 'b' || i, i FROM n;";
+        QTest::newRow("num-5 key that may be NULL")
+            << "CREATE TABLE t (a TEXT PRIMARY KEY, v);" + rows
+                   + "INSERT INTO t SELECT CASE WHEN i % 5 = 0 THEN NULL ELSE 'a' || i END, i FROM n;";
+        QTest::newRow("num-6 NOCASE text key")
+            << "CREATE TABLE t (k TEXT COLLATE NOCASE PRIMARY KEY, v);" + rows
+                   + "INSERT INTO t SELECT CASE WHEN i % 2 = 0 THEN 'K' ELSE 'k' END || i, i FROM n;";
+    }
+
+    void recordNumbersOnEveryKey()
+    {
+        QFETCH(QString, schema);
+        TableFixture fixture;
+        TableFixture::exec(fixture.path("t.db"), schema);
+        TableFile table(fixture.root().toStdString(), "t.db");
+        std::vector<Record> walked;
+        for (auto record = table.first(); record; record = table.next(*record))
+            walked.push_back(*record);
+        QCOMPARE(walked.size(), std::size_t(1000));
+        for (std::int64_t recNo : {1000, 1, 2, 63, 64, 65, 128, 129, 500, 937, 999}) {
+            auto found = table.seek(recNo);
+            QVERIFY2(found, qPrintable(QString::number(recNo)));
+            QCOMPARE(found->values, walked[std::size_t(recNo - 1)].values);
+            QCOMPARE(table.countBefore(*found), recNo - 1);
+        }
+        QVERIFY(!table.seek(1001));
+        QCOMPARE(table.count(), 1000);
+        QCOMPARE(table.countBefore(walked[700]), 700);
+    }
+
+    // The samples describe the file as it was: after another program's change, or a change of
+    // this program's own that moves records, the numbers are found anew; an own change that moves
+    // nothing (a value, an appended record) keeps them. Writes that a trigger or a REPLACE clause
+    // widens move records the write does not name.
+    void recordNumbersFollowChanges_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("change"); // other:SQL, insert, update, remove
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("at500"); // v of record 500 afterwards
+        const QString table = "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT UNIQUE);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                              "INSERT INTO t SELECT i * 2, 'v' || i FROM n;";
+        QTest::newRow("chg-1 another program deletes before") << table << "other:DELETE FROM t WHERE k < 21" << 990 << "v510";
+        QTest::newRow("chg-2 another program inserts before") << table << "other:INSERT INTO t VALUES (1, 'x')" << 1001 << "v499";
+        QTest::newRow("chg-3 own insert between") << table << "insert:3" << 1001 << "v499";
+        QTest::newRow("chg-4 own insert appended") << table << "insert:5000" << 1001 << "v500";
+        QTest::newRow("chg-5 own update of a value") << table << "update" << 1000 << "v500";
+        QTest::newRow("chg-6 own delete") << table << "remove" << 999 << "v501";
+        QTest::newRow("chg-7 trigger inserts a second record")
+            << table + "CREATE TRIGGER twice AFTER INSERT ON t WHEN new.k > 4000 BEGIN "
+                       "INSERT INTO t VALUES (new.k - 4999, 'y'); END;"
+            << "insert:5000" << 1002 << "v499";
+        QTest::newRow("chg-8 REPLACE drops another record")
+            << "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT UNIQUE ON CONFLICT REPLACE);"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+               "INSERT INTO t SELECT i * 2, 'v' || i FROM n;"
+            << "insert:5000:v3" << 1000 << "v501";
+    }
+
+    void recordNumbersFollowChanges()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, change);
+        QFETCH(int, count);
+        QFETCH(QString, at500);
+        TableFixture fixture;
+        const QString file = fixture.path("t.db");
+        TableFixture::exec(file, schema);
+        TableFile table(fixture.root().toStdString(), "t.db");
+        QCOMPARE(table.count(), 1000);
+        const QStringList parts = change.split(':');
+        if (parts[0] == "other") {
+            TableFixture::exec(file, parts[1]);
+        } else if (parts[0] == "insert") {
+            const QString v = parts.size() > 2 ? parts[2] : QStringLiteral("neu");
+            table.insert({Value::fromInteger(parts[1].toLongLong()), Value::fromText(v.toStdString())}, {true, true});
+        } else if (parts[0] == "update") {
+            const Record record = *table.seek(300);
+            table.update(record, {record.values[0], Value::fromText("neu")});
+        } else if (parts[0] == "remove") {
+            table.remove(*table.seek(300));
+        }
+        QCOMPARE(table.count(), count);
+        QCOMPARE(text(table.seek(500)->values[1]), at500);
+        QCOMPARE(table.countBefore(*table.last()), count - 1);
+        QCOMPARE(table.seek(count)->values, table.last()->values);
+    }
+
+    // A grid has the count go on between events: it stops when asked, goes on only as far as it
+    // is asked to, and starts afresh where another program changed the file between two slices.
+    void countGoesOnInSlices()
+    {
+        TableFixture fixture;
+        const QString file = fixture.path("t.db");
+        TableFixture::exec(file, "CREATE TABLE t (v);"
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+                                 "INSERT INTO t SELECT i FROM n;");
+        TableFile table(fixture.root().toStdString(), "t.db");
+        const std::int64_t first = table.fetchedCount();
+        QVERIFY(first > 0 && first < 300000);
+        QVERIFY(table.reading());
+        QVERIFY(!table.readSlice(1));
+        table.stopReading();
+        QVERIFY(!table.reading());
+        const std::int64_t stopped = table.fetchedCount();
+        QCOMPARE(table.fetchedCount(), stopped);
+        QCOMPARE(table.seek(stopped + 10)->values[0].integer, stopped + 10);
+        QVERIFY(table.fetchedCount() >= stopped + 10);
+
+        table.readOn();
+        QVERIFY(!table.readSlice(1));
+        TableFixture::exec(file, "DELETE FROM t WHERE v <= 5");
+        while (!table.readSlice(1000)) {
+        }
+        QVERIFY(table.fetchedAll());
+        QCOMPARE(table.fetchedCount(), 299995);
+        QCOMPARE(table.seek(1)->values[0].integer, 6);
+        QCOMPARE(table.seek(150000)->values[0].integer, 150005);
+    }
+
     // An insert that the table drops (a conflict clause, a trigger) is an error, not another
     // record; a key that the table makes itself (a default) still finds the new record.
     void insertsAreFoundOrRefused_data()

@@ -1,0 +1,75 @@
+// Where the records of a table file stand in its key order, without counting from its start each
+// time: the key of every Spacing-th record, gathered by one walk over the keys that may go on in
+// slices between events. A jump to record n starts at the sample at or before it and steps over
+// fewer than Spacing records; a record's number is found by stepping back from it to a sample.
+// The samples describe the file as it was when the walk began; the table file checks that it
+// still is before it trusts them.
+#pragma once
+
+#include "Statement.h"
+#include "Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class KeyPositions
+{
+public:
+    static constexpr std::int64_t Spacing = 64;
+
+    explicit KeyPositions(std::size_t keyWidth = 1) : m_keyWidth(keyWidth) {}
+
+    // Forgets every sample: the next walk starts at the first record.
+    void clear();
+    bool started() const { return m_counted > 0 || m_complete; }
+    bool complete() const { return m_complete; }
+    // Records walked so far; all of them once complete.
+    std::int64_t counted() const { return m_counted; }
+    // The key of the last record walked (empty before the walk began).
+    const std::vector<Value> &lastWalked() const { return m_last; }
+
+    // Walks on over keys, a statement over the key columns alone in key order that begins after
+    // lastWalked(), until counted() reaches until (true) or the keys end (false; finish() then
+    // completes the positions). Takes the first row from the statement as it stands where
+    // stepped is true (the caller has stepped it once).
+    bool walk(Statement &keys, std::int64_t until, bool stepped = false);
+    // The walk found no further key; last is the last record's key (none for an empty table).
+    void finish(const std::vector<Value> &last)
+    {
+        m_complete = true;
+        m_last = last;
+    }
+
+    // The sample to start from for record recNo (from 1, at most counted()): its key and how
+    // many records lie between it and recNo.
+    std::pair<const Value *, std::int64_t> anchor(std::int64_t recNo) const;
+    // The number of records before the sample whose key this is, where key is one.
+    std::optional<std::int64_t> recordsBefore(const std::vector<Value> &key) const;
+
+    // Where the key is the rowid and the rowids run without a gap from the first walked: the
+    // rowid of record recNo is the first's plus recNo - 1.
+    bool dense() const;
+    std::int64_t firstRowid() const;
+
+    // A record appended after the last one walked (its rowid above every other).
+    void appended(const std::vector<Value> &key);
+
+private:
+    std::uint64_t hashOf(const Value *key) const;
+    const Value *sampleKey(std::size_t index) const { return &m_keys[index * m_keyWidth]; }
+
+    std::size_t m_keyWidth;
+    std::vector<Value> m_keys;      // the samples' keys one after another, m_keyWidth values each
+    std::int64_t m_counted = 0;
+    bool m_complete = false;
+    std::vector<Value> m_last;
+    // Each sample's key hash with its index, sorted when looked up.
+    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> m_byHash;
+    mutable bool m_byHashSorted = true;
+};
+
+} // namespace engine
