@@ -348,12 +348,15 @@ long queryPeakKiB(std::int64_t rows)
     const std::string dir = tableDir(rows);
     const pid_t child = fork();
     if (child == 0) {
+        // Record by record, so that every row goes into the store (Last() alone reads only a
+        // window at the end where the rows can be counted in a moment).
         auto query = selectAll(dir);
         query->Open();
-        query->Last();
-        const bool whole = query->RecordCount() == rows;
+        std::int64_t seen = 0;
+        for (; !query->Eof(); query->Next())
+            ++seen;
         query->First();
-        _exit(whole ? 0 : 1);
+        _exit(seen == rows ? 0 : 1);
     }
     int status = 0;
     rusage usage{};

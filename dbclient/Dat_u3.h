@@ -13,6 +13,8 @@ class TForm3 : public TForm
 public:
     TForm3();
 
+    // Set by the loader to a component of this window, which the window owns and destroys only
+    // with itself: the plain pointer cannot outlive what it points to.
     TTable *Table1 = nullptr;
 
 public slots:

@@ -17,6 +17,8 @@ class TForm4 : public TForm
 public:
     TForm4();
 
+    // Set by the loader to components of this window, which the window owns and destroys only
+    // with itself: the plain pointers cannot outlive what they point to.
     TQuery *Query1 = nullptr;
     TMemo *Memo1 = nullptr;
     TFileListBox *FileListBox1 = nullptr;

@@ -441,7 +441,7 @@ void TDataSet::StopReading()
 
 bool TDataSet::RecNoAtHand() const
 {
-    return !Active() || !m_record || m_state == dsInsert || m_recNo >= 0 || m_cursor->fetchedAll();
+    return !Active() || !m_record || m_state == dsInsert || m_recNo >= 0 || m_cursor->countsBeforeAtOnce();
 }
 
 void TDataSet::ReadOn()

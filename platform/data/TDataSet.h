@@ -90,8 +90,8 @@ public:
     // Stops that reading: the records read so far are the result (a table counts on only as
     // far as it is scrolled).
     void StopReading();
-    // True where RecNo() answers without counting: a table counts the records before the
-    // current one at once only once it has been counted whole.
+    // True where RecNo() answers without counting: a table finds the number of the current
+    // record at once only once it has been counted whole.
     bool RecNoAtHand() const;
     // Has the reading go on between events where it was stopped or not begun (a table's count).
     void ReadOn();

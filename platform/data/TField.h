@@ -38,7 +38,6 @@ public:
     bool ReadOnly() const { return m_definition.readOnly; }
     int Index() const { return m_index; }
     TDataSet *DataSet() const { return m_dataSet; }
-    const engine::FieldDef &Definition() const { return m_definition; }
 
     bool IsNull() const;
     QVariant Value() const;

@@ -72,8 +72,10 @@ public:
     virtual void readOn() {}
     // Forgets what was counted where the data changed since (a refresh).
     virtual void refresh() {}
-    // The number of records before this one in the cursor's order.
+    // The number of records before this one in the cursor's order, and whether that is found
+    // without counting (a table's is once the table has been counted).
     virtual std::int64_t countBefore(const Record &record) = 0;
+    virtual bool countsBeforeAtOnce() const { return true; }
 
     // assigned[i] says whether values[i] was given; the others take the column's default.
     virtual Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) = 0;

@@ -55,7 +55,7 @@ void Session::setStartFailure(bool fail)
 {
     startFails() = fail;
     if (fail)
-        current().reset();
+        shutdownIfIdle();
 }
 
 void Session::shutdownIfIdle()

@@ -38,7 +38,8 @@ class Session
 public:
     // The session, started on first use. Throws StartError where the engine cannot start.
     static Session &instance();
-    // For tests: makes every start fail while set; ends a started session when set.
+    // For tests: makes every start fail while set; ends a started session when set, where nothing
+    // is attached to it (a table file still open keeps its session).
     static void setStartFailure(bool fail);
     // Ends the session once nothing is attached any more (tests start each case afresh).
     static void shutdownIfIdle();

@@ -36,9 +36,5 @@ std::string unquoteName(const std::string &token);
 std::vector<std::string> parameterNames(const std::string &sql);
 // True where the text holds nothing but blanks and comments.
 bool isBlankSql(const std::string &sql);
-// True where the text ends one or more whole statements: a semicolon outside strings, names and
-// comments ends the text's last statement, a trigger's body only with its END. The same decision
-// as SQLite's own, made without it. Text stops at a NUL byte.
-bool isCompleteStatement(const std::string &sql);
 
 } // namespace engine

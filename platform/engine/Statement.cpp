@@ -87,11 +87,6 @@ void Statement::reset()
     sqlite3_clear_bindings(handle());
 }
 
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(handle());
-}
-
 Value Statement::column(int index) const
 {
     Value value;
@@ -132,7 +127,7 @@ void Statement::readColumn(int index, Value &value) const
 
 void Statement::readRow(std::vector<Value> &values) const
 {
-    values.resize(std::size_t(columnCount()));
+    values.resize(std::size_t(sqlite3_column_count(handle())));
     for (int i = 0; i < int(values.size()); ++i)
         readColumn(i, values[std::size_t(i)]);
 }

@@ -29,7 +29,6 @@ public:
     // Steps once: true while a row is there. Throws EngineError on failure.
     bool step();
     void reset();
-    int columnCount() const;
     Value column(int index) const;
     // The same, into value, reusing its storage (a walk over many rows allocates nothing a row).
     void readColumn(int index, Value &value) const;

@@ -282,15 +282,22 @@ std::string TableFile::selectFrom() const
     return "SELECT " + joined(columns, ", ") + " FROM " + m_quotedTable;
 }
 
-// Finds one record: by rowid where the table has one, else by its primary key.
-std::string TableFile::matchClause(int firstParameter) const
+// What finds one record: the rowid where the table has one, else its primary key.
+std::vector<std::string> TableFile::matchColumns() const
 {
     if (!m_rowid.empty())
-        return m_rowid + " = ?" + std::to_string(firstParameter);
+        return {m_rowid};
+    std::vector<std::string> columns;
+    for (int index : m_primaryKey)
+        columns.push_back(quoteIdentifier(m_fields[std::size_t(index)].name));
+    return columns;
+}
+
+std::string TableFile::matchClause(int firstParameter) const
+{
     std::vector<std::string> tests;
-    for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
-        tests.push_back(quoteIdentifier(m_fields[std::size_t(m_primaryKey[i])].name) + " = ?"
-                        + std::to_string(firstParameter + int(i)));
+    for (const std::string &column : matchColumns())
+        tests.push_back(column + " = ?" + std::to_string(firstParameter + int(tests.size())));
     return joined(tests, " AND ");
 }
 
@@ -304,11 +311,16 @@ std::string TableFile::unchangedClause(int firstParameter) const
     return balancedAnd(tests, 0, tests.size());
 }
 
+// The values of matchColumns(): the record's rowid, else its primary key's fields as it holds
+// them (after an update, the new ones).
 std::vector<Value> TableFile::matchValues(const Record &record) const
 {
     if (!m_rowid.empty())
         return {record.key.back()};
-    return record.key;
+    std::vector<Value> key;
+    for (int index : m_primaryKey)
+        key.push_back(record.values[std::size_t(index)]);
+    return key;
 }
 
 Record TableFile::readRecord(const Statement &statement) const
@@ -587,12 +599,7 @@ Record TableFile::insert(const std::vector<Value> &values, const std::vector<boo
     }
     // The new row is found by what the insert itself returns: its rowid, else its key as stored
     // (a default or a conversion may have made it differ from what was typed).
-    std::vector<std::string> returned;
-    if (!m_rowid.empty())
-        returned.push_back(m_rowid);
-    else
-        for (int index : m_primaryKey)
-            returned.push_back(quoteIdentifier(m_fields[std::size_t(index)].name));
+    const std::vector<std::string> returned = matchColumns();
     const std::string sql = (columns.empty() ? "INSERT INTO " + m_quotedTable + " DEFAULT VALUES"
                                              : "INSERT INTO " + m_quotedTable + " (" + joined(columns, ", ")
                                                    + ") VALUES (" + joined(markers, ", ") + ")")
@@ -674,13 +681,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
     }
     if (sqlite3_changes(m_session.handle()) != 1)
         throwConflict(original);
-    std::vector<Value> key = matchValues(original);
-    if (m_rowid.empty()) {
-        key.clear();
-        for (int index : m_primaryKey)
-            key.push_back(values[std::size_t(index)]);
-    }
-    std::optional<Record> updated = fetchByKey(key);
+    std::optional<Record> updated = fetchByKey(matchValues(Record{original.key, values}));
     if (!updated)
         throw EngineError(RecordNotInsertedCode, "Der geänderte Datensatz ist nicht mehr zu finden; die Änderung "
                                                  "wurde nicht gespeichert");

@@ -61,6 +61,7 @@ public:
         return m_positions.complete() && m_positionsOf.writes == m_session.writesTo(m_schema);
     }
     bool canReachLast() override { return fetchedAll(); }
+    bool countsBeforeAtOnce() const override { return fetchedAll(); }
     bool reading() const override { return m_walkWanted && !m_positions.complete(); }
     bool readSlice(std::size_t rows) override;
     void stopReading() override;
@@ -80,6 +81,7 @@ private:
     void checkCurrent() const;
     std::optional<Record> fetch(Statement &statement, const std::vector<Value> &parameters);
     std::optional<Record> fetchByKey(const std::vector<Value> &key);
+    std::vector<std::string> matchColumns() const;
     std::string matchClause(int firstParameter) const;
     std::string unchangedClause(int firstParameter) const;
     std::vector<Value> matchValues(const Record &record) const;

@@ -229,22 +229,12 @@ void Loader::font(QWidget *widget, const QJsonValue &value)
 {
     if (!value.isObject())
         fail(QStringLiteral("'%1.Font' ist kein Objekt").arg(name(widget)));
-    QFont font = widget->font();
     QPalette palette = widget->palette();
-    const QJsonObject settings = value.toObject();
-    for (auto it = settings.begin(); it != settings.end(); ++it) {
-        if (it.key() == QLatin1String("Name") && it.value().isString()) {
-            font.setFamilies({it.value().toString()});
-        } else if (it.key() == QLatin1String("Height") && it.value().isDouble() && it.value().toInt() > 0) {
-            font.setPixelSize(it.value().toInt());
-        } else if (it.key() == QLatin1String("Color") && colourNames().contains(it.value().toString())) {
-            palette.setColor(QPalette::WindowText, toQColor(colourNames().value(it.value().toString())));
-            palette.setColor(QPalette::Text, toQColor(colourNames().value(it.value().toString())));
-        } else {
-            fail(QStringLiteral("Ungültige Schriftangabe '%1' bei '%2'").arg(it.key(), name(widget)));
-        }
+    try {
+        widget->setFont(FormLoader::font(widget->font(), value.toObject().toVariantMap(), name(widget), &palette));
+    } catch (const ESettingsError &error) {
+        fail(error.Message());
     }
-    widget->setFont(font);
     widget->setPalette(palette);
 }
 
@@ -343,14 +333,29 @@ void Loader::appendTabChain(QWidget *parent, std::vector<QWidget *> &chain) cons
 
 } // namespace
 
+QFont FormLoader::font(QFont font, const QVariantMap &settings, const QString &owner, QPalette *palette)
+{
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        const QVariant &value = it.value();
+        const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int
+                            || value.typeId() == QMetaType::LongLong;
+        if (it.key() == QLatin1String("Name") && value.typeId() == QMetaType::QString) {
+            font.setFamilies({value.toString()});
+        } else if (it.key() == QLatin1String("Height") && number && value.toInt() > 0) {
+            font.setPixelSize(value.toInt());
+        } else if (it.key() == QLatin1String("Color") && palette && colourNames().contains(value.toString())) {
+            palette->setColor(QPalette::WindowText, toQColor(colourNames().value(value.toString())));
+            palette->setColor(QPalette::Text, toQColor(colourNames().value(value.toString())));
+        } else {
+            throw ESettingsError(QStringLiteral("Ungültige Schriftangabe '%1' bei '%2'").arg(it.key(), owner));
+        }
+    }
+    return font;
+}
+
 void FormLoader::registerKind(const QString &kind, Factory factory)
 {
     kinds()[kind] = std::move(factory);
-}
-
-bool FormLoader::hasKind(const QString &kind)
-{
-    return kinds().count(kind) != 0;
 }
 
 void FormLoader::load(TForm *form, const QString &resourcePath)

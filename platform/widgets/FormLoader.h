@@ -8,8 +8,11 @@
 
 #include "Exceptions.h"
 
+#include <QFont>
 #include <QJsonObject>
+#include <QPalette>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -30,7 +33,10 @@ namespace FormLoader {
 using Factory = std::function<QObject *(QWidget *parentWidget, TForm *owner)>;
 
 void registerKind(const QString &kind, Factory factory);
-bool hasKind(const QString &kind);
+
+// A font setting (Name, Height in pixels, and Color where palette is given) over font; throws
+// ESettingsError naming owner for anything else.
+QFont font(QFont font, const QVariantMap &settings, const QString &owner, QPalette *palette = nullptr);
 
 // Loads the settings at resourcePath (":/forms/<unit>.json") into form.
 void load(TForm *form, const QString &resourcePath);

@@ -15,10 +15,11 @@ constexpr TColor clWhite = 0xFFFFFF;
 // What a canvas returns for a pixel outside its surface.
 constexpr TColor clInvalid = 0xFFFFFFFF;
 
-constexpr std::uint8_t GetRValue(TColor color) { return color & 0xFF; }
-constexpr std::uint8_t GetGValue(TColor color) { return (color >> 8) & 0xFF; }
-constexpr std::uint8_t GetBValue(TColor color) { return (color >> 16) & 0xFF; }
-constexpr TColor RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+// Not the Windows names of these (macros there, where <windows.h> is included).
+constexpr std::uint8_t redOf(TColor color) { return color & 0xFF; }
+constexpr std::uint8_t greenOf(TColor color) { return (color >> 8) & 0xFF; }
+constexpr std::uint8_t blueOf(TColor color) { return (color >> 16) & 0xFF; }
+constexpr TColor colorOf(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }

@@ -116,7 +116,8 @@ void TApplication::HandleException(std::exception_ptr error)
     } catch (const Exception &e) {
         ShowException(e.Message());
     } catch (const std::exception &e) {
-        ShowException(QString::fromLocal8Bit(e.what()));
+        // Our own messages, and the engine's, are UTF-8 whatever the locale.
+        ShowException(QString::fromUtf8(e.what()));
     } catch (...) {
         ShowException(QStringLiteral("Unbekannter Fehler"));
     }
@@ -124,10 +125,10 @@ void TApplication::HandleException(std::exception_ptr error)
 
 void TApplication::ShowException(const QString &message)
 {
-    MessageBox({message + QLatin1Char('.'), m_title, QMessageBox::Critical, {QStringLiteral("OK")}});
+    MessageDialog({message + QLatin1Char('.'), m_title, QMessageBox::Critical, {QStringLiteral("OK")}});
 }
 
-int TApplication::MessageBox(const TMessageBoxRequest &request)
+int TApplication::MessageDialog(const TMessageBoxRequest &request)
 {
     Q_ASSERT(!request.Buttons.isEmpty());
     if (m_messageBoxHook)

@@ -67,7 +67,7 @@ public:
 
     // Shows a modal box and returns the index of the button pressed, or the last button's index
     // when the box was closed without one. Every box of the platform goes through here.
-    int MessageBox(const TMessageBoxRequest &request);
+    int MessageDialog(const TMessageBoxRequest &request);
 
     // Answers boxes in place of a person, for tests: gets each request instead of a box.
     using MessageBoxHook = std::function<int(const TMessageBoxRequest &)>;

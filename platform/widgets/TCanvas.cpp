@@ -19,7 +19,7 @@ void TCanvas::FillRect(int x1, int y1, int x2, int y2, TColor color)
     y2 = std::min(y2, m_height);
     if (x1 >= x2 || y1 >= y2)
         return;
-    const QRgb rgb = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+    const QRgb rgb = qRgb(redOf(color), greenOf(color), blueOf(color));
     for (int y = y1; y < y2; ++y) {
         QRgb *line = &m_pixels[std::size_t(y) * std::size_t(m_width)];
         std::fill(line + x1, line + x2, rgb);
@@ -50,7 +50,7 @@ void TCanvas::Resize(int width, int height, TColor background)
     height = std::max(height, 0);
     if (width == m_width && height == m_height)
         return;
-    const QRgb fill = qRgb(GetRValue(background), GetGValue(background), GetBValue(background));
+    const QRgb fill = qRgb(redOf(background), greenOf(background), blueOf(background));
     std::vector<QRgb> pixels(std::size_t(width) * std::size_t(height), fill);
     const int keptWidth = std::min(width, m_width);
     for (int y = 0; y < std::min(height, m_height); ++y) {
@@ -72,10 +72,10 @@ QImage TCanvas::View() const
 
 QColor toQColor(TColor color)
 {
-    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+    return QColor(redOf(color), greenOf(color), blueOf(color));
 }
 
 TColor fromQColor(const QColor &color)
 {
-    return RGB(std::uint8_t(color.red()), std::uint8_t(color.green()), std::uint8_t(color.blue()));
+    return colorOf(std::uint8_t(color.red()), std::uint8_t(color.green()), std::uint8_t(color.blue()));
 }

@@ -46,7 +46,7 @@ public:
         if (!contains(x, y))
             return clInvalid;
         const QRgb rgb = m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
-        return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
+        return colorOf(qRed(rgb), qGreen(rgb), qBlue(rgb));
     }
 
     void SetPixel(int x, int y, TColor color)
@@ -54,7 +54,7 @@ public:
         if (!contains(x, y))
             return;
         m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] =
-            qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+            qRgb(redOf(color), greenOf(color), blueOf(color));
         changed();
     }
 

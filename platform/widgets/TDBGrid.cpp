@@ -302,16 +302,7 @@ QVariantMap TDBGrid::TitleFont() const
 
 void TDBGrid::SetTitleFont(const QVariantMap &settings)
 {
-    QFont font = horizontalHeader()->font();
-    for (auto it = settings.begin(); it != settings.end(); ++it) {
-        if (it.key() == QLatin1String("Name"))
-            font.setFamilies({it.value().toString()});
-        else if (it.key() == QLatin1String("Height"))
-            font.setPixelSize(it.value().toInt());
-        else
-            throw ESettingsError(QStringLiteral("Ungültige Schriftangabe '%1' bei '%2'").arg(it.key(), objectName()));
-    }
-    horizontalHeader()->setFont(font);
+    horizontalHeader()->setFont(FormLoader::font(horizontalHeader()->font(), settings, objectName()));
 }
 
 void TDBGrid::showEvent(QShowEvent *event)

@@ -183,7 +183,7 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
         case nbLast: dataSet->Last(); break;
         case nbInsert: dataSet->Insert(); break;
         case nbDelete:
-            if (Application->MessageBox({QStringLiteral("Datensatz löschen?"), QStringLiteral("Bestätigen"),
+            if (Application->MessageDialog({QStringLiteral("Datensatz löschen?"), QStringLiteral("Bestätigen"),
                                          QMessageBox::Question,
                                          {QStringLiteral("OK"), QStringLiteral("Abbrechen")}})
                 == 0)

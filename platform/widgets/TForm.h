@@ -34,7 +34,6 @@ public:
     // unitName names the stored settings, ":/forms/<unitName>.json".
     explicit TForm(const QString &unitName);
 
-    const QString &UnitName() const { return m_unitName; }
     QString SettingsPath() const;
 
     QString Caption() const { return windowTitle(); }

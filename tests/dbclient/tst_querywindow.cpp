@@ -397,6 +397,9 @@ private slots:
         showQueryWindow();
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        // At once, from a count and a window of the same snapshot, while the reading goes on.
+        QCOMPARE(grid->currentIndex().row(), 200035);
+        QVERIFY(Form4->Query1->Reading());
         QTRY_VERIFY(!Form4->Query1->Reading());
         QCOMPARE(grid->model()->rowCount(), 200036);
         QTRY_COMPARE(grid->currentIndex().row(), 200035);

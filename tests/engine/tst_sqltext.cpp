@@ -1,10 +1,8 @@
-// The SQL tokenizer: tokens that give back the text exactly, the parameter names outside strings,
-// names and comments, and the complete-statement decision, which must agree with SQLite's.
+// The SQL tokenizer: tokens that give back the text exactly, and the parameter names outside
+// strings, names and comments.
 #include "SqlText.h"
 
 #include <QTest>
-
-#include <sqlite3.h>
 
 using namespace engine;
 
@@ -58,41 +56,6 @@ private slots:
         const std::vector<std::string> names =
             parameterNames("SELECT ':a', \"b:c\", [:d] -- :e\n FROM x WHERE y = :von AND z = :bis OR w = :von /* :f */");
         QCOMPARE(names, (std::vector<std::string>{"von", "bis"}));
-    }
-
-    void completeLikeSqlite_data()
-    {
-        QTest::addColumn<QString>("sql");
-        const char *const cases[] = {
-            "",
-            "SELECT 1",
-            "SELECT 1;",
-            "SELECT 1; ",
-            "SELECT ';'",
-            "SELECT ';';",
-            "SELECT 1; -- Kommentar",
-            "SELECT 1; /* offen",
-            "SELECT [a;b];",
-            "SELECT \"a;\";",
-            "CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END;",
-            "CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1;",
-            "CREATE TEMP TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END ;",
-            "EXPLAIN CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END;",
-            "CREATE TABLE end (x);",
-            "SELECT 2end;",
-            ";",
-            "  ;  ",
-            "SELECT 'it''s';",
-        };
-        for (const char *sql : cases)
-            QTest::newRow(sql) << QString::fromLatin1(sql);
-    }
-
-    void completeLikeSqlite()
-    {
-        QFETCH(QString, sql);
-        const QByteArray text = sql.toUtf8();
-        QCOMPARE(isCompleteStatement(text.toStdString()), sqlite3_complete(text.constData()) != 0);
     }
 };
 

@@ -304,6 +304,25 @@ private slots:
         QCOMPARE(table.seek(150000)->values[0].integer, 150005);
     }
 
+    // An engine that fails to start fails the next open, and leaves a table file that is open
+    // still working on its session.
+    void startFailureLeavesOpenTablesAlone()
+    {
+        TableFixture fixture;
+        fixture.makePersons(QStringLiteral("d"));
+        TableFile table(fixture.path("d").toStdString(), "namen.db");
+        Session::setStartFailure(true);
+        bool refused = false;
+        try {
+            TableFile other(fixture.path("d").toStdString(), "namen.db");
+        } catch (const StartError &) {
+            refused = true;
+        }
+        Session::setStartFailure(false);
+        QVERIFY(refused);
+        QCOMPARE(text(table.last()->values[1]), QStringLiteral("Clara"));
+    }
+
     // An insert that the table drops (a conflict clause, a trigger) is an error, not another
     // record; a key that the table makes itself (a default) still finds the new record.
     void insertsAreFoundOrRefused_data()

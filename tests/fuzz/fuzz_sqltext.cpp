@@ -127,9 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (joined != sql)
         __builtin_trap();
 
-    if (engine::isCompleteStatement(sql) != (sqlite3_complete(sql.c_str()) != 0))
-        __builtin_trap();
-
     engine::Session &session = engine::Session::instance();
     std::vector<std::string> attached;
     try {

@@ -100,7 +100,7 @@ private slots:
         box->Canvas->Brush.Color = clWhite;
         box->Canvas->Pen.Color = clRed;
         box->Canvas->Rectangle(0, 0, 100, 80);
-        box->Canvas->Pixels(50, 40) = RGB(1, 2, 3);
+        box->Canvas->Pixels(50, 40) = colorOf(1, 2, 3);
         box->repaint();
         QCOMPARE(shown(*box), box->Canvas->Image());
 
@@ -112,7 +112,7 @@ private slots:
         box->resize(120, 60);
         QCOMPARE(box->Canvas->Width(), 120);
         QCOMPARE(box->Canvas->Height(), 60);
-        QCOMPARE(box->Canvas->Pixels(50, 40), RGB(1, 2, 3));
+        QCOMPARE(box->Canvas->Pixels(50, 40), colorOf(1, 2, 3));
         QCOMPARE(box->Canvas->Pixels(0, 59), clRed);
         QCOMPARE(box->Canvas->Pixels(110, 10), fromQColor(box->palette().color(QPalette::Window)));
         QCOMPARE(shown(*box), box->Canvas->Image());
