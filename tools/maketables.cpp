@@ -2,7 +2,7 @@
 //   maketables                 namen.db and WOERTER.DB in their directories on drive C:
 //   maketables --rows N DIR    DIR/namen.db with N persons, for benchmarks
 //   maketables --help | --version
-#include "EngineError.h"
+#include "DBErrors.h"
 #include "Paths.h"
 #include "SampleTables.h"
 
@@ -59,25 +59,31 @@ int main(int argc, char *argv[])
         return 0;
     }
     try {
-        if (argc == 4 && std::string(argv[1]) == "--rows") {
-            const long long rows = std::atoll(argv[2]);
-            if (rows <= 0) {
-                std::fprintf(stderr, "maketables: --rows braucht eine Anzahl größer als 0\n%s", Usage);
+        // Through the data layer, whose errors say in German what went wrong.
+        return engineCall([&] {
+            if (argc == 4 && std::string(argv[1]) == "--rows") {
+                const long long rows = std::atoll(argv[2]);
+                if (rows <= 0) {
+                    std::fprintf(stderr, "maketables: --rows braucht eine Anzahl größer als 0\n%s", Usage);
+                    return 2;
+                }
+                fs::create_directories(argv[3]);
+                const fs::path file = fs::path(argv[3]) / "namen.db";
+                sampletables::makeLargePersons(file.string(), rows);
+                std::printf("%s: %lld Personen angelegt\n", file.string().c_str(), rows);
+                return 0;
+            }
+            if (argc != 1) {
+                std::fputs(Usage, stderr);
                 return 2;
             }
-            fs::create_directories(argv[3]);
-            const fs::path file = fs::path(argv[3]) / "namen.db";
-            sampletables::makeLargePersons(file.string(), rows);
-            std::printf("%s: %lld Personen angelegt\n", file.string().c_str(), rows);
+            ensure("c:\\quenbrix\\kelmor\\database", "namen.db", sampletables::makePersons);
+            ensure("c:\\quenbrix\\kelmor\\tarvelon", "WOERTER.DB", sampletables::makeWords);
             return 0;
-        }
-        if (argc != 1) {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
-        ensure("c:\\quenbrix\\kelmor\\database", "namen.db", sampletables::makePersons);
-        ensure("c:\\quenbrix\\kelmor\\tarvelon", "WOERTER.DB", sampletables::makeWords);
-        return 0;
+        });
+    } catch (const Exception &error) {
+        std::fprintf(stderr, "maketables: %s\n", error.Message().toLocal8Bit().constData());
+        return 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "maketables: %s\n", error.what());
         return 1;

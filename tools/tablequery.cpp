@@ -104,8 +104,8 @@ int main(int argc, char *argv[])
             for (int i = 0; i < query.FieldCount(); ++i) {
                 if (i)
                     line += ',';
-                const engine::Value &value = query.FieldValue(i);
-                writeCsv(line, value.toText(), value.isNull());
+                const TField *field = query.Fields(i);
+                writeCsv(line, field->AsBytes().toStdString(), field->IsNull());
             }
             writeLine(line);
         }

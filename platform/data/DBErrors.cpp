@@ -1,7 +1,8 @@
-// Translation of the engine's exceptions into the data layer's.
+// Translation of the engine's exceptions into the data layer's, with the German texts of the
+// engine's problems.
 #include "DBErrors.h"
 
-#include "EngineError.h"
+#include "ProblemText.h"
 
 #include <QRegularExpression>
 
@@ -57,16 +58,110 @@ QString readable(const QString &message)
 
 } // namespace
 
+QString problemText(engine::Problem problem, const QStringList &args)
+{
+    using engine::Problem;
+    const char *text = "%1";
+    switch (problem) {
+    case Problem::Sqlite: return readable(args.value(0));
+    case Problem::DirectoryMissing: text = "Das Verzeichnis '%1' existiert nicht"; break;
+    case Problem::TableMissing: text = "Die Tabelle '%1' existiert nicht im Verzeichnis '%2'"; break;
+    case Problem::TableFileMissing: text = "Die Tabellendatei '%1' existiert nicht"; break;
+    case Problem::DriveNotMapped: text = "Das Laufwerk %1: ist keinem Verzeichnis zugeordnet"; break;
+    case Problem::Utf16File:
+        text = "Die Tabellendatei '%1' speichert ihre Texte in UTF-16; gelesen werden nur Tabellendateien in UTF-8 "
+               "(eine Kopie in UTF-8 macht jedes SQLite-Werkzeug)";
+        break;
+    case Problem::NoTableInFile: text = "Die Datei '%1' enthält keine Tabelle"; break;
+    case Problem::SeveralTables: text = "Die Datei '%1' enthält mehrere Tabellen und keine namens '%2'"; break;
+    case Problem::NoFields: text = "Die Tabelle '%1' hat keine Felder"; break;
+    case Problem::NoKey: text = "Die Tabelle '%1' hat weder Rowid noch Primärschlüssel"; break;
+    case Problem::FileReplaced:
+        text = "Die Tabellendatei '%1' wurde ersetzt oder gelöscht, während sie geöffnet war; Aktualisieren öffnet "
+               "sie neu";
+        break;
+    case Problem::RecordDropped:
+        text = "Der Datensatz wurde nicht eingefügt: die Tabelle hat ihn verworfen (eine Regel der Tabelle ignoriert "
+               "ihn)";
+        break;
+    case Problem::RecordMultiplied: text = "Der Datensatz wurde nicht eingefügt: mehr als eine Zeile wäre entstanden"; break;
+    case Problem::InsertedRecordLost:
+        text = "Der eingefügte Datensatz ist nicht mehr zu finden; er wurde nicht gespeichert";
+        break;
+    case Problem::UpdatedRecordLost:
+        text = "Der geänderte Datensatz ist nicht mehr zu finden; die Änderung wurde nicht gespeichert";
+        break;
+    case Problem::RecordChanged:
+        text = "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben";
+        break;
+    case Problem::RecordDeleted: text = "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht"; break;
+    case Problem::FieldReadOnly: text = "Das Feld '%1' kann nicht geändert werden"; break;
+    case Problem::NotAnInteger: text = "Kein ganzzahliger Wert für das Feld '%1'"; break;
+    case Problem::OutOfRange: text = "%1 ist kein gültiger Wert für das Feld '%2'. Der erlaubte Bereich ist %3 bis %4"; break;
+    case Problem::NotANumber: text = "Kein Zahlenwert für das Feld '%1'"; break;
+    case Problem::NotText: text = "Kein Text für das Feld '%1'"; break;
+    case Problem::TextTooLong: text = "Der Text ist zu lang für das Feld '%1' (höchstens %2 Zeichen)"; break;
+    case Problem::NotADateOrTime: text = "'%1' ist kein gültiges Datum oder keine gültige Zeit für das Feld '%2'"; break;
+    case Problem::NotBinary: text = "Keine Binärdaten für das Feld '%1'"; break;
+    case Problem::EmptyStatement: text = "Die SQL-Anweisung ist leer"; break;
+    case Problem::SeveralStatements: text = "Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden"; break;
+    case Problem::ParameterWithoutValue:
+        text = "Der Parameter '%1' hat keinen Wert; Werte erhalten nur Parameter der Form :name";
+        break;
+    case Problem::ResultReadOnly: text = "Die Ergebnismenge einer Abfrage kann nicht geändert werden"; break;
+    case Problem::ResultTooLarge: text = "Das Abfrageergebnis passt nicht in den temporären Speicher"; break;
+    case Problem::ResultUnreadable:
+        text = "Das Abfrageergebnis kann nicht aus dem temporären Speicher gelesen werden";
+        break;
+    case Problem::FileExists: text = "Die Datei '%1' gibt es schon"; break;
+    case Problem::FileNotMade: text = "Die Datei '%1' kann nicht angelegt werden: %2"; break;
+    case Problem::TableFileNotMade: text = "Die Tabellendatei '%1' kann nicht angelegt werden"; break;
+    case Problem::AttachRefused:
+        text = "Dateien werden beim Nennen in der Anweisung angebunden; ATTACH und DETACH sind hier nicht erlaubt";
+        break;
+    case Problem::TransactionRefused:
+        text = "Jede Anweisung wird sofort festgeschrieben; Transaktionen und Sicherungspunkte sind hier nicht erlaubt";
+        break;
+    case Problem::PragmaRefused: text = "Das PRAGMA '%1' ist hier nicht erlaubt"; break;
+    case Problem::DropTableRefused:
+        text = "Die Tabelle '%1' einer Tabellendatei kann hier nicht gelöscht werden; löschen Sie die Datei";
+        break;
+    case Problem::TemporaryObjectRefused:
+        text = "Temporäre und virtuelle Objekte sind hier nicht erlaubt; eine neue Tabelle wird mit "
+               "CREATE TABLE \"name.db\" als Tabellendatei angelegt";
+        break;
+    case Problem::ObjectOutsideFileRefused:
+        text = "Objekte außerhalb einer Tabellendatei sind hier nicht erlaubt; eine neue Tabelle wird mit "
+               "CREATE TABLE \"name.db\" als Tabellendatei angelegt";
+        break;
+    case Problem::VacuumRefused: text = "VACUUM ist hier nicht erlaubt; eine Tabellendatei verdichtet jedes SQLite-Werkzeug"; break;
+    case Problem::RenameRefused:
+        text = "Die Tabelle einer Tabellendatei trägt den Namen der Datei und kann hier nicht umbenannt werden";
+        break;
+    }
+    QString rendered = QString::fromUtf8(text);
+    // One pass over all markers, so that an argument holding "%2" stays as it is.
+    switch (args.size()) {
+    case 0: return rendered;
+    case 1: return rendered.arg(args[0]);
+    case 2: return rendered.arg(args[0], args[1]);
+    case 3: return rendered.arg(args[0], args[1], args[2]);
+    default: return rendered.arg(args[0], args[1], args[2], args[3]);
+    }
+}
+
 void rethrowEngineError()
 {
     try {
         throw;
     } catch (const engine::EngineError &error) {
-        throw EDBEngineError(error.code(), readable(QString::fromStdString(error.what())),
-                             QString::fromStdString(error.statement()));
-    } catch (const engine::StartError &error) {
+        QStringList args;
+        for (const std::string &arg : error.args())
+            args << QString::fromStdString(arg);
+        throw EDBEngineError(error.code(), problemText(error.problem(), args), QString::fromStdString(error.statement()));
+    } catch (const engine::StartError &) {
         // Not an engine error: the engine never ran.
-        throw EDatabaseError(QString::fromStdString(error.what()));
+        throw EDatabaseError(QStringLiteral("Die Datenbank-Engine konnte nicht gestartet werden"));
     } catch (const std::bad_alloc &) {
         throw EDatabaseError(QStringLiteral("Nicht genügend Speicher"));
     }

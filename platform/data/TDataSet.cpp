@@ -1,9 +1,12 @@
 // TDataSet: states, navigation by key, editing and the notifications of its record sources.
 #include "TDataSet.h"
 
+#include "Cursor.h"
 #include "DBErrors.h"
+#include "ProblemText.h"
 #include "Exceptions.h"
 #include "TDataSource.h"
+#include "Values.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,8 +25,25 @@ const engine::Value &nullValue()
 
 } // namespace
 
+struct TDataSet::Current
+{
+    std::optional<engine::Record> record;
+    std::vector<engine::Value> buffer;
+};
+
+std::optional<engine::Record> &TDataSet::record() const
+{
+    return m_current->record;
+}
+
+std::vector<engine::Value> &TDataSet::buffer() const
+{
+    return m_current->buffer;
+}
+
 TDataSet::TDataSet(QObject *parent)
     : QObject(parent)
+    , m_current(std::make_unique<Current>())
 {
     m_reader.setInterval(0);
     connect(&m_reader, &QTimer::timeout, this, [this] { ReadSlice(); });
@@ -58,11 +78,11 @@ void TDataSet::Open()
     const std::vector<engine::FieldDef> &definitions = m_cursor->fields();
     for (std::size_t i = 0; i < definitions.size(); ++i)
         m_fields.push_back(std::make_unique<TField>(this, int(i), definitions[i]));
-    m_record = std::move(first);
-    m_recNo = m_record ? 1 : -1;
+    record() = std::move(first);
+    m_recNo = record() ? 1 : -1;
     m_recordCount = -1;
     m_bof = true;
-    m_eof = !m_record;
+    m_eof = !record();
     m_modified = false;
     m_state = dsBrowse;
     StartReading();
@@ -76,8 +96,8 @@ void TDataSet::Close()
         return;
     m_reader.stop();
     m_state = dsInactive;
-    m_record.reset();
-    m_buffer.clear();
+    record().reset();
+    buffer().clear();
     m_modified = false;
     m_bof = m_eof = true;
     m_recNo = m_recordCount = -1;
@@ -89,7 +109,7 @@ void TDataSet::Close()
 
 bool TDataSet::IsEmpty() const
 {
-    return !m_record && m_state != dsInsert;
+    return !record() && m_state != dsInsert;
 }
 
 bool TDataSet::CanModify() const
@@ -174,9 +194,9 @@ void TDataSet::CheckBrowseMode()
         Cancel();
 }
 
-void TDataSet::Move(std::optional<engine::Record> record)
+void TDataSet::Move(std::optional<engine::Record> moved)
 {
-    m_record = std::move(record);
+    record() = std::move(moved);
     DataEvent(TDataEvent::DataSetChanged);
 }
 
@@ -237,8 +257,8 @@ int TDataSet::MoveBy(int distance)
             DataEvent(TDataEvent::DataSetChanged);
     };
     try {
-        while (m_record && moved != distance) {
-            if (!engineCall([&] { return cursor().step(*m_record, direction); }))
+        while (record() && moved != distance) {
+            if (!engineCall([&] { return cursor().step(*record(), direction); }))
                 break;
             moved += direction;
         }
@@ -256,7 +276,7 @@ void TDataSet::Insert()
 {
     CheckBrowseMode();
     CheckCanModify();
-    m_buffer.assign(m_fields.size(), engine::Value::null());
+    buffer().assign(m_fields.size(), engine::Value::null());
     m_assigned.assign(m_fields.size(), false);
     SetState(dsInsert);
     DataEvent(TDataEvent::DataSetChanged);
@@ -267,12 +287,12 @@ void TDataSet::Edit()
     CheckActive();
     if (m_state == dsEdit || m_state == dsInsert)
         return;
-    if (!m_record) {
+    if (!record()) {
         Insert();
         return;
     }
     CheckCanModify();
-    m_buffer = m_record->values;
+    buffer() = record()->values;
     SetState(dsEdit);
 }
 
@@ -284,18 +304,18 @@ void TDataSet::Post()
     UpdateRecord();
     for (const auto &field : m_fields) {
         const bool given = m_state == dsEdit || m_assigned[std::size_t(field->Index())];
-        if (field->Required() && given && m_buffer[std::size_t(field->Index())].isNull())
+        if (field->Required() && given && buffer()[std::size_t(field->Index())].isNull())
             throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(field->FieldName()));
     }
     if (m_state == dsEdit) {
-        m_record = engineCall([&] { return cursor().update(*m_record, m_buffer); });
+        record() = engineCall([&] { return cursor().update(*record(), buffer()); });
     } else {
-        m_record = engineCall([&] { return cursor().insert(m_buffer, m_assigned); });
+        record() = engineCall([&] { return cursor().insert(buffer(), m_assigned); });
         m_bof = m_eof = false;
         m_recNo = -1;
     }
     m_recordCount = -1;
-    m_buffer.clear();
+    buffer().clear();
     SetState(dsBrowse);
     DataEvent(TDataEvent::DataSetChanged);
 }
@@ -304,7 +324,7 @@ void TDataSet::Cancel()
 {
     if (m_state != dsEdit && m_state != dsInsert)
         return;
-    m_buffer.clear();
+    buffer().clear();
     SetState(dsBrowse);
     DataEvent(TDataEvent::DataSetChanged);
 }
@@ -316,12 +336,12 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    if (!m_record)
+    if (!record())
         throw EDatabaseError(QStringLiteral("Diese Operation ist bei einer leeren Datenmenge nicht möglich"));
     CheckCanModify();
     if (m_state == dsEdit)
         Cancel();
-    const engine::Record deleted = *m_record;
+    const engine::Record deleted = *record();
     engineCall([&] { cursor().remove(deleted); });
     m_recordCount = -1;
     std::optional<engine::Record> next = engineCall([&] { return cursor().next(deleted); });
@@ -342,7 +362,7 @@ void TDataSet::Refresh()
     m_recordCount = -1;
     if (m_cursor->stale()) {
         // The file was replaced on disk: the data set opens it anew and finds its record there.
-        const std::optional<engine::Record> current = m_record;
+        const std::optional<engine::Record> current = record();
         Close();
         Open();
         std::optional<engine::Record> again =
@@ -355,42 +375,42 @@ void TDataSet::Refresh()
         return;
     }
     engineCall([&] { cursor().refresh(); });
-    if (!m_record) {
+    if (!record()) {
         First();
         return;
     }
-    const engine::Record current = *m_record;
-    std::optional<engine::Record> record = engineCall([&] { return cursor().reread(current); });
-    if (!record) {
+    const engine::Record current = *record();
+    std::optional<engine::Record> found = engineCall([&] { return cursor().reread(current); });
+    if (!found) {
         m_recNo = -1;
-        record = engineCall([&] { return cursor().next(current); });
-        if (!record) {
-            record = engineCall([&] { return cursor().prior(current); });
+        found = engineCall([&] { return cursor().next(current); });
+        if (!found) {
+            found = engineCall([&] { return cursor().prior(current); });
             m_eof = true;
         }
-        m_bof = !record;
+        m_bof = !found;
     }
-    Move(std::move(record));
+    Move(std::move(found));
 }
 
 qint64 TDataSet::RecNo() const
 {
-    if (!Active() || !m_record || m_state == dsInsert)
+    if (!Active() || !record() || m_state == dsInsert)
         return -1;
     if (m_recNo < 0)
-        m_recNo = engineCall([&] { return cursor().countBefore(*m_record); }) + 1;
+        m_recNo = engineCall([&] { return cursor().countBefore(*record()); }) + 1;
     return m_recNo;
 }
 
 void TDataSet::SetRecNo(qint64 recNo)
 {
     CheckBrowseMode();
-    std::optional<engine::Record> record = engineCall([&] { return cursor().seek(recNo); });
-    if (!record)
+    std::optional<engine::Record> found = engineCall([&] { return cursor().seek(recNo); });
+    if (!found)
         return;
     m_bof = m_eof = false;
     m_recNo = recNo;
-    Move(std::move(record));
+    Move(std::move(found));
 }
 
 qint64 TDataSet::RecordCount() const
@@ -402,16 +422,23 @@ qint64 TDataSet::RecordCount() const
     return m_recordCount;
 }
 
-std::optional<std::vector<engine::Value>> TDataSet::PeekRecord(qint64 recNo) const
+std::optional<QVariantList> TDataSet::PeekRecord(qint64 recNo) const
 {
     if (!Active())
         return std::nullopt;
+    auto variants = [](const std::vector<engine::Value> &values) {
+        QVariantList list;
+        list.reserve(qsizetype(values.size()));
+        for (const engine::Value &value : values)
+            list << toVariant(value);
+        return list;
+    };
     if (m_state == dsEdit && recNo == RecNo())
-        return m_buffer;
-    std::optional<engine::Record> record = engineCall([&] { return m_cursor->seek(recNo); });
-    if (!record)
+        return variants(buffer());
+    const std::optional<engine::Record> found = engineCall([&] { return m_cursor->seek(recNo); });
+    if (!found)
         return std::nullopt;
-    return std::move(record->values);
+    return variants(found->values);
 }
 
 qint64 TDataSet::FetchedRecordCount() const
@@ -441,7 +468,7 @@ void TDataSet::StopReading()
 
 bool TDataSet::RecNoAtHand() const
 {
-    return !Active() || !m_record || m_state == dsInsert || m_recNo >= 0 || m_cursor->countsBeforeAtOnce();
+    return !Active() || !record() || m_state == dsInsert || m_recNo >= 0 || m_cursor->countsBeforeAtOnce();
 }
 
 void TDataSet::ReadOn()
@@ -500,10 +527,10 @@ void TDataSet::FetchRecords(qint64 upTo)
 const engine::Value &TDataSet::FieldValue(int index) const
 {
     if (m_state == dsEdit || m_state == dsInsert)
-        return m_buffer[std::size_t(index)];
-    if (!m_record)
+        return buffer()[std::size_t(index)];
+    if (!record())
         return nullValue();
-    return m_record->values[std::size_t(index)];
+    return record()->values[std::size_t(index)];
 }
 
 void TDataSet::CheckFieldAssignment(const TField *field) const
@@ -511,14 +538,14 @@ void TDataSet::CheckFieldAssignment(const TField *field) const
     if (m_state != dsEdit && m_state != dsInsert)
         throw EDatabaseError(QStringLiteral("Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
     if (field->ReadOnly())
-        throw EDatabaseError(QStringLiteral("Das Feld '%1' kann nicht geändert werden").arg(field->FieldName()));
+        throw EDatabaseError(problemText(engine::Problem::FieldReadOnly, {field->FieldName()}));
 }
 
 void TDataSet::SetFieldValue(int index, const engine::Value &value)
 {
     TField *field = Fields(index);
     CheckFieldAssignment(field);
-    m_buffer[std::size_t(index)] = value;
+    buffer()[std::size_t(index)] = value;
     if (m_state == dsInsert)
         m_assigned[std::size_t(index)] = true;
     const bool wasModified = m_modified;

@@ -4,7 +4,6 @@
 // it moves to is found by key from where it is.
 #pragma once
 
-#include "Cursor.h"
 #include "TField.h"
 
 #include <QList>
@@ -17,6 +16,12 @@
 #include <vector>
 
 class TDataSource;
+
+namespace engine {
+class Cursor;
+struct Record;
+struct Value;
+} // namespace engine
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -99,13 +104,11 @@ public:
     // cannot be counted in a moment while it is read).
     bool CanReachLast() const;
 
-    // The values of record recNo (from 1) without moving to it, as a grid shows them; the record
-    // being edited shows its edits.
-    std::optional<std::vector<engine::Value>> PeekRecord(qint64 recNo) const;
+    // The values of record recNo (from 1) without moving to it, as a grid shows them (as
+    // TField::Value gives them); the record being edited shows its edits.
+    std::optional<QVariantList> PeekRecord(qint64 recNo) const;
 
     // For fields and data-bound controls.
-    const engine::Value &FieldValue(int index) const;
-    void SetFieldValue(int index, const engine::Value &value);
     void CheckFieldAssignment(const TField *field) const;
     // Asks every bound control to put pending input into its field (may throw).
     void UpdateRecord();
@@ -122,6 +125,9 @@ protected:
 
 private:
     friend class TDataSource;
+    friend class TField;
+    const engine::Value &FieldValue(int index) const;
+    void SetFieldValue(int index, const engine::Value &value);
     void CheckActive() const;
     void CheckCanModify() const;
     void SetState(TDataSetState state);
@@ -130,13 +136,17 @@ private:
     void StartReading() const;
     void ReadSlice();
 
+    // The current record as read, and its values while edited or inserted.
+    struct Current;
+    std::optional<engine::Record> &record() const;
+    std::vector<engine::Value> &buffer() const;
+
     std::unique_ptr<engine::Cursor> m_cursor;
     std::vector<std::unique_ptr<TField>> m_fields;
     QList<QPointer<TDataSource>> m_sources;
     TDataSetState m_state = dsInactive;
-    std::optional<engine::Record> m_record; // the current record as read
-    std::vector<engine::Value> m_buffer;    // its values while edited or inserted
-    std::vector<bool> m_assigned;           // which fields an insert was given
+    std::unique_ptr<Current> m_current;
+    std::vector<bool> m_assigned; // which fields an insert was given
     bool m_modified = false;
     bool m_bof = true;
     bool m_eof = true;

@@ -2,7 +2,11 @@
 #include "TField.h"
 
 #include "DBErrors.h"
+#include "FieldDef.h"
+#include "ProblemText.h"
 #include "TDataSet.h"
+#include "Value.h"
+#include "Values.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -56,49 +60,54 @@ engine::Value text(const QString &value)
 TField::TField(TDataSet *dataSet, int index, const engine::FieldDef &definition)
     : m_dataSet(dataSet)
     , m_index(index)
-    , m_definition(definition)
     , m_name(QString::fromStdString(definition.name))
     , m_type(typeOf(definition.kind))
+    , m_size(definition.size)
+    , m_required(definition.required)
+    , m_readOnly(definition.readOnly)
+    , m_minimum(definition.minimum)
+    , m_maximum(definition.maximum)
 {
+}
+
+const engine::Value &TField::stored() const
+{
+    return m_dataSet->FieldValue(m_index);
 }
 
 bool TField::IsNull() const
 {
-    return m_dataSet->FieldValue(m_index).isNull();
-}
-
-QVariant TField::toVariant(const engine::Value &value)
-{
-    switch (value.type) {
-    case engine::Value::Type::Null: return QVariant();
-    case engine::Value::Type::Integer: return QVariant(qlonglong(value.integer));
-    case engine::Value::Type::Float: return QVariant(value.real);
-    case engine::Value::Type::Text: return QVariant(QString::fromStdString(value.bytes));
-    case engine::Value::Type::Blob: return QVariant(QByteArray::fromStdString(value.bytes));
-    }
-    return QVariant();
+    return stored().isNull();
 }
 
 QVariant TField::Value() const
 {
-    return toVariant(m_dataSet->FieldValue(m_index));
+    return toVariant(stored());
 }
 
 QString TField::AsString() const
 {
-    const engine::Value &value = m_dataSet->FieldValue(m_index);
+    const engine::Value &value = stored();
     if (m_type == ftBoolean && value.type == engine::Value::Type::Integer)
         return value.integer ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
     if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob)
         return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
-    if (value.type == engine::Value::Type::Integer)
-        return QString::number(value.integer);
     return QString::fromStdString(value.toText());
+}
+
+QString TField::TextOf(const QVariant &value)
+{
+    return QString::fromStdString(toValue(value).toText());
+}
+
+QByteArray TField::AsBytes() const
+{
+    return QByteArray::fromStdString(stored().toText());
 }
 
 qint64 TField::AsInteger() const
 {
-    const engine::Value &value = m_dataSet->FieldValue(m_index);
+    const engine::Value &value = stored();
     if (value.type == engine::Value::Type::Integer)
         return value.integer;
     if (value.type == engine::Value::Type::Float)
@@ -108,7 +117,7 @@ qint64 TField::AsInteger() const
 
 double TField::AsFloat() const
 {
-    const engine::Value &value = m_dataSet->FieldValue(m_index);
+    const engine::Value &value = stored();
     if (value.type == engine::Value::Type::Float)
         return value.real;
     if (value.type == engine::Value::Type::Integer)
@@ -116,92 +125,124 @@ double TField::AsFloat() const
     return AsString().toDouble();
 }
 
-engine::Value TField::Parse(const QString &input) const
+void TField::refuse(const char *text, const QString &input) const
+{
+    throw EDatabaseError(QString::fromUtf8(text).arg(input, m_name));
+}
+
+engine::Value TField::parse(const QString &input) const
 {
     const QString trimmed = input.trimmed();
-    const QString field = m_name;
     switch (m_type) {
     case ftSmallint:
     case ftInteger:
-    case ftLargeint: {
-        if (trimmed.isEmpty())
-            return engine::Value::null();
-        bool ok = false;
-        const qlonglong number = trimmed.toLongLong(&ok);
-        if (!ok)
-            throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Integerwert für das Feld '%2'").arg(input, field));
-        if (number < m_definition.minimum || number > m_definition.maximum)
-            throw EDatabaseError(QStringLiteral("%1 ist kein gültiger Wert für das Feld '%2'. Der erlaubte Bereich ist %3 bis %4")
-                                     .arg(trimmed, field)
-                                     .arg(m_definition.minimum)
-                                     .arg(m_definition.maximum));
-        return engine::Value::fromInteger(number);
-    }
-    case ftFloat: {
-        if (trimmed.isEmpty())
-            return engine::Value::null();
-        bool ok = false;
-        const double number = QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok || !std::isfinite(number))
-            throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert für das Feld '%2'").arg(input, field));
-        return engine::Value::fromFloat(number);
-    }
-    case ftBoolean: {
-        if (trimmed.isEmpty())
-            return engine::Value::null();
-        const QString word = trimmed.toLower();
-        if (word == QLatin1String("wahr") || word == QLatin1String("true") || word == QLatin1String("ja") || word == QLatin1String("1"))
-            return engine::Value::fromInteger(1);
-        if (word == QLatin1String("falsch") || word == QLatin1String("false") || word == QLatin1String("nein") || word == QLatin1String("0"))
-            return engine::Value::fromInteger(0);
-        throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Boolescher Wert für das Feld '%2'").arg(input, field));
-    }
-    case ftDate: {
-        if (trimmed.isEmpty())
-            return engine::Value::null();
-        QDate date = QDate::fromString(trimmed, Qt::ISODate);
-        if (!date.isValid())
-            date = QDate::fromString(trimmed, QStringLiteral("d.M.yyyy"));
-        if (!date.isValid())
-            throw EDatabaseError(QStringLiteral("'%1' ist kein gültiges Datum für das Feld '%2'").arg(input, field));
-        return text(date.toString(Qt::ISODate));
-    }
-    case ftTime: {
-        if (trimmed.isEmpty())
-            return engine::Value::null();
-        QTime time = QTime::fromString(trimmed, QStringLiteral("H:mm:ss"));
-        if (!time.isValid())
-            time = QTime::fromString(trimmed, QStringLiteral("H:mm"));
-        if (!time.isValid())
-            throw EDatabaseError(QStringLiteral("'%1' ist keine gültige Uhrzeit für das Feld '%2'").arg(input, field));
-        return text(time.toString(QStringLiteral("HH:mm:ss")));
-    }
-    case ftDateTime: {
-        if (trimmed.isEmpty())
-            return engine::Value::null();
-        QDateTime moment = wallClock(QString(trimmed).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!moment.isValid())
-            moment = wallClock(trimmed, QStringLiteral("d.M.yyyy H:mm:ss"));
-        if (!moment.isValid())
-            moment = wallClock(trimmed, QStringLiteral("d.M.yyyy H:mm"));
-        if (!moment.isValid())
-            throw EDatabaseError(
-                QStringLiteral("'%1' ist kein gültiger Datums- und Zeitwert für das Feld '%2'").arg(input, field));
-        return text(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    }
+    case ftLargeint:
+        return parseInteger(input, trimmed);
+    case ftFloat:
+        return parseFloat(input, trimmed);
+    case ftBoolean:
+        return parseBoolean(input, trimmed);
+    case ftDate:
+        return parseDate(input, trimmed);
+    case ftTime:
+        return parseTime(input, trimmed);
+    case ftDateTime:
+        return parseDateTime(input, trimmed);
     case ftString:
     case ftMemo:
-        if (input.isEmpty())
-            return engine::Value::null();
-        if (m_definition.size > 0 && input.toUcs4().size() > m_definition.size)
-            throw EDatabaseError(QStringLiteral("Der Text ist zu lang für das Feld '%1' (höchstens %2 Zeichen)")
-                                     .arg(field)
-                                     .arg(m_definition.size));
-        return text(input);
+        return parseText(input);
     case ftBlob:
         return input.isEmpty() ? engine::Value::null() : engine::Value::fromBlob(input.toStdString());
     }
+    return text(input);
+}
+
+engine::Value TField::parseInteger(const QString &input, const QString &trimmed) const
+{
+    if (trimmed.isEmpty())
+        return engine::Value::null();
+    bool ok = false;
+    const qlonglong number = trimmed.toLongLong(&ok);
+    if (!ok)
+        refuse("'%1' ist kein gültiger Integerwert für das Feld '%2'", input);
+    if (number < m_minimum || number > m_maximum)
+        throw EDatabaseError(problemText(engine::Problem::OutOfRange, {trimmed, m_name, QString::number(m_minimum),
+                                                                      QString::number(m_maximum)}));
+    return engine::Value::fromInteger(number);
+}
+
+engine::Value TField::parseFloat(const QString &input, const QString &trimmed) const
+{
+    if (trimmed.isEmpty())
+        return engine::Value::null();
+    bool ok = false;
+    const double number = QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        refuse("'%1' ist kein gültiger Gleitkommawert für das Feld '%2'", input);
+    return engine::Value::fromFloat(number);
+}
+
+engine::Value TField::parseBoolean(const QString &input, const QString &trimmed) const
+{
+    if (trimmed.isEmpty())
+        return engine::Value::null();
+    const QString word = trimmed.toLower();
+    for (const char *yes : {"wahr", "true", "ja", "1"}) {
+        if (word == QLatin1String(yes))
+            return engine::Value::fromInteger(1);
+    }
+    for (const char *no : {"falsch", "false", "nein", "0"}) {
+        if (word == QLatin1String(no))
+            return engine::Value::fromInteger(0);
+    }
+    refuse("'%1' ist kein gültiger Boolescher Wert für das Feld '%2'", input);
+}
+
+engine::Value TField::parseDate(const QString &input, const QString &trimmed) const
+{
+    if (trimmed.isEmpty())
+        return engine::Value::null();
+    QDate date = QDate::fromString(trimmed, Qt::ISODate);
+    if (!date.isValid())
+        date = QDate::fromString(trimmed, QStringLiteral("d.M.yyyy"));
+    if (!date.isValid())
+        refuse("'%1' ist kein gültiges Datum für das Feld '%2'", input);
+    return text(date.toString(Qt::ISODate));
+}
+
+engine::Value TField::parseTime(const QString &input, const QString &trimmed) const
+{
+    if (trimmed.isEmpty())
+        return engine::Value::null();
+    QTime time = QTime::fromString(trimmed, QStringLiteral("H:mm:ss"));
+    if (!time.isValid())
+        time = QTime::fromString(trimmed, QStringLiteral("H:mm"));
+    if (!time.isValid())
+        refuse("'%1' ist keine gültige Uhrzeit für das Feld '%2'", input);
+    return text(time.toString(QStringLiteral("HH:mm:ss")));
+}
+
+engine::Value TField::parseDateTime(const QString &input, const QString &trimmed) const
+{
+    if (trimmed.isEmpty())
+        return engine::Value::null();
+    QDateTime moment =
+        wallClock(QString(trimmed).replace(QLatin1Char('T'), QLatin1Char(' ')), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!moment.isValid())
+        moment = wallClock(trimmed, QStringLiteral("d.M.yyyy H:mm:ss"));
+    if (!moment.isValid())
+        moment = wallClock(trimmed, QStringLiteral("d.M.yyyy H:mm"));
+    if (!moment.isValid())
+        refuse("'%1' ist kein gültiger Datums- und Zeitwert für das Feld '%2'", input);
+    return text(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+engine::Value TField::parseText(const QString &input) const
+{
+    if (input.isEmpty())
+        return engine::Value::null();
+    if (m_size > 0 && input.toUcs4().size() > m_size)
+        throw EDatabaseError(problemText(engine::Problem::TextTooLong, {m_name, QString::number(m_size)}));
     return text(input);
 }
 
@@ -213,34 +254,30 @@ void TField::assign(const engine::Value &value)
 void TField::SetAsString(const QString &text)
 {
     m_dataSet->CheckFieldAssignment(this);
-    assign(Parse(text));
+    assign(parse(text));
 }
 
 void TField::SetValue(const QVariant &value)
 {
     m_dataSet->CheckFieldAssignment(this);
-    if (value.isNull()) {
-        assign(engine::Value::null());
+    const engine::Value converted = toValue(value);
+    switch (converted.type) {
+    case engine::Value::Type::Null:
+        assign(converted);
         return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-        SetAsInteger(value.toLongLong());
+    case engine::Value::Type::Integer:
+        SetAsInteger(converted.integer);
         return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        SetAsFloat(value.toDouble());
+    case engine::Value::Type::Float:
+        SetAsFloat(converted.real);
         return;
-    case QMetaType::QByteArray:
+    case engine::Value::Type::Blob:
         if (m_type == ftBlob) {
-            assign(engine::Value::fromBlob(value.toByteArray().toStdString()));
+            assign(converted);
             return;
         }
         break;
-    default:
+    case engine::Value::Type::Text:
         break;
     }
     SetAsString(value.toString());
@@ -254,7 +291,7 @@ void TField::SetAsInteger(qint64 value)
         return;
     }
     if (m_type == ftSmallint || m_type == ftInteger || m_type == ftLargeint || m_type == ftBoolean) {
-        assign(Parse(QString::number(value)));
+        assign(parse(QString::number(value)));
         return;
     }
     SetAsString(QString::number(value));
@@ -265,8 +302,7 @@ void TField::SetAsFloat(double value)
     m_dataSet->CheckFieldAssignment(this);
     if (m_type == ftFloat) {
         if (!std::isfinite(value))
-            throw EDatabaseError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert für das Feld '%2'")
-                                     .arg(QString::number(value), m_name));
+            refuse("'%1' ist kein gültiger Gleitkommawert für das Feld '%2'", QString::number(value));
         assign(engine::Value::fromFloat(value));
         return;
     }

@@ -3,13 +3,15 @@
 // kind and size and refuses it with a German message before anything reaches the file.
 #pragma once
 
-#include "FieldDef.h"
-#include "Value.h"
-
 #include <QString>
 #include <QVariant>
 
 class TDataSet;
+
+namespace engine {
+struct FieldDef;
+struct Value;
+} // namespace engine
 
 enum TFieldType {
     ftString,
@@ -33,9 +35,9 @@ public:
     QString FieldName() const { return m_name; }
     TFieldType DataType() const { return m_type; }
     // Characters for string fields; 0 where there is no limit.
-    int Size() const { return m_definition.size; }
-    bool Required() const { return m_definition.required; }
-    bool ReadOnly() const { return m_definition.readOnly; }
+    int Size() const { return m_size; }
+    bool Required() const { return m_required; }
+    bool ReadOnly() const { return m_readOnly; }
     int Index() const { return m_index; }
     TDataSet *DataSet() const { return m_dataSet; }
 
@@ -44,22 +46,40 @@ public:
     void SetValue(const QVariant &value);
     QString AsString() const;
     void SetAsString(const QString &text);
+    // A value as PeekRecord gives it, as text: numbers as SQLite writes them (a real with 15
+    // digits and a point), binary values as their bytes.
+    static QString TextOf(const QVariant &value);
+    // The value as stored, for a writer of files: the bytes of a text or binary value, a
+    // number's text as SQLite writes it; empty for NULL.
+    QByteArray AsBytes() const;
     qint64 AsInteger() const;
     void SetAsInteger(qint64 value);
     double AsFloat() const;
     void SetAsFloat(double value);
     void Clear();
 
-    // The engine value for text typed by a person; throws EDatabaseError where the field refuses it.
-    engine::Value Parse(const QString &text) const;
-    static QVariant toVariant(const engine::Value &value);
-
 private:
+    const engine::Value &stored() const;
     void assign(const engine::Value &value);
+    // The value for text typed by a person, one parser for each kind of field; each throws
+    // EDatabaseError where the field refuses the text.
+    engine::Value parse(const QString &text) const;
+    engine::Value parseInteger(const QString &input, const QString &trimmed) const;
+    engine::Value parseFloat(const QString &input, const QString &trimmed) const;
+    engine::Value parseBoolean(const QString &input, const QString &trimmed) const;
+    engine::Value parseDate(const QString &input, const QString &trimmed) const;
+    engine::Value parseTime(const QString &input, const QString &trimmed) const;
+    engine::Value parseDateTime(const QString &input, const QString &trimmed) const;
+    engine::Value parseText(const QString &input) const;
+    [[noreturn]] void refuse(const char *text, const QString &input) const;
 
     TDataSet *m_dataSet;
     int m_index;
-    engine::FieldDef m_definition;
     QString m_name;
     TFieldType m_type;
+    int m_size;
+    bool m_required;
+    bool m_readOnly;
+    qint64 m_minimum; // for the integer kinds
+    qint64 m_maximum;
 };

@@ -4,34 +4,7 @@
 #include "DBErrors.h"
 #include "QueryResult.h"
 #include "SqlText.h"
-
-#include <QDate>
-
-namespace {
-
-engine::Value engineValue(const QVariant &value)
-{
-    if (value.isNull())
-        return engine::Value::null();
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return engine::Value::fromInteger(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return engine::Value::fromFloat(value.toDouble());
-    case QMetaType::QByteArray:
-        return engine::Value::fromBlob(value.toByteArray().toStdString());
-    case QMetaType::QDate:
-        return engine::Value::fromText(value.toDate().toString(Qt::ISODate).toStdString());
-    default:
-        return engine::Value::fromText(value.toString().toStdString());
-    }
-}
-
-} // namespace
+#include "Values.h"
 
 TQuery::TQuery(QObject *parent)
     : TDataSet(parent)
@@ -85,7 +58,7 @@ std::map<std::string, engine::Value> TQuery::boundParameters() const
     for (const TParam &param : m_params) {
         if (!param.Bound)
             throw EDatabaseError(QStringLiteral("Fehlender Wert für Parameter '%1'").arg(param.Name));
-        values[param.Name.toStdString()] = engineValue(param.Value);
+        values[param.Name.toStdString()] = toValue(param.Value);
     }
     return values;
 }

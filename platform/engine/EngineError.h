@@ -1,32 +1,103 @@
 // The engine's failures. EngineError carries SQLite's result code, its message and the statement
-// that failed; StartError says the engine could not be started at all.
+// that failed; where the engine finds a failure itself, it names the problem and its arguments,
+// and the data layer puts them into words. StartError says the engine could not be started.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+// What the engine found wrong. The comment lists the arguments, in order.
+enum class Problem {
+    Sqlite,                   // SQLite's own message
+    DirectoryMissing,         // directory
+    TableMissing,             // file name, directory
+    TableFileMissing,         // path
+    DriveNotMapped,           // drive letter
+    Utf16File,                // path
+    NoTableInFile,            // file name
+    SeveralTables,            // file name, the table name looked for
+    NoFields,                 // table
+    NoKey,                    // table
+    FileReplaced,             // path
+    RecordDropped,            //
+    RecordMultiplied,         //
+    InsertedRecordLost,       //
+    UpdatedRecordLost,        //
+    RecordChanged,            //
+    RecordDeleted,            //
+    FieldReadOnly,            // field
+    NotAnInteger,             // field
+    OutOfRange,               // value, field, lowest, highest
+    NotANumber,               // field
+    NotText,                  // field
+    TextTooLong,              // field, characters allowed
+    NotADateOrTime,           // value, field
+    NotBinary,                // field
+    EmptyStatement,           //
+    SeveralStatements,        //
+    ParameterWithoutValue,    // parameter as written
+    ResultReadOnly,           //
+    ResultTooLarge,           //
+    ResultUnreadable,         //
+    FileExists,               // path
+    FileNotMade,              // path, reason
+    TableFileNotMade,         // path
+    AttachRefused,            //
+    TransactionRefused,       //
+    PragmaRefused,            // pragma
+    DropTableRefused,         // table
+    TemporaryObjectRefused,   //
+    ObjectOutsideFileRefused, //
+    VacuumRefused,            //
+    RenameRefused,            //
+};
 
 class EngineError : public std::runtime_error
 {
 public:
+    // A failure that SQLite reported, with its message.
     EngineError(int code, const std::string &message, const std::string &statement = {})
-        : std::runtime_error(message), m_code(code), m_statement(statement)
+        : std::runtime_error(message), m_code(code), m_args{message}, m_statement(statement)
+    {
+    }
+    // A failure that the engine found itself.
+    EngineError(int code, Problem problem, std::vector<std::string> args = {}, const std::string &statement = {})
+        : std::runtime_error(describe(problem, args))
+        , m_code(code)
+        , m_problem(problem)
+        , m_args(std::move(args))
+        , m_statement(statement)
     {
     }
 
     int code() const { return m_code; }
+    Problem problem() const { return m_problem; }
+    const std::vector<std::string> &args() const { return m_args; }
     const std::string &statement() const { return m_statement; }
 
 private:
+    // For logs and developers: the problem's number and its arguments.
+    static std::string describe(Problem problem, const std::vector<std::string> &args)
+    {
+        std::string text = "engine problem " + std::to_string(int(problem));
+        for (const std::string &arg : args)
+            text += (&arg == &args.front() ? ": " : "; ") + arg;
+        return text;
+    }
+
     int m_code;
+    Problem m_problem = Problem::Sqlite;
+    std::vector<std::string> m_args;
     std::string m_statement;
 };
 
 class StartError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    StartError() : std::runtime_error("the database engine could not be started") {}
 };
 
 // Codes of our own for failures that SQLite does not report itself. Their low byte is zero, which

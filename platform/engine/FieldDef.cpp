@@ -109,58 +109,63 @@ std::size_t characterCount(const std::string &text)
                                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string checkValue(const FieldDef &field, const Value &value)
+namespace {
+
+[[noreturn]] void refuse(Problem problem, std::vector<std::string> args)
 {
-    if (value.isNull())
-        return {};
-    const std::string where = " für das Feld '" + field.name + "'";
-    if (field.readOnly)
-        return "Das Feld '" + field.name + "' kann nicht geändert werden";
-    if (isIntegerKind(field.kind)) {
-        if (value.type != Value::Type::Integer)
-            return "Kein ganzzahliger Wert" + where;
-        if (value.integer < field.minimum || value.integer > field.maximum)
-            return std::to_string(value.integer) + " ist kein gültiger Wert" + where + ". Der erlaubte Bereich ist "
-                   + std::to_string(field.minimum) + " bis " + std::to_string(field.maximum);
-        return {};
-    }
-    switch (field.kind) {
-    case FieldKind::Float:
-        return value.type == Value::Type::Integer || value.type == Value::Type::Float ? std::string()
-                                                                                       : "Kein Zahlenwert" + where;
-    case FieldKind::String:
-    case FieldKind::Memo:
-        if (value.type != Value::Type::Text)
-            return "Kein Text" + where;
-        if (field.size > 0 && characterCount(value.bytes) > std::size_t(field.size))
-            return "Der Text ist zu lang" + where + " (höchstens " + std::to_string(field.size) + " Zeichen)";
-        return {};
-    case FieldKind::Date:
-    case FieldKind::Time:
-    case FieldKind::DateTime: {
-        static const std::regex date(R"(\d{4}-\d{2}-\d{2})");
-        static const std::regex time(R"(\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)");
-        static const std::regex dateTime(R"(\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)");
-        const std::regex &pattern = field.kind == FieldKind::Date ? date
-                                    : field.kind == FieldKind::Time ? time
-                                                                    : dateTime;
-        if (value.type != Value::Type::Text || !std::regex_match(value.bytes, pattern))
-            return "'" + value.toText() + "' ist kein gültiges Datum oder keine gültige Zeit" + where;
-        return {};
-    }
-    case FieldKind::Blob:
-        return value.type == Value::Type::Blob || value.type == Value::Type::Text ? std::string()
-                                                                                   : "Keine Binärdaten" + where;
-    default:
-        return {};
-    }
+    throw EngineError(FieldValueCode, problem, std::move(args));
 }
+
+bool matchesDateOrTime(FieldKind kind, const Value &value)
+{
+    static const std::regex date(R"(\d{4}-\d{2}-\d{2})");
+    static const std::regex time(R"(\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)");
+    static const std::regex dateTime(R"(\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)");
+    const std::regex &pattern = kind == FieldKind::Date ? date : kind == FieldKind::Time ? time : dateTime;
+    return value.type == Value::Type::Text && std::regex_match(value.bytes, pattern);
+}
+
+} // namespace
 
 void requireValue(const FieldDef &field, const Value &value)
 {
-    const std::string reason = checkValue(field, value);
-    if (!reason.empty())
-        throw EngineError(FieldValueCode, reason);
+    if (value.isNull())
+        return;
+    if (field.readOnly)
+        refuse(Problem::FieldReadOnly, {field.name});
+    if (isIntegerKind(field.kind)) {
+        if (value.type != Value::Type::Integer)
+            refuse(Problem::NotAnInteger, {field.name});
+        if (value.integer < field.minimum || value.integer > field.maximum)
+            refuse(Problem::OutOfRange, {std::to_string(value.integer), field.name, std::to_string(field.minimum),
+                                         std::to_string(field.maximum)});
+        return;
+    }
+    switch (field.kind) {
+    case FieldKind::Float:
+        if (value.type != Value::Type::Integer && value.type != Value::Type::Float)
+            refuse(Problem::NotANumber, {field.name});
+        return;
+    case FieldKind::String:
+    case FieldKind::Memo:
+        if (value.type != Value::Type::Text)
+            refuse(Problem::NotText, {field.name});
+        if (field.size > 0 && characterCount(value.bytes) > std::size_t(field.size))
+            refuse(Problem::TextTooLong, {field.name, std::to_string(field.size)});
+        return;
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime:
+        if (!matchesDateOrTime(field.kind, value))
+            refuse(Problem::NotADateOrTime, {value.toText(), field.name});
+        return;
+    case FieldKind::Blob:
+        if (value.type != Value::Type::Blob && value.type != Value::Type::Text)
+            refuse(Problem::NotBinary, {field.name});
+        return;
+    default:
+        return;
+    }
 }
 
 } // namespace engine

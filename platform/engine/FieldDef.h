@@ -29,10 +29,8 @@ FieldDef describeColumn(const std::string &name, const std::string &declaredType
 bool isIntegerKind(FieldKind kind);
 // Number of characters in UTF-8 text.
 std::size_t characterCount(const std::string &text);
-// "" where the field takes the value, else the reason in German. NULL is always taken here;
-// SQLite's own NOT NULL check reports it.
-std::string checkValue(const FieldDef &field, const Value &value);
-// Throws EngineError with the reason where checkValue refuses the value.
+// Throws EngineError (FieldValueCode, with the problem) where the field does not take the value.
+// NULL is always taken here; SQLite's own NOT NULL check reports it.
 void requireValue(const FieldDef &field, const Value &value);
 
 } // namespace engine

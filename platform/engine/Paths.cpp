@@ -132,8 +132,7 @@ std::string resolvePath(const std::string &path)
 
     const std::string root = driveRoot(path[0]);
     if (root.empty())
-        throw EngineError(FileMissingCode, std::string("Das Laufwerk ") + char(std::toupper(path[0]))
-                                               + ": ist keinem Verzeichnis zugeordnet");
+        throw EngineError(FileMissingCode, Problem::DriveNotMapped, {std::string(1, char(std::toupper(path[0])))});
     std::vector<std::string> resolved;
     for (const std::string &part : splitComponents(path.substr(2))) {
         if (part == ".")

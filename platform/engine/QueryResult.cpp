@@ -18,7 +18,6 @@ namespace engine {
 
 namespace {
 
-const char *const ReadOnlyText = "Die Ergebnismenge einer Abfrage kann nicht geändert werden";
 
 // A table file made for a CREATE TABLE that failed holds nothing: it goes again.
 void removeEmptyFiles(const std::vector<std::string> &files)
@@ -49,9 +48,9 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
         std::string rest;
         result->m_statement = session.prepareForUser(resolved.text, rest);
         if (!result->m_statement.handle())
-            throw EngineError(SQLITE_MISUSE, "Die SQL-Anweisung ist leer", sql);
+            throw EngineError(SQLITE_MISUSE, Problem::EmptyStatement, {}, sql);
         if (!isBlankSql(rest))
-            throw EngineError(SQLITE_MISUSE, "Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden", sql);
+            throw EngineError(SQLITE_MISUSE, Problem::SeveralStatements, {}, sql);
 
         sqlite3_stmt *stmt = result->m_statement.handle();
         for (const auto &parameter : parameters)
@@ -157,9 +156,7 @@ void QueryResult::bindParameters(Statement &statement, const std::string &sql) c
     for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
         const char *name = sqlite3_bind_parameter_name(stmt, i);
         if (!name || name[0] != ':')
-            throw EngineError(SQLITE_RANGE, std::string("Der Parameter '") + (name ? name : "?")
-                                                + "' hat keinen Wert; Werte erhalten nur Parameter der Form :name",
-                              sql);
+            throw EngineError(SQLITE_RANGE, Problem::ParameterWithoutValue, {name ? name : "?"}, sql);
         const auto value = m_parameters.find(foldCase(name + 1));
         if (value != m_parameters.end())
             statement.bind(i, value->second);
@@ -364,17 +361,17 @@ std::int64_t QueryResult::countBefore(const Record &record)
 
 Record QueryResult::insert(const std::vector<Value> &, const std::vector<bool> &)
 {
-    throw EngineError(SQLITE_READONLY, ReadOnlyText);
+    throw EngineError(SQLITE_READONLY, Problem::ResultReadOnly);
 }
 
 Record QueryResult::update(const Record &, const std::vector<Value> &)
 {
-    throw EngineError(SQLITE_READONLY, ReadOnlyText);
+    throw EngineError(SQLITE_READONLY, Problem::ResultReadOnly);
 }
 
 void QueryResult::remove(const Record &)
 {
-    throw EngineError(SQLITE_READONLY, ReadOnlyText);
+    throw EngineError(SQLITE_READONLY, Problem::ResultReadOnly);
 }
 
 } // namespace engine

@@ -40,7 +40,7 @@ T unpack(const char *&from)
 
 [[noreturn]] void throwFileError()
 {
-    throw EngineError(SQLITE_FULL, "Das Abfrageergebnis passt nicht in den temporären Speicher");
+    throw EngineError(SQLITE_FULL, Problem::ResultTooLarge);
 }
 
 // Chunks are aligned to and sized like a huge page, so that filling them costs few page faults.
@@ -199,7 +199,7 @@ const char *ResultStore::chunkData(std::size_t index)
         m_loaded.resize(chunk.bytes);
         if (std::fseek(m_file.get(), long(chunk.fileOffset), SEEK_SET) != 0
             || std::fread(&m_loaded[0], 1, chunk.bytes, m_file.get()) != chunk.bytes)
-            throw EngineError(SQLITE_IOERR, "Das Abfrageergebnis kann nicht aus dem temporären Speicher gelesen werden");
+            throw EngineError(SQLITE_IOERR, Problem::ResultUnreadable);
         m_loadedChunk = index;
     }
     return m_loaded.data();

@@ -32,7 +32,6 @@ bool &startFails()
     return fails;
 }
 
-const char *const StartFailureText = "Die Datenbank-Engine konnte nicht gestartet werden";
 
 } // namespace
 
@@ -45,7 +44,7 @@ void Session::Closer::operator()(sqlite3 *db) const
 Session &Session::instance()
 {
     if (startFails())
-        throw StartError(StartFailureText);
+        throw StartError();
     if (!current())
         current().reset(new Session());
     return *current();
@@ -72,13 +71,13 @@ void Session::shutdownIfIdle()
 Session::Session()
 {
     if (sqlite3_initialize() != SQLITE_OK)
-        throw StartError(StartFailureText);
+        throw StartError();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     m_db.reset(db);
     if (rc != SQLITE_OK)
-        throw StartError(StartFailureText);
+        throw StartError();
 
     // Table files are untrusted input: no schema may run functions with side effects, no FTS3
     // tokenizer may be handed a pointer, nothing may load code, and a damaged page is caught
@@ -92,10 +91,10 @@ Session::Session()
                                 {SQLITE_DBCONFIG_DQS_DDL, 0}}) {
         int now = -1;
         if (sqlite3_db_config(db, setting.first, setting.second, &now) != SQLITE_OK || now != setting.second)
-            throw StartError(StartFailureText);
+            throw StartError();
     }
     if (sqlite3_enable_load_extension(db, 0) != SQLITE_OK)
-        throw StartError(StartFailureText);
+        throw StartError();
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     exec("PRAGMA trusted_schema = OFF");
@@ -136,9 +135,7 @@ void refuseOtherTextEncoding(const std::string &path)
     const unsigned encoding = unsigned(header[56]) << 24 | unsigned(header[57]) << 16 | unsigned(header[58]) << 8
                               | unsigned(header[59]);
     if (encoding == 2 || encoding == 3)
-        throw EngineError(NoTableCode, "Die Tabellendatei '" + path
-                                           + "' speichert ihre Texte in UTF-16; gelesen werden nur Tabellendateien "
-                                             "in UTF-8 (eine Kopie in UTF-8 macht jedes SQLite-Werkzeug)");
+        throw EngineError(NoTableCode, Problem::Utf16File, {path});
 }
 
 } // namespace
@@ -147,7 +144,7 @@ std::string Session::attach(const std::string &absolutePath, FileIdentity *ident
 {
     const std::optional<FileIdentity> file = identityOf(absolutePath);
     if (!file)
-        throw EngineError(FileMissingCode, "Die Tabellendatei '" + absolutePath + "' existiert nicht");
+        throw EngineError(FileMissingCode, Problem::TableFileMissing, {absolutePath});
     if (identity)
         *identity = *file;
     auto found = m_byIdentity.find(*file);
@@ -249,33 +246,30 @@ bool sessionSchema(const char *database)
 int Session::authorize(void *context, int action, const char *arg1, const char *arg2, const char *database,
                        const char *)
 {
-    auto &refusal = static_cast<Session *>(context)->m_refusal;
+    Refusal &refusal = static_cast<Session *>(context)->m_refusal;
     switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
-        refusal = "Dateien werden beim Nennen in der Anweisung angebunden; ATTACH und DETACH sind hier nicht erlaubt";
+        refusal = {Problem::AttachRefused, {}};
         return SQLITE_DENY;
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
-        refusal = "Jede Anweisung wird sofort festgeschrieben; Transaktionen und Sicherungspunkte sind hier nicht "
-                  "erlaubt";
+        refusal = {Problem::TransactionRefused, {}};
         return SQLITE_DENY;
     case SQLITE_PRAGMA:
         if (readingPragma(arg1, arg2))
             return SQLITE_OK;
-        refusal = std::string("Das PRAGMA '") + (arg1 ? arg1 : "") + "' ist hier nicht erlaubt";
+        refusal = {Problem::PragmaRefused, {arg1 ? arg1 : ""}};
         return SQLITE_DENY;
     case SQLITE_DROP_TABLE:
-        refusal = std::string("Die Tabelle '") + (arg1 ? arg1 : "")
-                  + "' einer Tabellendatei kann hier nicht gelöscht werden; löschen Sie die Datei";
+        refusal = {Problem::DropTableRefused, {arg1 ? arg1 : ""}};
         return SQLITE_DENY;
     case SQLITE_CREATE_TEMP_INDEX:
     case SQLITE_CREATE_TEMP_TABLE:
     case SQLITE_CREATE_TEMP_TRIGGER:
     case SQLITE_CREATE_TEMP_VIEW:
     case SQLITE_CREATE_VTABLE:
-        refusal = "Temporäre und virtuelle Objekte sind hier nicht erlaubt; eine neue Tabelle wird mit "
-                  "CREATE TABLE \"name.db\" als Tabellendatei angelegt";
+        refusal = {Problem::TemporaryObjectRefused, {}};
         return SQLITE_DENY;
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:
@@ -290,8 +284,7 @@ int Session::authorize(void *context, int action, const char *arg1, const char *
         // virtual table's declaration) must go through.
         if (!sessionSchema(action == SQLITE_ALTER_TABLE ? arg1 : database))
             return SQLITE_OK;
-        refusal = "Objekte außerhalb einer Tabellendatei sind hier nicht erlaubt; eine neue Tabelle wird mit "
-                  "CREATE TABLE \"name.db\" als Tabellendatei angelegt";
+        refusal = {Problem::ObjectOutsideFileRefused, {}};
         return SQLITE_DENY;
     default:
         return SQLITE_OK;
@@ -317,13 +310,11 @@ void refuseUnauthorizedForms(const std::string &sql)
     if (explain && words.size() > 2 && words[1] == "query" && words[2] == "plan")
         first = 3;
     if (first < words.size() && words[first] == "vacuum")
-        throw EngineError(SQLITE_AUTH, "VACUUM ist hier nicht erlaubt; eine Tabellendatei verdichtet jedes SQLite-Werkzeug", sql);
+        throw EngineError(SQLITE_AUTH, Problem::VacuumRefused, {}, sql);
     if (first + 1 < words.size() && words[first] == "alter" && words[first + 1] == "table") {
         for (std::size_t i = first + 2; i + 1 < words.size(); ++i) {
             if (words[i] == "rename" && words[i + 1] == "to")
-                throw EngineError(SQLITE_AUTH, "Die Tabelle einer Tabellendatei trägt den Namen der Datei und kann "
-                                               "hier nicht umbenannt werden",
-                                  sql);
+                throw EngineError(SQLITE_AUTH, Problem::RenameRefused, {}, sql);
         }
     }
 }
@@ -333,7 +324,7 @@ void refuseUnauthorizedForms(const std::string &sql)
 Statement Session::prepareForUser(const std::string &sql, std::string &rest)
 {
     refuseUnauthorizedForms(sql);
-    m_refusal.clear();
+    m_refusal = {};
     sqlite3_set_authorizer(handle(), &Session::authorize, this);
     struct Unset
     {
@@ -343,9 +334,9 @@ Statement Session::prepareForUser(const std::string &sql, std::string &rest)
     try {
         return Statement(handle(), sql, rest);
     } catch (const EngineError &) {
-        if (m_refusal.empty())
+        if (m_refusal.problem == Problem::Sqlite)
             throw;
-        throw EngineError(SQLITE_AUTH, m_refusal, sql);
+        throw EngineError(SQLITE_AUTH, m_refusal.problem, m_refusal.args, sql);
     }
 }
 

@@ -4,6 +4,7 @@
 // One connection, so that a post never waits for a query's half-read result on the same file.
 #pragma once
 
+#include "EngineError.h"
 #include "Statement.h"
 
 #include <cstdint>
@@ -94,7 +95,12 @@ private:
     static int authorize(void *session, int action, const char *arg1, const char *arg2, const char *database,
                          const char *trigger);
 
-    std::string m_refusal; // why the authorizer refused the statement being prepared
+    // Why the authorizer refused the statement being prepared (Problem::Sqlite: it did not).
+    struct Refusal
+    {
+        Problem problem = Problem::Sqlite;
+        std::vector<std::string> args;
+    } m_refusal;
 
     std::unique_ptr<sqlite3, Closer> m_db;
     std::map<FileIdentity, Attached> m_byIdentity;

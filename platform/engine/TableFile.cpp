@@ -87,11 +87,10 @@ TableFile::TableFile(const std::string &directory, const std::string &fileName)
     m_directory = resolvePath(directory);
     std::error_code error;
     if (!fs::is_directory(m_directory, error))
-        throw EngineError(FileMissingCode, "Das Verzeichnis '" + directory + "' existiert nicht");
+        throw EngineError(FileMissingCode, Problem::DirectoryMissing, {directory});
     const fs::path file = fs::path(m_directory) / resolveFileName(m_directory, fileName);
     if (!fs::is_regular_file(file, error))
-        throw EngineError(FileMissingCode,
-                          "Die Tabelle '" + fileName + "' existiert nicht im Verzeichnis '" + directory + "'");
+        throw EngineError(FileMissingCode, Problem::TableMissing, {fileName, directory});
     m_path = file.string();
     m_schema = m_session.attach(m_path, &m_identity);
     try {
@@ -164,10 +163,9 @@ std::string tableInFile(Session &session, const std::string &schema, const std::
         return *named;
     if (names.size() == 1)
         return names.front();
-    throw EngineError(NoTableCode, names.empty() ? "Die Datei '" + fileName + "' enthält keine Tabelle"
-                                                 : "Die Datei '" + fileName
-                                                       + "' enthält mehrere Tabellen und keine namens '"
-                                                       + stem(fileName) + "'");
+    if (names.empty())
+        throw EngineError(NoTableCode, Problem::NoTableInFile, {fileName});
+    throw EngineError(NoTableCode, Problem::SeveralTables, {fileName, stem(fileName)});
 }
 
 void TableFile::readColumns()
@@ -186,7 +184,7 @@ void TableFile::readColumns()
         m_fields.push_back(field);
     }
     if (m_fields.empty())
-        throw EngineError(NoTableCode, "Die Tabelle '" + m_table + "' hat keine Felder");
+        throw EngineError(NoTableCode, Problem::NoFields, {m_table});
     std::sort(primaryKey.begin(), primaryKey.end());
     for (const auto &column : primaryKey)
         m_primaryKey.push_back(column.second);
@@ -210,7 +208,7 @@ void TableFile::chooseKey()
         break;
     }
     if (m_rowid.empty() && m_primaryKey.empty())
-        throw EngineError(NoTableCode, "Die Tabelle '" + m_table + "' hat weder Rowid noch Primärschlüssel");
+        throw EngineError(NoTableCode, Problem::NoKey, {m_table});
 
     // Only a lone INTEGER PRIMARY KEY without DESC is the rowid itself; any other key has an
     // index of its own, which SQLite lists with origin "pk".
@@ -342,9 +340,7 @@ bool TableFile::stale() const
 void TableFile::checkCurrent() const
 {
     if (stale())
-        throw EngineError(FileReplacedCode, "Die Tabellendatei '" + m_path
-                                                + "' wurde ersetzt oder gelöscht, während sie geöffnet war; "
-                                                  "Aktualisieren öffnet sie neu");
+        throw EngineError(FileReplacedCode, Problem::FileReplaced, {m_path});
 }
 
 std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<Value> &parameters)
@@ -611,19 +607,16 @@ Record TableFile::insert(const std::vector<Value> &values, const std::vector<boo
         statement.bindAll(bound);
         // A conflict clause or a trigger may drop the row silently: then nothing was inserted.
         if (!statement.step())
-            throw EngineError(RecordNotInsertedCode, "Der Datensatz wurde nicht eingefügt: die Tabelle hat ihn "
-                                                     "verworfen (eine Regel der Tabelle ignoriert ihn)");
+            throw EngineError(RecordNotInsertedCode, Problem::RecordDropped);
         for (int i = 0; i < int(returned.size()); ++i)
             key.push_back(statement.column(i));
         if (statement.step())
-            throw EngineError(RecordNotInsertedCode, "Der Datensatz wurde nicht eingefügt: mehr als eine Zeile "
-                                                     "wäre entstanden");
+            throw EngineError(RecordNotInsertedCode, Problem::RecordMultiplied);
     }
     std::optional<Record> inserted = fetchByKey(key);
     // Nothing is committed that the data set could not show afterwards.
     if (!inserted)
-        throw EngineError(RecordNotInsertedCode, "Der eingefügte Datensatz ist nicht mehr zu finden; er wurde nicht "
-                                                 "gespeichert");
+        throw EngineError(RecordNotInsertedCode, Problem::InsertedRecordLost);
     transaction.commit();
     // A record appended after every other moves none; the walk counts it where it has not
     // reached the end yet.
@@ -683,8 +676,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
         throwConflict(original);
     std::optional<Record> updated = fetchByKey(matchValues(Record{original.key, values}));
     if (!updated)
-        throw EngineError(RecordNotInsertedCode, "Der geänderte Datensatz ist nicht mehr zu finden; die Änderung "
-                                                 "wurde nicht gespeichert");
+        throw EngineError(RecordNotInsertedCode, Problem::UpdatedRecordLost);
     transaction.commit();
     wrote(updated->key == original.key);
     return *updated;
@@ -710,9 +702,8 @@ void TableFile::remove(const Record &original)
 void TableFile::throwConflict(const Record &original)
 {
     if (reread(original))
-        throw EngineError(RecordChangedCode,
-                          "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben");
-    throw EngineError(RecordDeletedCode, "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht");
+        throw EngineError(RecordChangedCode, Problem::RecordChanged);
+    throw EngineError(RecordDeletedCode, Problem::RecordDeleted);
 }
 
 } // namespace engine

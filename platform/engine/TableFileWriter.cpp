@@ -24,7 +24,7 @@ TableFileWriter::TableFileWriter(const std::string &path, const std::string &cre
 {
     std::error_code error;
     if (std::filesystem::exists(path, error))
-        throw EngineError(SQLITE_CANTOPEN, "Die Datei '" + path + "' gibt es schon");
+        throw EngineError(SQLITE_CANTOPEN, Problem::FileExists, {path});
     // A maker killed half-way leaves only its ".part" file, never a table file under the name.
     std::filesystem::remove(m_partPath, error);
     try {
@@ -73,10 +73,10 @@ void TableFileWriter::finish()
     m_db.reset();
     std::error_code error;
     if (std::filesystem::exists(m_path, error))
-        throw EngineError(SQLITE_CANTOPEN, "Die Datei '" + m_path + "' gibt es schon");
+        throw EngineError(SQLITE_CANTOPEN, Problem::FileExists, {m_path});
     std::filesystem::rename(m_partPath, m_path, error);
     if (error)
-        throw EngineError(SQLITE_CANTOPEN, "Die Datei '" + m_path + "' kann nicht angelegt werden: " + error.message());
+        throw EngineError(SQLITE_CANTOPEN, Problem::FileNotMade, {m_path, error.message()});
     m_finished = true;
 }
 

@@ -46,7 +46,7 @@ fs::path nativePath(const std::string &directory, const std::string &name)
         const std::string base = resolvePath(directory);
         std::error_code error;
         if (!fs::is_directory(base, error))
-            throw EngineError(FileMissingCode, "Das Verzeichnis '" + directory + "' existiert nicht");
+            throw EngineError(FileMissingCode, Problem::DirectoryMissing, {directory});
         std::string relative = name;
         for (char &c : relative)
             c = c == '\\' ? '/' : c;
@@ -116,7 +116,7 @@ void makeEmptyFile(const fs::path &path)
 {
     std::FILE *file = std::fopen(path.string().c_str(), "wbx");
     if (!file)
-        throw EngineError(SQLITE_CANTOPEN, "Die Tabellendatei '" + path.string() + "' kann nicht angelegt werden");
+        throw EngineError(SQLITE_CANTOPEN, Problem::TableFileNotMade, {path.string()});
     std::fclose(file);
 }
 
@@ -190,8 +190,7 @@ void rewrite(Session &session, const std::string &directory, const std::vector<S
             if (!createTarget)
                 return {};
             if (!fs::is_directory(path.parent_path(), error))
-                throw EngineError(FileMissingCode,
-                                  "Das Verzeichnis '" + path.parent_path().string() + "' existiert nicht");
+                throw EngineError(FileMissingCode, Problem::DirectoryMissing, {path.parent_path().string()});
             makeEmptyFile(path);
             resolved.createdFiles.push_back(path.string());
             const std::string schema = session.attach(path.string());

@@ -1,8 +1,9 @@
 // Value: text form and comparison.
 #include "Value.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
-#include <cstdio>
 
 namespace engine {
 
@@ -14,19 +15,11 @@ std::string Value::toText() const
     case Type::Integer:
         return std::to_string(integer);
     case Type::Float: {
-        // As SQLite prints a REAL: 15 significant digits, and a ".0" where no point would show.
-        if (std::isinf(real))
-            return real > 0 ? "Inf" : "-Inf";
-        if (real == 0)
-            return "0.0";
+        // As SQLite prints a REAL, through its own format: 15 significant digits, and a ".0"
+        // where no point would show.
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.15g", real);
-        std::string text = buffer;
-        if (text.find_first_of(".ni") == std::string::npos) {
-            const auto exponent = text.find('e');
-            text.insert(exponent == std::string::npos ? text.size() : exponent, ".0");
-        }
-        return text;
+        sqlite3_snprintf(int(sizeof buffer), buffer, "%!.15g", real);
+        return buffer;
     }
     case Type::Text:
     case Type::Blob:

@@ -3,7 +3,7 @@
 
 #include "Exceptions.h"
 
-#include "Paths.h"
+#include "Drives.h"
 #include "TApplication.h"
 
 #include <QCollator>
@@ -204,9 +204,9 @@ TDriveComboBox::TDriveComboBox(QWidget *parent)
         m_current << drive.absolutePath();
     }
 #ifndef _WIN32
-    for (char letter : engine::mappedDrives()) {
-        const QString root = QDir::cleanPath(QString::fromStdString(engine::driveRoot(letter)));
-        addItem(QStringLiteral("%1:  %2").arg(QChar(letter).toLower(), root), root);
+    for (const TMappedDrive &drive : MappedDrives()) {
+        const QString root = QDir::cleanPath(drive.Root);
+        addItem(QStringLiteral("%1:  %2").arg(drive.Letter.toLower(), root), root);
         m_current << root;
     }
 #endif

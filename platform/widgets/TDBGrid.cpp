@@ -6,11 +6,11 @@
 #include "TApplication.h"
 
 #include <QAbstractTableModel>
+#include <QCache>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
 
-#include <map>
 
 class TDBGridModel : public QAbstractTableModel
 {
@@ -72,8 +72,8 @@ public:
             // declares none.
             bool number = isNumber(dataSet()->Fields(index.column())->DataType());
             if (!number) {
-                const engine::Value *value = cell(index);
-                number = value && (value->type == engine::Value::Type::Integer || value->type == engine::Value::Type::Float);
+                const QVariant *value = cell(index);
+                number = value && (value->typeId() == QMetaType::LongLong || value->typeId() == QMetaType::Double);
             }
             return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         }
@@ -81,24 +81,20 @@ public:
             return toolTip(index);
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return QVariant();
-        const engine::Value *found = cell(index);
+        const QVariant *found = cell(index);
         if (!found)
             return QVariant();
-        const engine::Value &value = *found;
-        if (value.type == engine::Value::Type::Blob && role == Qt::DisplayRole)
-            return QStringLiteral("(BLOB)");
-        if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob) {
+        const QVariant &value = *found;
+        if (value.typeId() == QMetaType::QByteArray)
+            return role == Qt::DisplayRole ? QVariant(QStringLiteral("(BLOB)")) : QVariant(QString::fromUtf8(value.toByteArray()));
+        if (value.typeId() == QMetaType::QString) {
             // A cell shows the start of a long value; the whole value stays in the data set (and
             // is what an edit starts from).
-            if (role == Qt::DisplayRole && value.bytes.size() > MaxShownBytes) {
-                QString shown = QString::fromUtf8(value.bytes.data(), qsizetype(MaxShownBytes));
-                if (!shown.isEmpty() && (shown.back() == QChar::ReplacementCharacter || shown.back().isHighSurrogate()))
-                    shown.chop(1);
-                return shown + QChar(0x2026);
-            }
-            return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
+            if (role == Qt::DisplayRole)
+                return cut(value.toString(), MaxShownCharacters);
+            return value;
         }
-        return QString::fromStdString(value.toText());
+        return TField::TextOf(value);
     }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
@@ -195,31 +191,41 @@ public:
 
 private:
     // The value of a cell in view, or null where there is none.
-    const engine::Value *cell(const QModelIndex &index) const
+    const QVariant *cell(const QModelIndex &index) const
     {
-        const std::vector<engine::Value> *values = dataSet() ? row(index.row()) : nullptr;
+        const QVariantList *values = dataSet() ? row(index.row()) : nullptr;
         if (!values || index.column() >= int(values->size()))
             return nullptr;
-        return &(*values)[std::size_t(index.column())];
+        return &(*values)[index.column()];
     }
 
     // The rows in view, read once each until the data changes.
-    const std::vector<engine::Value> *row(int index) const
+    const QVariantList *row(int index) const
     {
-        auto cached = m_rows.find(index);
-        if (cached != m_rows.end())
-            return &cached->second;
-        if (m_rows.size() > 512)
-            m_rows.clear();
+        if (const QVariantList *cached = m_rows.object(index))
+            return cached;
         try {
-            std::optional<std::vector<engine::Value>> values = dataSet()->PeekRecord(index + 1);
+            std::optional<QVariantList> values = dataSet()->PeekRecord(index + 1);
             if (!values)
                 return nullptr;
-            return &m_rows.emplace(index, std::move(*values)).first->second;
+            auto *kept = new QVariantList(std::move(*values));
+            m_rows.insert(index, kept);
+            return kept;
         } catch (...) {
             report(std::current_exception());
             return nullptr;
         }
+    }
+
+    // The start of a long text, with an ellipsis; never half a character.
+    static QString cut(const QString &text, qsizetype characters)
+    {
+        if (text.size() <= characters)
+            return text;
+        qsizetype end = characters;
+        if (text.at(end - 1).isHighSurrogate())
+            --end;
+        return text.left(end) + QChar(0x2026);
     }
 
     static bool isNumber(TFieldType type)
@@ -230,14 +236,10 @@ private:
     // The whole of a text value that its cell cuts, up to a length a tooltip can show.
     QVariant toolTip(const QModelIndex &index) const
     {
-        const engine::Value *value = cell(index);
-        if (!value || value->type != engine::Value::Type::Text)
+        const QVariant *value = cell(index);
+        if (!value || value->typeId() != QMetaType::QString)
             return QVariant();
-        const std::size_t shown = std::min<std::size_t>(value->bytes.size(), MaxToolTipBytes);
-        QString text = QString::fromUtf8(value->bytes.data(), qsizetype(shown));
-        if (shown < value->bytes.size())
-            text += QChar(0x2026);
-        return text;
+        return cut(value->toString(), MaxToolTipCharacters);
     }
 
     int dataColumnCount() const { return dataSet() ? dataSet()->FieldCount() : 0; }
@@ -259,13 +261,13 @@ private:
     }
 
     TDBGrid *m_grid;
-    mutable std::map<int, std::vector<engine::Value>> m_rows;
+    mutable QCache<int, QVariantList> m_rows{512};
     int m_rowCount = 0;
     int m_columnCount = 0;
     mutable bool m_reported = false;
     bool m_uncounted = false; // changed while hidden: rows not counted yet
-    static constexpr std::size_t MaxShownBytes = 1000;
-    static constexpr std::size_t MaxToolTipBytes = 4000;
+    static constexpr qsizetype MaxShownCharacters = 1000;
+    static constexpr qsizetype MaxToolTipCharacters = 4000;
 };
 
 TDBGrid::TDBGrid(QWidget *parent)

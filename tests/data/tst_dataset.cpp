@@ -369,6 +369,8 @@ private slots:
                                         << "engine: Die Tabelle 'leute.db' existiert nicht im Verzeichnis '" + PersonsDir + "'";
         QTest::newRow("open-2 no directory") << "c:\\fehlt" << "namen.db" << "engine: Das Verzeichnis 'c:\\fehlt' existiert nicht";
         QTest::newRow("open-3 no table name") << PersonsDir << "" << "Kein Tabellenname angegeben";
+        QTest::newRow("open-4 a name with a marker of the text in it")
+            << PersonsDir << "a%2b.db" << "engine: Die Tabelle 'a%2b.db' existiert nicht im Verzeichnis '" + PersonsDir + "'";
     }
 
     void openFailures()

@@ -454,15 +454,15 @@ private slots:
         QVERIFY(::rename(fresh.toLocal8Bit().constData(), file.toLocal8Bit().constData()) == 0);
 
         QVERIFY(table.stale());
-        QString message;
+        std::vector<std::string> named;
         try {
             table.next(anna);
         } catch (const EngineError &error) {
             QCOMPARE(error.code(), int(FileReplacedCode));
-            message = QString::fromStdString(error.what());
+            QCOMPARE(int(error.problem()), int(Problem::FileReplaced));
+            named = error.args();
         }
-        QCOMPARE(message, QStringLiteral("Die Tabellendatei '%1' wurde ersetzt oder gelöscht, während sie geöffnet war; "
-                                         "Aktualisieren öffnet sie neu").arg(file));
+        QCOMPARE(named, std::vector<std::string>{file.toStdString()});
         std::vector<Value> values = anna.values;
         values[1] = Value::fromText("Anja");
         QCOMPARE(errorCode([&] { table.update(anna, values); }), int(FileReplacedCode));
@@ -479,15 +479,16 @@ private slots:
         TableFixture fixture;
         TableFixture::exec(fixture.path("u.db"), "PRAGMA encoding = 'UTF-16le'; CREATE TABLE u (x TEXT);"
                                                  "INSERT INTO u VALUES ('zwei');");
-        QString message;
+        Problem problem = Problem::Sqlite;
+        std::vector<std::string> named;
         try {
             TableFile table(fixture.root().toStdString(), "u.db");
         } catch (const EngineError &error) {
-            message = QString::fromStdString(error.what());
+            problem = error.problem();
+            named = error.args();
         }
-        QCOMPARE(message, QStringLiteral("Die Tabellendatei '%1' speichert ihre Texte in UTF-16; gelesen werden nur "
-                                         "Tabellendateien in UTF-8 (eine Kopie in UTF-8 macht jedes SQLite-Werkzeug)")
-                              .arg(fixture.path("u.db")));
+        QCOMPARE(int(problem), int(Problem::Utf16File));
+        QCOMPARE(named, std::vector<std::string>{fixture.path("u.db").toStdString()});
     }
 
     // The engine's own codes never read as one of SQLite's primary codes.

@@ -1,0 +1,10 @@
+// The German text of each problem the engine reports; the data layer's own field checks say the
+// same things through it. Private to the data layer: the one place these texts are written.
+#pragma once
+
+#include "EngineError.h"
+
+#include <QString>
+#include <QStringList>
+
+QString problemText(engine::Problem problem, const QStringList &args = {});
