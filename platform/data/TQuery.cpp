@@ -2,7 +2,7 @@
 #include "TQuery.h"
 
 #include "DBErrors.h"
-#include "QueryResult.h"
+#include "Backend.h"
 #include "SqlText.h"
 #include "Values.h"
 
@@ -66,10 +66,11 @@ std::map<std::string, engine::Value> TQuery::boundParameters() const
 std::unique_ptr<engine::Cursor> TQuery::OpenCursor()
 {
     const std::map<std::string, engine::Value> parameters = boundParameters();
-    engine::QueryResult::Options options;
+    engine::QueryOptions options;
     options.forwardOnly = m_uniDirectional;
-    std::unique_ptr<engine::QueryResult> result = engineCall([&] {
-        return engine::QueryResult::run(m_databaseName.toStdString(), text().toStdString(), parameters, options);
+    std::unique_ptr<engine::QueryCursor> result = engineCall([&] {
+        const std::string database = m_databaseName.toStdString();
+        return engine::backendFor(database).runQuery(database, text().toStdString(), parameters, options);
     });
     m_rowsAffected = result->rowsAffected() >= 0 ? result->rowsAffected() : m_rowsAffected;
     if (!result->hasResultSet())
@@ -81,7 +82,8 @@ void TQuery::ExecSQL()
 {
     const std::map<std::string, engine::Value> parameters = boundParameters();
     engineCall([&] {
-        auto result = engine::QueryResult::run(m_databaseName.toStdString(), text().toStdString(), parameters);
+        const std::string database = m_databaseName.toStdString();
+        auto result = engine::backendFor(database).runQuery(database, text().toStdString(), parameters, {});
         // A statement that returns rows after all is read to its end, so that it lets go of its files.
         result->count();
         m_rowsAffected = result->rowsAffected();

@@ -2,7 +2,7 @@
 #include "TTable.h"
 
 #include "DBErrors.h"
-#include "TableFile.h"
+#include "Backend.h"
 
 #include <QFileInfo>
 
@@ -43,6 +43,7 @@ std::unique_ptr<engine::Cursor> TTable::OpenCursor()
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".db");
     return engineCall([&] {
-        return std::make_unique<engine::TableFile>(m_databaseName.toStdString(), fileName.toStdString());
+        const std::string database = m_databaseName.toStdString();
+        return engine::backendFor(database).openTable(database, fileName.toStdString());
     });
 }

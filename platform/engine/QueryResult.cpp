@@ -64,7 +64,8 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
         result->bindParameters(result->m_statement, sql);
 
         result->describeColumns(resolved);
-        result->m_store = std::make_unique<ResultStore>(int(result->m_fields.size()), options.memoryBudget);
+        result->m_store = std::make_unique<ResultStore>(
+            int(result->m_fields.size()), options.memoryBudget ? options.memoryBudget : ResultStore::DefaultBudget);
         const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
         result->m_forwardOnly = options.forwardOnly && readOnly;
         if (!readOnly || !result->hasResultSet()) {

@@ -6,7 +6,7 @@
 // done, so that other programs can write them. The rows go into a ResultStore, bounded in memory.
 #pragma once
 
-#include "Cursor.h"
+#include "Backend.h"
 #include "ResultStore.h"
 #include "Statement.h"
 #include "TableReferences.h"
@@ -18,15 +18,10 @@
 
 namespace engine {
 
-class QueryResult : public Cursor
+class QueryResult : public QueryCursor
 {
 public:
-    struct Options
-    {
-        // Keep no row that has been read past: for a reader that goes forward once (tablequery).
-        bool forwardOnly = false;
-        std::size_t memoryBudget = ResultStore::DefaultBudget;
-    };
+    using Options = QueryOptions;
 
     // Runs sql (one statement) over directory with the named parameters (names without ':',
     // compared without regard to case). Throws EngineError.
@@ -36,10 +31,8 @@ public:
                                             const std::map<std::string, Value> &parameters, const Options &options);
     ~QueryResult() override;
 
-    // False for a statement that returns no rows at all (it has been carried out).
-    bool hasResultSet() const { return !m_fields.empty(); }
-    // Rows that a statement changing data changed.
-    std::int64_t rowsAffected() const { return m_rowsAffected; }
+    bool hasResultSet() const override { return !m_fields.empty(); }
+    std::int64_t rowsAffected() const override { return m_rowsAffected; }
 
     // Reads on for at most rows rows; true once the result is read to its end (or stopped). The
     // error of a failed read is thrown once; the rows read before it stay.
