@@ -15,14 +15,10 @@ void EventBinding::Fire()
 {
     if (!m_receiver)
         return;
-    try {
+    guarded([this] {
         if (m_handler.parameterCount() == 0)
             m_handler.invoke(m_receiver, Qt::DirectConnection);
         else
             m_handler.invoke(m_receiver, Qt::DirectConnection, Q_ARG(QObject *, m_sender));
-    } catch (...) {
-        if (!Application)
-            std::terminate();
-        Application->HandleException();
-    }
+    });
 }

@@ -30,21 +30,6 @@ QFileInfoList sortedForPeople(QFileInfoList entries)
 
 } // namespace
 
-namespace {
-
-// Runs a handler's work so that what it throws reaches the application's exception handler.
-template <class Work>
-void guarded(Work &&work)
-{
-    try {
-        work();
-    } catch (...) {
-        Application->HandleException();
-    }
-}
-
-} // namespace
-
 TFileListBox::TFileListBox(QWidget *parent)
     : QListWidget(parent)
 {

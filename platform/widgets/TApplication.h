@@ -90,3 +90,28 @@ private:
 };
 
 extern TApplication *Application;
+
+// Runs work so that what it throws goes to the application's exception handler and never leaves
+// a Qt slot or event handler; where it throws, beforeBox runs first (to keep the focus where the
+// failure is, say). Without an application (a window torn down after it), a failure ends the
+// program. Returns false where work threw.
+template <class Work, class BeforeBox>
+bool guarded(Work &&work, BeforeBox &&beforeBox)
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        if (!Application)
+            std::terminate();
+        beforeBox();
+        Application->HandleException();
+        return false;
+    }
+}
+
+template <class Work>
+bool guarded(Work &&work)
+{
+    return guarded(std::forward<Work>(work), [] {});
+}

@@ -1,7 +1,5 @@
-// TDBEdit: a line edit on a field data link.
+// TDBEdit: a line edit on a field control, with a validator that limits typing.
 #include "TDBEdit.h"
-
-#include "TApplication.h"
 
 #include <limits>
 
@@ -56,40 +54,22 @@ private:
 
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
-    , m_link([this] { return text(); }, [this](const QString &value) { setText(value); }, [this] { fieldChanged(); })
+    , m_control(
+          this, [this] { return text(); }, [this](const QString &value) { setText(value); },
+          [this](bool readOnly) { setReadOnly(readOnly); })
 {
-    setFocusPolicy(Qt::StrongFocus);
     // The control never cuts a value: the limit is the validator's, counted in characters.
     QLineEdit::setMaxLength(std::numeric_limits<int>::max());
     setValidator(new TypingValidator(
-        this, [this] { return m_link.TypingLimit(m_maxLength); }, [this] { return m_link.Field(); }));
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        try {
-            m_link.Edited();
-        } catch (...) {
-            Application->HandleException();
-        }
-    });
-    m_link.Reset();
-}
-
-void TDBEdit::SetMaxLength(int length)
-{
-    m_maxLength = std::max(0, length);
-    fieldChanged();
-}
-
-void TDBEdit::fieldChanged()
-{
-    setReadOnly(!m_link.CanModify());
+        this, [this] { return m_control.TypingLimit(); }, [this] { return m_control.Link().Field(); }));
+    connect(this, &QLineEdit::textEdited, this, [this] { m_control.Edited(); });
+    m_control.Link().Reset();
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
-        m_link.Reset();
+    if (m_control.Escape(event)) {
         selectAll();
-        event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
@@ -98,15 +78,5 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
 void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    // The text is checked when the focus moves on within the window, not when a box or another
-    // window takes it (the box would otherwise check it again, and show itself twice).
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    try {
-        m_link.UpdateRecord();
-    } catch (...) {
-        setFocus(Qt::OtherFocusReason);
-        selectAll();
-        Application->HandleException();
-    }
+    m_control.FocusLeft(event, [this] { selectAll(); });
 }

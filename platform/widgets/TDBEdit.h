@@ -4,7 +4,7 @@
 // Escape brings back the field's value. Input is limited by the field's size.
 #pragma once
 
-#include "TFieldDataLink.h"
+#include "TFieldControl.h"
 
 #include <QLineEdit>
 
@@ -18,22 +18,19 @@ class TDBEdit : public QLineEdit
 public:
     explicit TDBEdit(QWidget *parent);
 
-    TDataSource *DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(TDataSource *source) { m_link.SetDataSource(source); }
-    QString DataField() const { return m_link.FieldName(); }
-    void SetDataField(const QString &name) { m_link.SetFieldName(name); }
+    TDataSource *DataSource() const { return m_control.Link().DataSource(); }
+    void SetDataSource(TDataSource *source) { m_control.Link().SetDataSource(source); }
+    QString DataField() const { return m_control.Link().FieldName(); }
+    void SetDataField(const QString &name) { m_control.Link().SetFieldName(name); }
     // 0: the field's own size limits input.
-    int MaxLength() const { return m_maxLength; }
-    void SetMaxLength(int length);
-    TField *Field() const { return m_link.Field(); }
+    int MaxLength() const { return m_control.MaxLength(); }
+    void SetMaxLength(int length) { m_control.SetMaxLength(length); }
+    TField *Field() const { return m_control.Link().Field(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void fieldChanged();
-
-    int m_maxLength = 0;
-    TFieldDataLink m_link;
+    TFieldControl m_control;
 };

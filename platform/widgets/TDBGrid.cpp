@@ -111,16 +111,12 @@ public:
         TDataSet *set = dataSet();
         if (role != Qt::EditRole || !set || !set->CanModify())
             return false;
-        try {
+        return guarded([&] {
             set->SetRecNo(index.row() + 1);
             set->Edit();
             set->Fields(index.column())->SetAsString(value.toString());
             set->Post();
-            return true;
-        } catch (...) {
-            Application->HandleException();
-            return false;
-        }
+        });
     }
 
     // More rows of a result that is still being read: only the new rows are announced.
@@ -312,12 +308,10 @@ void TDBGrid::showEvent(QShowEvent *event)
     QTableView::showEvent(event);
     if (!m_model->uncounted())
         return;
-    try {
+    guarded([this] {
         m_model->count();
         followDataSet();
-    } catch (...) {
-        Application->HandleException();
-    }
+    });
     showReading();
 }
 
@@ -342,15 +336,13 @@ void TDBGrid::RecordsRead()
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
     if (!dataSet || dataSet->Reading())
         return;
-    try {
+    guarded([&] {
         // Stopped before the end could be reached (a table's count), the move is dropped.
         if (m_toEndWhenRead && dataSet->CanReachLast())
             dataSet->Last();
         else if (m_followWhenRead)
             followDataSet();
-    } catch (...) {
-        Application->HandleException();
-    }
+    });
     m_toEndWhenRead = m_followWhenRead = false;
 }
 
@@ -481,20 +473,16 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     if (dataSet && (toEnd || toStart)) {
         event->accept();
         m_toEndWhenRead = false;
-        try {
+        guarded([&] {
             // A result that cannot be counted in a moment (an endless one) is gone to when its
             // reading ends or is stopped; the window stays responsive meanwhile.
-            if (toEnd && dataSet->Reading() && !dataSet->CanReachLast()) {
+            if (toEnd && dataSet->Reading() && !dataSet->CanReachLast())
                 m_toEndWhenRead = true;
-                return;
-            }
-            if (toEnd)
+            else if (toEnd)
                 dataSet->Last();
             else
                 dataSet->First();
-        } catch (...) {
-            Application->HandleException();
-        }
+        });
         return;
     }
     QTableView::keyPressEvent(event);
@@ -505,9 +493,5 @@ void TDBGrid::rowPicked(const QModelIndex &current)
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
     if (m_following || !dataSet || !current.isValid() || current.row() + 1 == dataSet->RecNo())
         return;
-    try {
-        dataSet->SetRecNo(current.row() + 1);
-    } catch (...) {
-        Application->HandleException();
-    }
+    guarded([&] { dataSet->SetRecNo(current.row() + 1); });
 }

@@ -1,7 +1,7 @@
 // The data-bound memo: the same as the data-bound edit, over several lines.
 #pragma once
 
-#include "TFieldDataLink.h"
+#include "TFieldControl.h"
 
 #include <QPlainTextEdit>
 
@@ -15,14 +15,14 @@ class TDBMemo : public QPlainTextEdit
 public:
     explicit TDBMemo(QWidget *parent);
 
-    TDataSource *DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(TDataSource *source) { m_link.SetDataSource(source); }
-    QString DataField() const { return m_link.FieldName(); }
-    void SetDataField(const QString &name) { m_link.SetFieldName(name); }
+    TDataSource *DataSource() const { return m_control.Link().DataSource(); }
+    void SetDataSource(TDataSource *source) { m_control.Link().SetDataSource(source); }
+    QString DataField() const { return m_control.Link().FieldName(); }
+    void SetDataField(const QString &name) { m_control.Link().SetFieldName(name); }
     // 0: the field's own size limits input.
-    int MaxLength() const { return m_maxLength; }
-    void SetMaxLength(int length) { m_maxLength = std::max(0, length); }
-    TField *Field() const { return m_link.Field(); }
+    int MaxLength() const { return m_control.MaxLength(); }
+    void SetMaxLength(int length) { m_control.SetMaxLength(length); }
+    TField *Field() const { return m_control.Link().Field(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -31,8 +31,7 @@ protected:
 private:
     void edited();
 
-    int m_maxLength = 0;
     QString m_accepted; // the text as last shown or accepted
     bool m_restoring = false;
-    TFieldDataLink m_link;
+    TFieldControl m_control;
 };

@@ -175,7 +175,7 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
     if (!dataSet)
         return;
-    try {
+    guarded([&] {
         switch (button) {
         case nbFirst: dataSet->First(); break;
         case nbPrior: dataSet->Prior(); break;
@@ -184,8 +184,7 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
         case nbInsert: dataSet->Insert(); break;
         case nbDelete:
             if (Application->MessageDialog({QStringLiteral("Datensatz löschen?"), QStringLiteral("Bestätigen"),
-                                         QMessageBox::Question,
-                                         {QStringLiteral("OK"), QStringLiteral("Abbrechen")}})
+                                            QMessageBox::Question, {QStringLiteral("OK"), QStringLiteral("Abbrechen")}})
                 == 0)
                 dataSet->Delete();
             break;
@@ -194,7 +193,5 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
         case nbCancel: dataSet->Cancel(); break;
         case nbRefresh: dataSet->Refresh(); break;
         }
-    } catch (...) {
-        Application->HandleException();
-    }
+    });
 }

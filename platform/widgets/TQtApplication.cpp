@@ -10,12 +10,7 @@ TQtApplication::TQtApplication(int &argc, char **argv)
 
 bool TQtApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        if (!Application)
-            std::terminate();
-        Application->HandleException();
-        return false;
-    }
+    bool handled = false;
+    guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }

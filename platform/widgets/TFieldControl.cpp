@@ -1,0 +1,43 @@
+// TFieldControl: the shared behaviour of the one-field controls.
+#include "TFieldControl.h"
+
+#include "TApplication.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+TFieldControl::TFieldControl(QWidget *control, std::function<QString()> text,
+                             std::function<void(const QString &)> setText, std::function<void(bool)> setReadOnly)
+    : m_control(control)
+    , m_link(std::move(text), std::move(setText),
+             [this, setReadOnly = std::move(setReadOnly)] { setReadOnly(!m_link.CanModify()); })
+{
+    m_control->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TFieldControl::Edited()
+{
+    guarded([this] { m_link.Edited(); });
+}
+
+bool TFieldControl::Escape(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape || !m_link.Modified())
+        return false;
+    m_link.Reset();
+    event->accept();
+    return true;
+}
+
+void TFieldControl::FocusLeft(QFocusEvent *event, const std::function<void()> &refused)
+{
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    guarded([this] { m_link.UpdateRecord(); },
+            [this, &refused] {
+                m_control->setFocus(Qt::OtherFocusReason);
+                if (refused)
+                    refused();
+            });
+}

@@ -1,0 +1,44 @@
+// What the data-bound edit and memo share over their field link: the typing limit, Escape bringing
+// back the field's value, what was typed going to the field when the focus moves on (and the
+// focus staying where the field refuses it), and the read-only state that follows the field.
+#pragma once
+
+#include "TFieldDataLink.h"
+
+#include <functional>
+
+class QFocusEvent;
+class QKeyEvent;
+class QWidget;
+
+class TFieldControl
+{
+public:
+    // control is the edit or memo; text reads its text, setText shows a value, setReadOnly
+    // follows whether the field can be changed.
+    TFieldControl(QWidget *control, std::function<QString()> text, std::function<void(const QString &)> setText,
+                  std::function<void(bool)> setReadOnly);
+
+    TFieldDataLink &Link() { return m_link; }
+    const TFieldDataLink &Link() const { return m_link; }
+    // 0: the field's own size limits input.
+    int MaxLength() const { return m_maxLength; }
+    void SetMaxLength(int length) { m_maxLength = std::max(0, length); }
+    int TypingLimit() const { return m_link.TypingLimit(m_maxLength); }
+
+    // The user typed: a browsing record goes into edit state.
+    void Edited();
+    // Escape over a changed value shows the field's value again; true where it did (the key is
+    // then used up).
+    bool Escape(QKeyEvent *event);
+    // The focus moved on within the window: what was typed goes to the field. Where the field
+    // refuses it, the control takes the focus back, refused runs (to select the text, say) and
+    // the box says why. A box or another window taking the focus checks nothing (the box would
+    // otherwise check it again, and show itself twice).
+    void FocusLeft(QFocusEvent *event, const std::function<void()> &refused = {});
+
+private:
+    QWidget *m_control;
+    int m_maxLength = 0;
+    TFieldDataLink m_link;
+};
