@@ -46,7 +46,7 @@ TDataSet::TDataSet(QObject *parent)
     , m_current(std::make_unique<Current>())
 {
     m_reader.setInterval(0);
-    connect(&m_reader, &QTimer::timeout, this, [this] { ReadSlice(); });
+    connect(&m_reader, &QTimer::timeout, this, [this] { readSlice(); });
 }
 
 TDataSet::~TDataSet()
@@ -85,7 +85,7 @@ void TDataSet::Open()
     m_eof = !record();
     m_modified = false;
     m_state = dsBrowse;
-    StartReading();
+    startReading();
     DataEvent(TDataEvent::ActiveChanged);
     DataEvent(TDataEvent::DataSetChanged);
 }
@@ -139,7 +139,7 @@ TField *TDataSet::FieldByName(const QString &name) const
     return field;
 }
 
-void TDataSet::CheckActive() const
+void TDataSet::checkActive() const
 {
     if (!Active())
         throw EDatabaseError(QStringLiteral("Operation bei geschlossener Datenmenge nicht möglich"));
@@ -152,13 +152,13 @@ void TDataSet::CheckInactive(const char *what) const
                                  .arg(QLatin1String(what)));
 }
 
-void TDataSet::CheckCanModify() const
+void TDataSet::checkCanModify() const
 {
     if (!CanModify())
         throw EDatabaseError(QStringLiteral("Eine schreibgeschützte Datenmenge kann nicht geändert werden"));
 }
 
-void TDataSet::SetState(TDataSetState state)
+void TDataSet::setState(TDataSetState state)
 {
     if (m_state == state)
         return;
@@ -172,7 +172,7 @@ void TDataSet::DataEvent(TDataEvent event, TField *field)
     const QList<QPointer<TDataSource>> sources = m_sources;
     for (const QPointer<TDataSource> &source : sources) {
         if (source)
-            source->Notify(event, field);
+            source->notify(event, field);
     }
 }
 
@@ -184,7 +184,7 @@ void TDataSet::UpdateRecord()
 
 void TDataSet::CheckBrowseMode()
 {
-    CheckActive();
+    checkActive();
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     UpdateRecord();
@@ -194,7 +194,7 @@ void TDataSet::CheckBrowseMode()
         Cancel();
 }
 
-void TDataSet::Move(std::optional<engine::Record> moved)
+void TDataSet::moveTo(std::optional<engine::Record> moved)
 {
     record() = std::move(moved);
     DataEvent(TDataEvent::DataSetChanged);
@@ -207,7 +207,7 @@ void TDataSet::First()
     m_bof = true;
     m_eof = !first;
     m_recNo = first ? 1 : -1;
-    Move(std::move(first));
+    moveTo(std::move(first));
 }
 
 void TDataSet::Last()
@@ -217,7 +217,7 @@ void TDataSet::Last()
     m_eof = true;
     m_bof = !last;
     m_recNo = last && m_recordCount >= 0 ? m_recordCount : -1;
-    Move(std::move(last));
+    moveTo(std::move(last));
 }
 
 void TDataSet::Next()
@@ -275,30 +275,30 @@ int TDataSet::MoveBy(int distance)
 void TDataSet::Insert()
 {
     CheckBrowseMode();
-    CheckCanModify();
+    checkCanModify();
     buffer().assign(m_fields.size(), engine::Value::null());
     m_assigned.assign(m_fields.size(), false);
-    SetState(dsInsert);
+    setState(dsInsert);
     DataEvent(TDataEvent::DataSetChanged);
 }
 
 void TDataSet::Edit()
 {
-    CheckActive();
+    checkActive();
     if (m_state == dsEdit || m_state == dsInsert)
         return;
     if (!record()) {
         Insert();
         return;
     }
-    CheckCanModify();
+    checkCanModify();
     buffer() = record()->values;
-    SetState(dsEdit);
+    setState(dsEdit);
 }
 
 void TDataSet::Post()
 {
-    CheckActive();
+    checkActive();
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     UpdateRecord();
@@ -316,7 +316,7 @@ void TDataSet::Post()
     }
     m_recordCount = -1;
     buffer().clear();
-    SetState(dsBrowse);
+    setState(dsBrowse);
     DataEvent(TDataEvent::DataSetChanged);
 }
 
@@ -325,20 +325,20 @@ void TDataSet::Cancel()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     buffer().clear();
-    SetState(dsBrowse);
+    setState(dsBrowse);
     DataEvent(TDataEvent::DataSetChanged);
 }
 
 void TDataSet::Delete()
 {
-    CheckActive();
+    checkActive();
     if (m_state == dsInsert) {
         Cancel();
         return;
     }
     if (!record())
         throw EDatabaseError(QStringLiteral("Diese Operation ist bei einer leeren Datenmenge nicht möglich"));
-    CheckCanModify();
+    checkCanModify();
     if (m_state == dsEdit)
         Cancel();
     const engine::Record deleted = *record();
@@ -346,14 +346,14 @@ void TDataSet::Delete()
     m_recordCount = -1;
     std::optional<engine::Record> next = engineCall([&] { return cursor().next(deleted); });
     if (next) {
-        Move(std::move(next));
+        moveTo(std::move(next));
         return;
     }
     std::optional<engine::Record> prior = engineCall([&] { return cursor().prior(deleted); });
     m_eof = true;
     m_bof = !prior;
     m_recNo = -1;
-    Move(std::move(prior));
+    moveTo(std::move(prior));
 }
 
 void TDataSet::Refresh()
@@ -370,7 +370,7 @@ void TDataSet::Refresh()
         if (again) {
             m_bof = m_eof = false;
             m_recNo = -1;
-            Move(std::move(again));
+            moveTo(std::move(again));
         }
         return;
     }
@@ -390,7 +390,7 @@ void TDataSet::Refresh()
         }
         m_bof = !found;
     }
-    Move(std::move(found));
+    moveTo(std::move(found));
 }
 
 qint64 TDataSet::RecNo() const
@@ -410,7 +410,7 @@ void TDataSet::SetRecNo(qint64 recNo)
         return;
     m_bof = m_eof = false;
     m_recNo = recNo;
-    Move(std::move(found));
+    moveTo(std::move(found));
 }
 
 qint64 TDataSet::RecordCount() const
@@ -448,7 +448,7 @@ qint64 TDataSet::FetchedRecordCount() const
     if (m_cursor->fetchedAll())
         return RecordCount();
     const qint64 fetched = engineCall([&] { return m_cursor->fetchedCount(); });
-    StartReading();
+    startReading();
     return fetched;
 }
 
@@ -476,16 +476,16 @@ void TDataSet::ReadOn()
     if (!Active() || m_cursor->fetchedAll())
         return;
     m_cursor->readOn();
-    StartReading();
+    startReading();
 }
 
-void TDataSet::StartReading() const
+void TDataSet::startReading() const
 {
     if (ReadsBetweenEvents() && !m_reader.isActive() && Reading() && QCoreApplication::instance())
         m_reader.start();
 }
 
-void TDataSet::ReadSlice()
+void TDataSet::readSlice()
 {
     if (!Reading()) {
         m_reader.stop();
@@ -524,7 +524,7 @@ void TDataSet::FetchRecords(qint64 upTo)
         engineCall([&] { m_cursor->seek(upTo); });
 }
 
-const engine::Value &TDataSet::FieldValue(int index) const
+const engine::Value &TDataSet::fieldValue(int index) const
 {
     if (m_state == dsEdit || m_state == dsInsert)
         return buffer()[std::size_t(index)];
@@ -541,7 +541,7 @@ void TDataSet::CheckFieldAssignment(const TField *field) const
         throw EDatabaseError(problemText(engine::Problem::FieldReadOnly, {field->FieldName()}));
 }
 
-void TDataSet::SetFieldValue(int index, const engine::Value &value)
+void TDataSet::setFieldValue(int index, const engine::Value &value)
 {
     TField *field = Fields(index);
     CheckFieldAssignment(field);

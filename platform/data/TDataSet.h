@@ -126,15 +126,15 @@ protected:
 private:
     friend class TDataSource;
     friend class TField;
-    const engine::Value &FieldValue(int index) const;
-    void SetFieldValue(int index, const engine::Value &value);
-    void CheckActive() const;
-    void CheckCanModify() const;
-    void SetState(TDataSetState state);
-    void Move(std::optional<engine::Record> record);
+    const engine::Value &fieldValue(int index) const;
+    void setFieldValue(int index, const engine::Value &value);
+    void checkActive() const;
+    void checkCanModify() const;
+    void setState(TDataSetState state);
+    void moveTo(std::optional<engine::Record> record);
     engine::Cursor &cursor() const { return *m_cursor; }
-    void StartReading() const;
-    void ReadSlice();
+    void startReading() const;
+    void readSlice();
 
     // The current record as read, and its values while edited or inserted.
     struct Current;

@@ -13,10 +13,10 @@ void TDataLink::SetDataSource(TDataSource *source)
     if (m_source == source)
         return;
     if (m_source)
-        m_source->RemoveLink(this);
+        m_source->removeLink(this);
     m_source = source;
     if (source)
-        source->AddLink(this);
+        source->addLink(this);
     ActiveChanged();
     DataSetChanged();
 }
@@ -53,11 +53,11 @@ void TDataSource::SetDataSet(TDataSet *dataSet)
     m_dataSet = dataSet;
     if (dataSet)
         dataSet->m_sources.append(this);
-    Notify(TDataEvent::ActiveChanged, nullptr);
-    Notify(TDataEvent::DataSetChanged, nullptr);
+    notify(TDataEvent::ActiveChanged, nullptr);
+    notify(TDataEvent::DataSetChanged, nullptr);
 }
 
-void TDataSource::Notify(TDataEvent event, TField *field)
+void TDataSource::notify(TDataEvent event, TField *field)
 {
     // A link may leave during its own notification (a control deleted by a handler).
     const std::vector<TDataLink *> links = m_links;
@@ -75,12 +75,12 @@ void TDataSource::Notify(TDataEvent event, TField *field)
     }
 }
 
-void TDataSource::AddLink(TDataLink *link)
+void TDataSource::addLink(TDataLink *link)
 {
     m_links.push_back(link);
 }
 
-void TDataSource::RemoveLink(TDataLink *link)
+void TDataSource::removeLink(TDataLink *link)
 {
     m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
 }

@@ -56,9 +56,9 @@ public:
 private:
     friend class TDataSet;
     friend class TDataLink;
-    void Notify(TDataEvent event, TField *field);
-    void AddLink(TDataLink *link);
-    void RemoveLink(TDataLink *link);
+    void notify(TDataEvent event, TField *field);
+    void addLink(TDataLink *link);
+    void removeLink(TDataLink *link);
 
     QPointer<TDataSet> m_dataSet;
     std::vector<TDataLink *> m_links;

@@ -72,7 +72,7 @@ TField::TField(TDataSet *dataSet, int index, const engine::FieldDef &definition)
 
 const engine::Value &TField::stored() const
 {
-    return m_dataSet->FieldValue(m_index);
+    return m_dataSet->fieldValue(m_index);
 }
 
 bool TField::IsNull() const
@@ -248,7 +248,7 @@ engine::Value TField::parseText(const QString &input) const
 
 void TField::assign(const engine::Value &value)
 {
-    m_dataSet->SetFieldValue(m_index, value);
+    m_dataSet->setFieldValue(m_index, value);
 }
 
 void TField::SetAsString(const QString &text)

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QLocale>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -73,21 +72,14 @@ void TFileListBox::Update()
         return;
     m_reading = true;
     clear();
-    const QDir dir(m_directory);
-    // Masks match without regard to case, as on the original platform, whatever the file system.
-    QList<QRegularExpression> patterns;
-    for (const QString &mask : m_mask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QFileInfoList all = sortedForPeople(dir.entryInfoList(QDir::Files));
-    for (const QFileInfo &file : all) {
-        const bool matches = std::any_of(patterns.begin(), patterns.end(), [&file](const QRegularExpression &pattern) {
-            return pattern.match(file.fileName()).hasMatch();
-        });
-        if (matches && !file.isHidden()) {
-            auto *item = new QListWidgetItem(file.fileName(), this);
-            item->setSizeHint(QSize(0, m_itemHeight));
-        }
+    // Masks match without regard to case, as on the original platform, whatever the file system;
+    // hidden files stay out. No mask, no files (QDir would list every file).
+    const QStringList masks = m_mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QFileInfoList matching =
+        masks.isEmpty() ? QFileInfoList() : QDir(m_directory).entryInfoList(masks, QDir::Files);
+    for (const QFileInfo &file : sortedForPeople(matching)) {
+        auto *item = new QListWidgetItem(file.fileName(), this);
+        item->setSizeHint(QSize(0, m_itemHeight));
     }
     setCurrentRow(-1);
     clearSelection();

@@ -75,7 +75,7 @@ void TApplication::createForm(TForm *form)
     if (!m_mainForm)
         m_mainForm = form;
     try {
-        form->CreateFromSettings();
+        form->createFromSettings();
     } catch (...) {
         HandleException();
     }

@@ -21,7 +21,7 @@ QString TForm::SettingsPath() const
     return QStringLiteral(":/forms/%1.json").arg(m_unitName);
 }
 
-void TForm::CreateFromSettings()
+void TForm::createFromSettings()
 {
     FormLoader::load(this, SettingsPath());
     emit OnCreate();

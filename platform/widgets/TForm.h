@@ -73,7 +73,7 @@ protected:
 private:
     friend class TApplication;
     // Builds the window from its settings, then runs its creation handler.
-    void CreateFromSettings();
+    void createFromSettings();
 
     QString m_unitName;
     QPointer<QWidget> m_activeControl;
