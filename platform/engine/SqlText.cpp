@@ -45,6 +45,34 @@ std::size_t quotedEnd(const std::string &sql, std::size_t begin, char close, boo
     return std::string::npos;
 }
 
+// The end of the run of characters from begin on that pass the test.
+template <class Test>
+std::size_t runEnd(const std::string &sql, std::size_t begin, Test test)
+{
+    std::size_t end = begin;
+    while (end < sql.size() && test(sql[end]))
+        ++end;
+    return end;
+}
+
+// The end of a number starting at begin: hexadecimal after 0x, else digits, points and
+// underscores with an optional exponent.
+std::size_t numberEnd(const std::string &sql, std::size_t begin)
+{
+    const std::size_t n = sql.size();
+    if (sql[begin] == '0' && begin + 1 < n && (sql[begin + 1] == 'x' || sql[begin + 1] == 'X'))
+        return runEnd(sql, begin + 2, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    std::size_t end = runEnd(sql, begin, [](char c) { return isDigit(c) || c == '.' || c == '_'; });
+    if (end < n && (sql[end] == 'e' || sql[end] == 'E')) {
+        std::size_t exponent = end + 1;
+        if (exponent < n && (sql[exponent] == '+' || sql[exponent] == '-'))
+            ++exponent;
+        if (exponent < n && isDigit(sql[exponent]))
+            end = runEnd(sql, exponent, isDigit);
+    }
+    return end;
+}
+
 } // namespace
 
 std::vector<SqlToken> tokenize(const std::string &sql)
@@ -61,70 +89,38 @@ std::vector<SqlToken> tokenize(const std::string &sql)
         const std::size_t end = quotedEnd(sql, start, close, doubling);
         push(end == std::string::npos ? SqlToken::Kind::Unterminated : kind, end == std::string::npos ? n : end);
     };
+    auto until = [&](const char *closing, std::size_t from) {
+        const std::size_t end = sql.find(closing, from);
+        return end == std::string::npos ? n : end + (closing[0] == '\n' ? 0 : std::strlen(closing));
+    };
 
     while (i < n) {
         const char c = sql[i];
         const char next = i + 1 < n ? sql[i + 1] : '\0';
-        if (isSpace(c)) {
-            std::size_t end = i;
-            while (end < n && isSpace(sql[end]))
-                ++end;
-            push(SqlToken::Kind::Space, end);
-        } else if (c == '-' && next == '-') {
-            const std::size_t end = sql.find('\n', i);
-            push(SqlToken::Kind::Comment, end == std::string::npos ? n : end);
-        } else if (c == '/' && next == '*') {
-            const std::size_t end = sql.find("*/", i + 2);
-            push(SqlToken::Kind::Comment, end == std::string::npos ? n : end + 2);
-        } else if (c == '\'') {
+        if (isSpace(c))
+            push(SqlToken::Kind::Space, runEnd(sql, i, isSpace));
+        else if (c == '-' && next == '-')
+            push(SqlToken::Kind::Comment, until("\n", i));
+        else if (c == '/' && next == '*')
+            push(SqlToken::Kind::Comment, until("*/", i + 2));
+        else if (c == '\'')
             quoted(SqlToken::Kind::String, i, '\'', true);
-        } else if (c == '"') {
-            quoted(SqlToken::Kind::QuotedName, i, '"', true);
-        } else if (c == '`') {
-            quoted(SqlToken::Kind::QuotedName, i, '`', true);
-        } else if (c == '[') {
+        else if (c == '"' || c == '`')
+            quoted(SqlToken::Kind::QuotedName, i, c, true);
+        else if (c == '[')
             quoted(SqlToken::Kind::QuotedName, i, ']', false);
-        } else if ((c == 'x' || c == 'X') && next == '\'') {
+        else if ((c == 'x' || c == 'X') && next == '\'')
             quoted(SqlToken::Kind::Blob, i + 1, '\'', false);
-        } else if (isDigit(c) || (c == '.' && isDigit(next))) {
-            std::size_t end = i;
-            if (c == '0' && (next == 'x' || next == 'X')) {
-                end += 2;
-                while (end < n && std::isxdigit(static_cast<unsigned char>(sql[end])))
-                    ++end;
-            } else {
-                while (end < n && (isDigit(sql[end]) || sql[end] == '.' || sql[end] == '_'))
-                    ++end;
-                if (end < n && (sql[end] == 'e' || sql[end] == 'E')) {
-                    std::size_t exponent = end + 1;
-                    if (exponent < n && (sql[exponent] == '+' || sql[exponent] == '-'))
-                        ++exponent;
-                    if (exponent < n && isDigit(sql[exponent])) {
-                        end = exponent;
-                        while (end < n && isDigit(sql[end]))
-                            ++end;
-                    }
-                }
-            }
-            push(SqlToken::Kind::Number, end);
-        } else if (c == '?') {
-            std::size_t end = i + 1;
-            while (end < n && isDigit(sql[end]))
-                ++end;
-            push(SqlToken::Kind::Parameter, end);
-        } else if ((c == ':' || c == '@' || c == '$') && isNameChar(next)) {
-            std::size_t end = i + 1;
-            while (end < n && isNameChar(sql[end]))
-                ++end;
-            push(SqlToken::Kind::Parameter, end);
-        } else if (isNameStart(c)) {
-            std::size_t end = i;
-            while (end < n && isNameChar(sql[end]))
-                ++end;
-            push(SqlToken::Kind::Word, end);
-        } else {
+        else if (isDigit(c) || (c == '.' && isDigit(next)))
+            push(SqlToken::Kind::Number, numberEnd(sql, i));
+        else if (c == '?')
+            push(SqlToken::Kind::Parameter, runEnd(sql, i + 1, isDigit));
+        else if ((c == ':' || c == '@' || c == '$') && isNameChar(next))
+            push(SqlToken::Kind::Parameter, runEnd(sql, i + 1, isNameChar));
+        else if (isNameStart(c))
+            push(SqlToken::Kind::Word, runEnd(sql, i, isNameChar));
+        else
             push(SqlToken::Kind::Punct, i + 1);
-        }
     }
     return tokens;
 }
