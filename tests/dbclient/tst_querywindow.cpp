@@ -149,7 +149,8 @@ private slots:
         showQueryWindow();
         showQueryWindow();
         QCOMPARE(Form4, first);
-        QCOMPARE(m_application->findChildren<TForm4 *>().size(), 0);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(windows.begin(), windows.end(), [](QWidget *w) { return qobject_cast<TForm4 *>(w); }), 1);
         Form4->showMinimized();
         Form2->findChild<TSpeedButton *>("SpeedButton1")->click();
         QVERIFY(Form4->isMinimized());
@@ -268,17 +269,21 @@ private slots:
         QCOMPARE(Form4->FileListBox1->Directory(), before);
     }
 
+    // A file at the root of a drive (C:, mapped to a temporary directory) is named with one
+    // separator between the root and its name, whether or not the root is given with one.
     void pickAtTheRootHasNoDoubledSeparator()
     {
-        const QString file = QStringLiteral("/datbrowser-test-%1.db").arg(QCoreApplication::applicationPid());
-        if (!QFile(file).open(QIODevice::WriteOnly))
-            QSKIP("the file system root is not writable here");
+        const QString root = QDir::cleanPath(m_fixture->root());
+        QVERIFY(QFile(root + QStringLiteral("/wurzel.db")).open(QIODevice::WriteOnly));
         startUp();
         showQueryWindow();
-        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(QStringLiteral("/"));
-        pick(file.mid(1));
-        QFile::remove(file);
-        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1\"").arg(file));
+        auto *drives = Form4->findChild<TDriveComboBox *>("DriveComboBox1");
+        emit drives->activated(int(drives->Roots().indexOf(root)));
+        pick(QStringLiteral("wurzel.db"));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1/wurzel.db\"").arg(root));
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(root + QLatin1Char('/'));
+        pick(QStringLiteral("wurzel.db"));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1/wurzel.db\"").arg(root));
     }
 
     // Only the first line changes, however long it was; the others stay.

@@ -18,6 +18,7 @@
 #include "TableFixture.h"
 
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 
@@ -294,16 +295,30 @@ private slots:
         QVERIFY(m_boxes->boxes.empty());
     }
 
+    // Next and Prior held down go on moving; a click moves once; Refresh held down does not repeat.
     void priorAndNextRepeatWhileHeld()
     {
         startUp();
+        Form2->Show();
         auto *navigator = control<TDBNavigator>("DBNavigator");
-        for (auto button : {TDBNavigator::nbPrior, TDBNavigator::nbNext}) {
-            QVERIFY(navigator->Button(button)->autoRepeat());
-            QCOMPARE(navigator->Button(button)->autoRepeatDelay(), 400);
-            QCOMPARE(navigator->Button(button)->autoRepeatInterval(), 100);
-        }
-        QVERIFY(!navigator->Button(TDBNavigator::nbLast)->autoRepeat());
+        auto hold = [navigator](TDBNavigator::TNavigateBtn which, int milliseconds) {
+            QAbstractButton *button = navigator->Button(which);
+            QTest::mousePress(button, Qt::LeftButton);
+            QTest::qWait(milliseconds);
+            QTest::mouseRelease(button, Qt::LeftButton);
+        };
+        QTest::mouseClick(navigator->Button(TDBNavigator::nbNext), Qt::LeftButton);
+        QCOMPARE(Form2->Table1->RecNo(), 2);
+        hold(TDBNavigator::nbNext, 900);
+        const qint64 after = Form2->Table1->RecNo();
+        QVERIFY2(after >= 5, qPrintable(QString::number(after)));
+        hold(TDBNavigator::nbPrior, 900);
+        QVERIFY(Form2->Table1->RecNo() <= after - 3);
+        Form2->Table1->Last();
+        QSignalSpy refreshes(navigator->Button(TDBNavigator::nbRefresh), &QAbstractButton::clicked);
+        hold(TDBNavigator::nbRefresh, 900);
+        QCOMPARE(refreshes.count(), 1);
+        QVERIFY(m_boxes->boxes.empty());
     }
 
     void deleteAsksFirst_data()

@@ -5,6 +5,7 @@
 #include "Session.h"
 #include "TableFile.h"
 #include "TableFileWriter.h"
+#include "SmallDisk.h"
 #include "TableFixture.h"
 
 #include <QTest>
@@ -525,24 +526,27 @@ private slots:
 
     void openFailures_data()
     {
-        QTest::addColumn<QByteArray>("content"); // written as the file; empty: no file
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("content"); // written as the file where it exists
         QTest::addColumn<int>("code");
-        QTest::newRow("fail-1 no file") << QByteArray() << int(FileMissingCode);
-        QTest::newRow("fail-2 not a database") << QByteArray(4096, 'x') << int(SQLITE_NOTADB);
-        QTest::newRow("fail-3 empty file") << QByteArray(1, '\0').left(0).append("") << int(FileMissingCode);
+        QTest::newRow("fail-1 no file") << false << QByteArray() << int(FileMissingCode);
+        QTest::newRow("fail-2 not a database") << true << QByteArray(4096, 'x') << int(SQLITE_NOTADB);
+        // SQLite takes an empty file for an empty database: one without a table.
+        QTest::newRow("fail-3 empty file") << true << QByteArray() << int(NoTableCode);
     }
 
     void openFailures()
     {
+        QFETCH(bool, exists);
         QFETCH(QByteArray, content);
         QFETCH(int, code);
         TableFixture fixture;
-        if (!content.isEmpty()) {
+        if (exists) {
             QFile file(fixture.path("kaputt.db"));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        QCOMPARE(errorCode([] { TableFile("c:\\", "kaputt.db"); }) & 0xFF, code & 0xFF);
+        QCOMPARE(errorCode([] { TableFile("c:\\", "kaputt.db"); }), code);
         QCOMPARE(errorCode([] { TableFile("c:\\fehlt", "kaputt.db"); }), int(FileMissingCode));
     }
 
@@ -621,14 +625,22 @@ private slots:
         QCOMPARE(TableFixture::read(file, "SELECT \"Alter\" FROM namen WHERE Nr = 1"), QStringLiteral("34"));
     }
 
+    // A file this process may not write is read, and offers no change. Root writes whatever the
+    // permissions say: for root, the file lies on a file system mounted read-only.
     void readOnlyFile()
     {
         TableFixture fixture;
+        SmallDisk disk(fixture.path("quenbrix/kelmor/database"), "size=1m");
         const QString file = fixture.makePersons();
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        if (::geteuid() == 0) {
+            if (!disk.mounted() || !disk.makeReadOnly())
+                QSKIP("as root, only a read-only file system keeps a file from being written, and this process "
+                      "may not mount one");
+        } else {
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        }
         TableFile table("c:\\quenbrix\\kelmor\\database", "namen.db");
-        if (::geteuid() != 0)
-            QVERIFY(!table.canModify());
+        QVERIFY(!table.canModify());
         QCOMPARE(table.count(), 3);
     }
 

@@ -11,6 +11,7 @@
 #include "TDBNavigator.h"
 #include "TQuery.h"
 #include "TTable.h"
+#include "SmallDisk.h"
 #include "TableFixture.h"
 
 #include <QToolButton>
@@ -61,28 +62,6 @@ struct Editor
     TDataSource source;
     TDBNavigator navigator{&window};
     std::vector<std::unique_ptr<TDBEdit>> edits;
-};
-
-// A small tmpfs mounted for one test, where the machine lets this process mount.
-class SmallDisk
-{
-public:
-    SmallDisk(const QString &path, const char *size) : m_path(path.toLocal8Bit())
-    {
-        QDir().mkpath(path);
-        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, size) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_path.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    bool makeReadOnly() { return ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-
-private:
-    QByteArray m_path;
-    bool m_mounted = false;
 };
 
 // Types text a character at a time, as a keyboard would, emoji included.

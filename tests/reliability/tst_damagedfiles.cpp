@@ -1,7 +1,8 @@
 // Damaged and hostile table files through the data paths of the record editor (a table walked,
 // refreshed and edited) and of the query window (SELECT * read to the end): each file either
-// works or gives an engine error, never a crash or a sanitizer report. DAMAGED_FILES sets the
-// number of bit-flipped files (300 by default).
+// works or gives an engine error, never a crash or a sanitizer report, and leaves nothing behind
+// that keeps the next file from working. DAMAGED_FILES sets the number of bit-flipped files (300
+// by default).
 #include "DBErrors.h"
 #include "Session.h"
 #include "TQuery.h"
@@ -103,9 +104,17 @@ private slots:
                 bytes[at] = char(bytes[at] ^ (1 << random.bounded(8)));
             }
             write(fixture.path(QStringLiteral("t.db")), bytes);
-            failed += exercise(fixture.root(), QStringLiteral("t.db")) != QLatin1String("ok");
+            const QString outcome = exercise(fixture.root(), QStringLiteral("t.db"));
+            QVERIFY2(!outcome.isEmpty(), "an engine error without a message");
+            failed += outcome != QLatin1String("ok");
+            // Whatever the damaged file did, the undamaged one works right after it.
+            write(fixture.path(QStringLiteral("t.db")), base);
+            QCOMPARE(exercise(fixture.root(), QStringLiteral("t.db")), QStringLiteral("ok"));
         }
         qInfo("%d bit-flipped files: %d worked, %d gave an engine error, 0 crashed", files, files - failed, failed);
+        // Some flips hit what SQLite checks (the header, page types), most hit only values.
+        QVERIFY(failed > 0);
+        QVERIFY(failed < files);
     }
 
     void truncatedAtEveryPageBoundary()
@@ -126,78 +135,101 @@ private slots:
     {
         QTest::addColumn<int>("offset");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("header-1 magic") << 0 << QByteArray("SQLite format 4");
-        QTest::newRow("header-2 page size 3") << 16 << QByteArray("\x00\x03", 2);
-        QTest::newRow("header-3 page size 65535") << 16 << QByteArray("\xff\xff", 2);
-        QTest::newRow("header-4 reserved bytes 255") << 20 << QByteArray("\xff", 1);
-        QTest::newRow("header-5 page count huge") << 28 << QByteArray("\x7f\xff\xff\xff", 4);
-        QTest::newRow("header-6 schema format 9") << 44 << QByteArray("\x00\x00\x00\x09", 4);
-        QTest::newRow("header-7 text encoding 7") << 56 << QByteArray("\x00\x00\x00\x07", 4);
-        QTest::newRow("header-8 first freelist page past the end") << 32 << QByteArray("\x00\x10\x00\x00", 4);
+        QTest::addColumn<QString>("outcome"); // how the message begins, or "ok"
+        const QString notADatabase = QStringLiteral("Die Datei ist keine Datenbank (file is not a database)");
+        QTest::newRow("header-1 magic") << 0 << QByteArray("SQLite format 4") << notADatabase;
+        QTest::newRow("header-2 page size 3") << 16 << QByteArray("\x00\x03", 2) << notADatabase;
+        QTest::newRow("header-3 page size 65535") << 16 << QByteArray("\xff\xff", 2) << notADatabase;
+        QTest::newRow("header-4 reserved bytes 255") << 20 << QByteArray("\xff", 1) << "unable to open database";
+        QTest::newRow("header-5 page count huge")
+            << 28 << QByteArray("\x7f\xff\xff\xff", 4) << "Die Datei ist beschädigt (database disk image is malformed)";
+        QTest::newRow("header-6 schema format 9") << 44 << QByteArray("\x00\x00\x00\x09", 4) << "unsupported file format";
+        QTest::newRow("header-7 text encoding 7")
+            << 56 << QByteArray("\x00\x00\x00\x07", 4) << "attached databases must use the same text encoding";
+        // SQLite only follows the free list when it needs a page: reading and one edit need none.
+        QTest::newRow("header-8 first freelist page past the end") << 32 << QByteArray("\x00\x10\x00\x00", 4) << "ok";
     }
 
     void wrongHeaders()
     {
         QFETCH(int, offset);
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, outcome);
         TableFixture fixture;
         QByteArray file = baseFile(fixture);
         file.replace(offset, bytes.size(), bytes);
         write(fixture.path(QStringLiteral("t.db")), file);
-        exercise(fixture.root(), QStringLiteral("t.db"));
+        const QString actual = exercise(fixture.root(), QStringLiteral("t.db"));
+        QVERIFY2(actual.startsWith(outcome), qPrintable(actual));
     }
 
     // Schemas that try to run functions with side effects, or to hand FTS3 a tokenizer pointer:
-    // with the schema untrusted, none of it runs.
+    // with the schema untrusted, none of it runs. Each row says what walking the table, adding a
+    // record and the query end with ("ok" or how the message begins).
     void hostileSchemas_data()
     {
         QTest::addColumn<QString>("schema");
         QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("walked");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QString>("queried");
+        const QString ok = QStringLiteral("ok");
         QTest::newRow("hostile-1 trigger") << "CREATE TABLE t (x); INSERT INTO t VALUES (1);"
                                               "CREATE TRIGGER tr AFTER UPDATE ON t BEGIN SELECT fts3_tokenizer('simple', x'4141414141414141'); END;"
-                                           << "SELECT * FROM t.db";
+                                           << "SELECT * FROM t.db" << "unsafe use of fts3_tokenizer()" << ok << ok;
         QTest::newRow("hostile-2 view with a tokenizer pointer")
             << "CREATE TABLE t (x); CREATE VIRTUAL TABLE f USING fts3(body); INSERT INTO f VALUES ('ein Wort');"
                "CREATE VIEW v AS SELECT fts3_tokenizer('simple', x'4141414141414141') AS p;"
-            << "SELECT * FROM (SELECT * FROM t.db), \"%1/t.db\" LIMIT 0";
+            << "SELECT * FROM (SELECT * FROM t.db), \"%1/t.db\" LIMIT 0" << ok << ok << ok;
         QTest::newRow("hostile-3 check constraint") << "CREATE TABLE t (x CHECK (load_extension('/tmp/x') IS NULL));"
-                                                    << "SELECT * FROM t.db";
+                                                    << "SELECT * FROM t.db" << ok << "not authorized" << ok;
         QTest::newRow("hostile-4 view loading code") << "CREATE TABLE t (x); INSERT INTO t VALUES (1);"
                                                         "CREATE VIEW w AS SELECT load_extension('/tmp/x') AS y;"
-                                                     << "SELECT * FROM t.db";
+                                                     << "SELECT * FROM t.db" << ok << ok << ok;
+        // An FTS3 table does not give the new row back to the insert: the insert is undone.
         QTest::newRow("hostile-5 fts3 table as the table") << "CREATE VIRTUAL TABLE t USING fts3(body, tokenize=simple);"
                                                                "INSERT INTO t VALUES ('eins zwei');"
-                                                            << "SELECT * FROM t.db WHERE t MATCH 'zwei'";
+                                                            << "SELECT * FROM t.db WHERE t MATCH 'zwei'" << ok
+                                                            << "Der eingefügte Datensatz ist nicht mehr zu finden" << ok;
     }
 
     void hostileSchemas()
     {
         QFETCH(QString, schema);
         QFETCH(QString, query);
+        QFETCH(QString, walked);
+        QFETCH(QString, inserted);
+        QFETCH(QString, queried);
         TableFixture fixture;
         TableFixture::exec(fixture.path(QStringLiteral("t.db")), schema);
-        exercise(fixture.root(), QStringLiteral("t.db"));
+        const QString walk = exercise(fixture.root(), QStringLiteral("t.db"));
+        QVERIFY2(walk.startsWith(walked), qPrintable(walk));
         // A new record runs the schema's checks and triggers too.
+        QString insert = QStringLiteral("ok");
         try {
             TTable table;
             table.SetDatabaseName(fixture.root());
             table.SetTableName(QStringLiteral("t.db"));
             table.Open();
-            if (table.CanModify()) {
-                table.Insert();
-                table.Fields(0)->SetAsString(QStringLiteral("1"));
-                table.Post();
-            }
-        } catch (const EDBEngineError &) {
+            QVERIFY(table.CanModify());
+            table.Insert();
+            table.Fields(0)->SetAsString(QStringLiteral("1"));
+            table.Post();
+        } catch (const EDBEngineError &error) {
+            insert = error.Message();
         }
+        QVERIFY2(insert.startsWith(inserted), qPrintable(insert));
+        QString read = QStringLiteral("ok");
         TQuery sql;
         sql.SetDatabaseName(fixture.root());
         sql.SetSQL({QString(query).replace(QLatin1String("%1"), fixture.root())});
         try {
             sql.Open();
             sql.Last();
-        } catch (const EDBEngineError &) {
+        } catch (const EDBEngineError &error) {
+            read = error.Message();
         }
+        QVERIFY2(read.startsWith(queried), qPrintable(read));
         // The tokenizer still works: nobody replaced it.
         TableFixture::exec(fixture.path(QStringLiteral("f.db")),
                            QStringLiteral("CREATE VIRTUAL TABLE f USING fts3(body); INSERT INTO f VALUES ('ein Wort');"));

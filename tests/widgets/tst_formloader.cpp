@@ -7,8 +7,10 @@
 #include "TButton.h"
 #include "TForm.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 // Components for the fixtures: a container, a non-visual source and a control bound to a source.
 class TTestSource : public QObject
@@ -248,10 +250,38 @@ private slots:
         }
     }
 
+    // A settings file that is missing or is no JSON object fails the load with what is wrong
+    // and where.
+    void missingOrBrokenSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "-": no file
+        QTest::addColumn<QString>("message");    // after the file's path
+        QTest::newRow("settings-1 missing") << QByteArray("-") << " fehlen";
+        QTest::newRow("settings-2 cut off") << QByteArray("{ \"Kind\": \"TLoaderWindow\", ") << ": kein gültiges JSON (";
+        QTest::newRow("settings-3 empty") << QByteArray() << ": kein gültiges JSON (";
+        QTest::newRow("settings-4 a list") << QByteArray("[1, 2]") << ": kein gültiges JSON (";
+    }
+
     void missingOrBrokenSettingsFile()
     {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("LoaderWindow.json"));
+        if (content != "-") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
         TLoaderWindow window;
-        QVERIFY_THROWS_EXCEPTION(ESettingsError, FormLoader::load(&window, QStringLiteral(":/forms/Nirgends.json")));
+        QString failure;
+        try {
+            FormLoader::load(&window, path);
+        } catch (const ESettingsError &error) {
+            failure = error.Message();
+        }
+        QVERIFY2(failure.contains(path + message), qPrintable(failure));
+        QVERIFY(window.findChildren<QWidget *>().isEmpty());
     }
 };
 
