@@ -36,6 +36,7 @@ QString readable(const QString &message)
         {"^CHECK constraint failed: (.+)$", "Die Prüfregel '%1' der Tabelle ist verletzt"},
         {"^FOREIGN KEY constraint failed$", "Ein Verweis auf einen anderen Datensatz geht ins Leere"},
         {"^interrupted$", "Abgebrochen"},
+        {"^too many attached databases - max ([0-9]+)$", "Es können höchstens %1 Tabellendateien zugleich geöffnet sein"},
     };
     static const std::vector<QRegularExpression> patterns = [] {
         std::vector<QRegularExpression> compiled;

@@ -561,6 +561,9 @@ private slots:
                                            << "engine: Das Feld 'woerter.Wort' muss einen Wert haben (NOT NULL constraint failed: woerter.Wort)";
         QTest::newRow("german-3 incomplete") << "SELECT * FROM woerter.db WHERE"
                                              << "engine: Die Anweisung ist unvollständig (incomplete input)";
+        QTest::newRow("german-5 too many files")
+            << "SELECT * FROM a.db, b.db, c.db, d.db, e.db, f.db, g.db, h.db, i.db, j.db, k.db"
+            << "engine: Es können höchstens 10 Tabellendateien zugleich geöffnet sein (too many attached databases - max 10)";
         QTest::newRow("german-4 our own texts unchanged") << "SELECT * FROM woerter.db; SELECT 1"
                                                           << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden";
     }
@@ -569,6 +572,9 @@ private slots:
     {
         QFETCH(QString, sql);
         QFETCH(QString, message);
+        for (char name = 'a'; name <= 'k'; ++name)
+            TableFixture::exec(m_fixture->path(QStringLiteral("quenbrix/kelmor/tarvelon/%1.db").arg(QChar(name))),
+                               "CREATE TABLE t (x)");
         QCOMPARE(failure([&] { query(sql)->ExecSQL(); }), message);
     }
 

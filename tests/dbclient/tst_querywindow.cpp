@@ -1,6 +1,7 @@
 // datbrowser's query window: the file controls, the statement a pick writes, the open policy,
 // and the window's life across hiding and showing.
 #include "BoxRecorder.h"
+#include "ClientWindows.h"
 #include "Dat_u2.h"
 #include "Dat_u3.h"
 #include "Dat_u4.h"
@@ -22,15 +23,6 @@
 
 namespace {
 
-template <class T>
-T *control(const char *name)
-{
-    T *found = Form4->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
 QString line0()
 {
     const QStringList lines = Form4->Memo1->Lines();
@@ -40,7 +32,7 @@ QString line0()
 // The grid's rows once it has scrolled to the end, fetching as it goes.
 int gridRows()
 {
-    QAbstractItemModel *model = control<TDBGrid>("DBGrid1")->model();
+    QAbstractItemModel *model = control<TDBGrid>(Form4, "DBGrid1")->model();
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     return model->rowCount();
@@ -54,7 +46,7 @@ int writeByAnotherProgram(const QString &file)
 
 void run()
 {
-    control<TSpeedButton>("SpeedButton1")->click();
+    control<TSpeedButton>(Form4, "SpeedButton1")->click();
 }
 
 void pick(const QString &name)
@@ -94,7 +86,7 @@ private slots:
 
     void startUpRunsTheInitialQueryHidden()
     {
-        startUp();
+        createWindows();
         QVERIFY(m_boxes->boxes.empty());
         QVERIFY(!Form4->isVisible());
         QCOMPARE(Form4->Memo1->Lines(), QStringList{QStringLiteral("SELECT * FROM \"WOERTER.DB\"")});
@@ -102,14 +94,14 @@ private slots:
         QCOMPARE(gridRows(), 36);
         QCOMPARE(QRect(Form4->Left(), Form4->Top(), Form4->Width(), Form4->Height()),
                  QRect(0, 0, Screen->Width(), Screen->Height()));
-        QCOMPARE(control<TDBGrid>("DBGrid1")->geometry(), QRect(8, 128, 769, 401));
+        QCOMPARE(control<TDBGrid>(Form4, "DBGrid1")->geometry(), QRect(8, 128, 769, 401));
         QCOMPARE(Form4->Memo1->font().family(), QStringLiteral("Arial"));
     }
 
     void woerterMissingGivesOneBoxBeforeTheMainWindow()
     {
         QFile::remove(QDir(m_tarvelon).filePath("WOERTER.DB"));
-        startUp();
+        createWindows();
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
         QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("Die Tabelle 'WOERTER.DB' gibt es nicht (no such table: WOERTER.DB)."));
         QVERIFY(!Form2->isVisible());
@@ -120,12 +112,12 @@ private slots:
     // the grid keeps the start-up result; later showings change nothing.
     void firstShowingOnly()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
         QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"\""));
         QCOMPARE(gridRows(), 36);
         Form4->Memo1->SetLines({QStringLiteral("SELECT Wort FROM woerter.db")});
-        control<TSpeedButton>("SpeedButton2")->click();
+        control<TSpeedButton>(Form4, "SpeedButton2")->click();
         QVERIFY(!Form4->isVisible());
         showQueryWindow();
         QCOMPARE(line0(), QStringLiteral("SELECT Wort FROM woerter.db"));
@@ -135,16 +127,16 @@ private slots:
     // The grid comes first in the tab order, so it holds the focus when the window is first shown.
     void gridHoldsTheFocusWhenFirstShown()
     {
-        startUp();
+        createWindows();
         Form2->Show();
         showQueryWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form4));
-        QCOMPARE(QApplication::focusWidget(), control<TDBGrid>("DBGrid1"));
+        QCOMPARE(QApplication::focusWidget(), control<TDBGrid>(Form4, "DBGrid1"));
     }
 
     void queryButtonShowsTheOneWindow()
     {
-        startUp();
+        createWindows();
         TForm4 *first = Form4;
         showQueryWindow();
         showQueryWindow();
@@ -158,7 +150,7 @@ private slots:
 
     void pickAndRun()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
         Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(m_database);
         QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"\""));
@@ -167,12 +159,12 @@ private slots:
         run();
         QVERIFY(m_boxes->boxes.empty());
         QCOMPARE(gridRows(), 12);
-        QCOMPARE(control<TDBGrid>("DBGrid1")->model()->headerData(0, Qt::Horizontal), QVariant("Vorname"));
+        QCOMPARE(control<TDBGrid>(Form4, "DBGrid1")->model()->headerData(0, Qt::Horizontal), QVariant("Vorname"));
     }
 
     void pickingTheSameEntryAgainReportsNothing()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
         Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(m_database);
         pick(QStringLiteral("namen.db"));
@@ -188,7 +180,7 @@ private slots:
         for (const QString &name : {QStringLiteral("Zeta.db"), QStringLiteral("ümlaut.db"), QStringLiteral("Umlaut.db"),
                                     QStringLiteral("apfel.db"), QStringLiteral("Ähre.db")})
             QFile(QDir(dir).filePath(name)).open(QIODevice::WriteOnly);
-        startUp();
+        createWindows();
         showQueryWindow();
         Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(dir);
         QStringList names;
@@ -202,7 +194,7 @@ private slots:
         for (const char *name : {"b.DB", "a.db", "c.txt", ".hidden.db", "x.dbf"})
             QFile(QDir(m_database).filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
         QDir(m_database).mkdir(QStringLiteral("verzeichnis.db"));
-        startUp();
+        createWindows();
         showQueryWindow();
         Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(m_database);
         QStringList names;
@@ -215,7 +207,7 @@ private slots:
 
     void directoryListShowsThePathAndSubdirectories()
     {
-        startUp();
+        createWindows();
         auto *directories = Form4->findChild<TDirectoryListBox *>("DirectoryListBox1");
         QCOMPARE(directories->Directory(), QDir::currentPath());
         directories->SetDirectory(m_fixture->path(QStringLiteral("quenbrix/kelmor")));
@@ -235,7 +227,7 @@ private slots:
 
     void driveBoxSwitchesToTheDrive()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
         auto *drives = Form4->findChild<TDriveComboBox *>("DriveComboBox1");
         const QStringList roots = drives->Roots();
@@ -252,7 +244,7 @@ private slots:
     void driveMappedToNothingSaysSo()
     {
         qputenv("DATBROWSER_DRIVE_D", m_fixture->path(QStringLiteral("gibt-es-nicht")).toUtf8());
-        startUp();
+        createWindows();
         qunsetenv("DATBROWSER_DRIVE_D");
         showQueryWindow();
         auto *drives = Form4->findChild<TDriveComboBox *>("DriveComboBox1");
@@ -275,7 +267,7 @@ private slots:
     {
         const QString root = QDir::cleanPath(m_fixture->root());
         QVERIFY(QFile(root + QStringLiteral("/wurzel.db")).open(QIODevice::WriteOnly));
-        startUp();
+        createWindows();
         showQueryWindow();
         auto *drives = Form4->findChild<TDriveComboBox *>("DriveComboBox1");
         emit drives->activated(int(drives->Roots().indexOf(root)));
@@ -289,7 +281,7 @@ private slots:
     // Only the first line changes, however long it was; the others stay.
     void pickKeepsTheFurtherLines()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
         const QString longFirst = QStringLiteral("SELECT * FROM \"") + QString(300, QLatin1Char('x')) + QStringLiteral("\"");
         Form4->Memo1->SetLines({longFirst, QStringLiteral("WHERE Nr > 3"), QStringLiteral("ORDER BY Wort")});
@@ -307,7 +299,7 @@ private slots:
         TableFixture::exec(QDir(dir).filePath(QStringLiteral("a\"b.db")),
                            QStringLiteral("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2);"));
         TableFixture::exec(QDir(dir).filePath(QStringLiteral("a.db")), QStringLiteral("CREATE TABLE t (x);"));
-        startUp();
+        createWindows();
         showQueryWindow();
         Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(dir);
         pick(QStringLiteral("a\"b.db"));
@@ -329,7 +321,7 @@ private slots:
     void silentFailures()
     {
         QFETCH(QStringList, memo);
-        startUp();
+        createWindows();
         showQueryWindow();
         Form4->Memo1->SetLines(memo);
         run();
@@ -341,7 +333,7 @@ private slots:
 
     void anUpdateIsCarriedOut()
     {
-        startUp();
+        createWindows();
         Form4->Memo1->SetLines({QStringLiteral("UPDATE \"WOERTER.DB\" SET Bedeutung = 'neu' WHERE Wort = 'Baum'")});
         run();
         QVERIFY(m_boxes->boxes.empty());
@@ -351,7 +343,7 @@ private slots:
 
     void anEngineErrorShowsItsBox()
     {
-        startUp();
+        createWindows();
         Form4->Memo1->SetLines({QStringLiteral("SELECT Farbe FROM \"WOERTER.DB\"")});
         run();
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
@@ -362,7 +354,7 @@ private slots:
 
     void runTwiceShowsTheFreshResult()
     {
-        startUp();
+        createWindows();
         run();
         QCOMPARE(gridRows(), 36);
         TableFixture::exec(QDir(m_tarvelon).filePath("WOERTER.DB"), QStringLiteral("DELETE FROM woerter WHERE Wort > 'S'"));
@@ -373,7 +365,7 @@ private slots:
 
     void hidingAndShowingKeepsEverything()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
         Form4->Memo1->SetLines({QStringLiteral("SELECT Wort FROM woerter.db WHERE Wort < 'C'")});
         run();
@@ -395,8 +387,8 @@ private slots:
         TableFixture::exec(QDir(m_tarvelon).filePath("WOERTER.DB"),
                            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
                                           "INSERT INTO woerter SELECT 'W' || i, NULL FROM n"));
-        startUp();
-        auto *grid = control<TDBGrid>("DBGrid1");
+        createWindows();
+        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
         QVERIFY(Form4->Query1->Reading());
         QCOMPARE(Form4->cursor().shape(), Qt::BusyCursor);
         showQueryWindow();
@@ -420,11 +412,11 @@ private slots:
     // Escape stops an endless result where it is; Ctrl+End then lands on the last row read.
     void escapeStopsAnEndlessResult()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
         Form4->Memo1->SetLines({QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c")});
         run();
-        auto *grid = control<TDBGrid>("DBGrid1");
+        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QTRY_VERIFY(grid->model()->rowCount() > 10000);
@@ -441,9 +433,9 @@ private slots:
     // binary values as (BLOB); a cut value whole in its tooltip.
     void gridColumnsFitTheirFields()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
-        auto *grid = control<TDBGrid>("DBGrid1");
+        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
         const int letter = grid->fontMetrics().averageCharWidth();
         QVERIFY(grid->columnWidth(0) >= 30 * letter);
         QVERIFY(grid->columnWidth(1) >= 40 * letter);
@@ -464,12 +456,12 @@ private slots:
     // A cell shows the start of a long value; the data set keeps it whole.
     void longValuesAreCutInTheirCells()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
         Form4->Memo1->SetLines({QStringLiteral("SELECT printf('%.*c', 3000000, 'x') || 'Ende' AS lang")});
         run();
         QTRY_VERIFY(!Form4->Query1->Reading());
-        QAbstractItemModel *model = control<TDBGrid>("DBGrid1")->model();
+        QAbstractItemModel *model = control<TDBGrid>(Form4, "DBGrid1")->model();
         const QString shown = model->data(model->index(0, 0), Qt::DisplayRole).toString();
         QVERIFY(shown.size() <= 1001);
         QVERIFY(shown.endsWith(QChar(0x2026)));
@@ -481,7 +473,7 @@ private slots:
     // the paint, not swallowed and not repeated at every paint.
     void failureWhilePaintingIsShownOnce()
     {
-        startUp();
+        createWindows();
         const QString persons = QDir(m_database).filePath("namen.db");
         const QString fresh = persons + ".neu";
         QVERIFY(QFile::copy(persons, fresh));
@@ -499,9 +491,9 @@ private slots:
 
     void typingIntoTheGridChangesNothing()
     {
-        startUp();
+        createWindows();
         showQueryWindow();
-        auto *grid = control<TDBGrid>("DBGrid1");
+        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
         const QModelIndex cell = grid->model()->index(0, 0);
         QVERIFY(!(grid->model()->flags(cell) & Qt::ItemIsEditable));
         QVERIFY(!grid->model()->setData(cell, QStringLiteral("Zaun")));
@@ -513,13 +505,6 @@ private slots:
     }
 
 private:
-    void startUp()
-    {
-        m_application->CreateForm(Form2);
-        m_application->CreateForm(Form3);
-        m_application->CreateForm(Form4);
-    }
-
     void showQueryWindow()
     {
         Form2->findChild<TSpeedButton *>("SpeedButton1")->click();

@@ -1,6 +1,7 @@
 // datbrowser's start-up, record editor and hidden grid window, under the offscreen platform, on
 // sample tables made in a temporary drive C:. The query window is created as at every start-up.
 #include "BoxRecorder.h"
+#include "ClientWindows.h"
 #include "Dat_u2.h"
 #include "Dat_u3.h"
 #include "Dat_u4.h"
@@ -35,19 +36,10 @@ QString navigatorState()
     return state;
 }
 
-template <class T>
-T *control(const char *name)
-{
-    T *found = Form2->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
 // Types text into a control of the record editor the way a person does: focus, select, type.
 TDBEdit *retype(const char *name, const QString &text)
 {
-    auto *edit = control<TDBEdit>(name);
+    auto *edit = control<TDBEdit>(Form2, name);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
@@ -56,7 +48,7 @@ TDBEdit *retype(const char *name, const QString &text)
 
 void press(TDBNavigator::TNavigateBtn button)
 {
-    control<TDBNavigator>("DBNavigator")->Button(button)->click();
+    control<TDBNavigator>(Form2, "DBNavigator")->Button(button)->click();
 }
 
 } // namespace
@@ -88,14 +80,14 @@ private slots:
 
     void startUpWithAllTables()
     {
-        startUp();
+        createWindows();
         QVERIFY(m_boxes->boxes.empty());
         QCOMPARE(m_application->MainForm(), Form2);
         QCOMPARE(Form2->Caption(), QStringLiteral("Brovent-Datenbank"));
-        QCOMPARE(control<TDBEdit>("EditVorname")->text(), QStringLiteral("Anna"));
-        QCOMPARE(control<TDBEdit>("EditFamname")->text(), QStringLiteral("Becker"));
-        QCOMPARE(control<TDBEdit>("EditAlter")->text(), QStringLiteral("34"));
-        QCOMPARE(control<TDBMemo>("MemoEigenschaften")->toPlainText(),
+        QCOMPARE(control<TDBEdit>(Form2, "EditVorname")->text(), QStringLiteral("Anna"));
+        QCOMPARE(control<TDBEdit>(Form2, "EditFamname")->text(), QStringLiteral("Becker"));
+        QCOMPARE(control<TDBEdit>(Form2, "EditAlter")->text(), QStringLiteral("34"));
+        QCOMPARE(control<TDBMemo>(Form2, "MemoEigenschaften")->toPlainText(),
                  QStringLiteral("Liest gern Krimis.\nSpielt Cello im Stadtorchester."));
         QCOMPARE(navigatorState(), QStringLiteral("0011111001"));
         QVERIFY(!Form3->isVisible());
@@ -112,11 +104,11 @@ private slots:
     // press, and with it the button's repeat.
     void heldButtonOverARefusedValueShowsOneBox()
     {
-        startUp();
+        createWindows();
         Form2->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
         retype("EditAlter", QStringLiteral("-"));
-        QAbstractButton *next = control<TDBNavigator>("DBNavigator")->Button(TDBNavigator::nbNext);
+        QAbstractButton *next = control<TDBNavigator>(Form2, "DBNavigator")->Button(TDBNavigator::nbNext);
         QTest::mousePress(next, Qt::LeftButton);
         QTest::qWait(1200);
         QTest::mouseRelease(next, Qt::LeftButton);
@@ -129,7 +121,7 @@ private slots:
     // A refused value shows its box once: the box taking the focus does not check it again.
     void refusedValueShowsOneRealBox()
     {
-        startUp();
+        createWindows();
         Form2->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
         m_application->SetMessageBoxHook(nullptr);
@@ -153,7 +145,7 @@ private slots:
     // Another window taking the focus does not check the text: the query window comes up alone.
     void queryWindowOverARefusedValueShowsNoBox()
     {
-        startUp();
+        createWindows();
         Form2->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
         TDBEdit *alter = retype("EditAlter", QStringLiteral("-"));
@@ -171,30 +163,30 @@ private slots:
         QFile::remove(m_persons);
         TableFixture::exec(m_persons, QStringLiteral("CREATE TABLE namen (Vorname VARCHAR(20), Famname VARCHAR(25), "
                                                      "Eigenschaften TEXT); INSERT INTO namen VALUES ('Anna', 'Becker', 'x');"));
-        startUp();
+        createWindows();
         QStringList texts;
         for (const TMessageBoxRequest &box : m_boxes->boxes)
             texts << box.Text;
         QCOMPARE(texts, QStringList{QStringLiteral("Feld 'Alter' nicht gefunden.")});
-        QCOMPARE(control<TDBEdit>("EditVorname")->text(), QStringLiteral("Anna"));
-        QCOMPARE(control<TDBEdit>("EditFamname")->text(), QStringLiteral("Becker"));
-        QCOMPARE(control<TDBEdit>("EditAlter")->text(), QString());
+        QCOMPARE(control<TDBEdit>(Form2, "EditVorname")->text(), QStringLiteral("Anna"));
+        QCOMPARE(control<TDBEdit>(Form2, "EditFamname")->text(), QStringLiteral("Becker"));
+        QCOMPARE(control<TDBEdit>(Form2, "EditAlter")->text(), QString());
     }
 
     void layout()
     {
-        startUp();
+        createWindows();
         QCOMPARE(Form2->size(), QSize(349, 245));
-        QCOMPARE(control<TPanel>("Panel1")->geometry(), QRect(0, 0, 349, 41));
-        QCOMPARE(control<TPanel>("Panel2")->geometry(), QRect(0, 41, 349, 204));
-        QCOMPARE(control<QWidget>("ScrollBox")->geometry(), QRect(6, 6, 337, 192));
-        QCOMPARE(control<TSpeedButton>("SpeedButton2")->geometry(), QRect(312, 8, 25, 25));
-        QCOMPARE(control<TSpeedButton>("SpeedButton2")->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(control<TDBEdit>("EditAlter")->geometry(), QRect(92, 50, 50, 21));
-        QCOMPARE(control<TDBEdit>("EditAlter")->parentWidget(), control<TScrollBox>("ScrollBox")->widget());
+        QCOMPARE(control<TPanel>(Form2, "Panel1")->geometry(), QRect(0, 0, 349, 41));
+        QCOMPARE(control<TPanel>(Form2, "Panel2")->geometry(), QRect(0, 41, 349, 204));
+        QCOMPARE(control<QWidget>(Form2, "ScrollBox")->geometry(), QRect(6, 6, 337, 192));
+        QCOMPARE(control<TSpeedButton>(Form2, "SpeedButton2")->geometry(), QRect(312, 8, 25, 25));
+        QCOMPARE(control<TSpeedButton>(Form2, "SpeedButton2")->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(control<TDBEdit>(Form2, "EditAlter")->geometry(), QRect(92, 50, 50, 21));
+        QCOMPARE(control<TDBEdit>(Form2, "EditAlter")->parentWidget(), control<TScrollBox>(Form2, "ScrollBox")->widget());
         {
             // Typing stops at the field's size, twenty characters.
-            auto *vorname = control<TDBEdit>("EditVorname");
+            auto *vorname = control<TDBEdit>(Form2, "EditVorname");
             QString typed = QString(30, QLatin1Char('x'));
             int position = 0;
             QCOMPARE(vorname->validator()->validate(typed, position), QValidator::Invalid);
@@ -203,16 +195,16 @@ private slots:
         }
         Form2->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
-        QCOMPARE(QApplication::focusWidget(), control<QWidget>("Panel1"));
-        auto *navigator = control<TDBNavigator>("DBNavigator");
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(Form2, "Panel1"));
+        auto *navigator = control<TDBNavigator>(Form2, "DBNavigator");
         QCOMPARE(navigator->geometry(), QRect(8, 8, 240, 25));
         for (int i = 0; i < TDBNavigator::ButtonCount; ++i)
             QCOMPARE(navigator->Button(TDBNavigator::TNavigateBtn(i))->geometry(), QRect(24 * i, 0, 24, 25));
         // Aligned panels follow the window's size.
         Form2->resize(500, 300);
-        QCOMPARE(control<TPanel>("Panel1")->geometry(), QRect(0, 0, 500, 41));
-        QCOMPARE(control<TPanel>("Panel2")->geometry(), QRect(0, 41, 500, 259));
-        QCOMPARE(control<QWidget>("ScrollBox")->geometry(), QRect(6, 6, 488, 247));
+        QCOMPARE(control<TPanel>(Form2, "Panel1")->geometry(), QRect(0, 0, 500, 41));
+        QCOMPARE(control<TPanel>(Form2, "Panel2")->geometry(), QRect(0, 41, 500, 259));
+        QCOMPARE(control<QWidget>(Form2, "ScrollBox")->geometry(), QRect(6, 6, 488, 247));
         // Centred on the screen when first shown.
         const QRect screen = Form2->screen()->geometry();
         QCOMPARE(Form2->Left(), std::max(0, (screen.width() - 357) / 2));
@@ -230,14 +222,14 @@ private slots:
                 shownWhileMainVisible << request.Text;
             return 0;
         });
-        startUp();
+        createWindows();
         QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
         QVERIFY(m_boxes->boxes[0].Text.startsWith(QStringLiteral("Die Tabelle 'namen.db' existiert nicht")));
         QVERIFY(m_boxes->boxes[1].Text.startsWith(QStringLiteral("Die Tabelle 'NAMEN.DB' existiert nicht")));
         QCOMPARE(m_boxes->boxes[0].Icon, QMessageBox::Critical);
         QVERIFY(shownWhileMainVisible.isEmpty());
-        QCOMPARE(control<TDBEdit>("EditVorname")->text(), QString());
-        QCOMPARE(control<TDBMemo>("MemoEigenschaften")->toPlainText(), QString());
+        QCOMPARE(control<TDBEdit>(Form2, "EditVorname")->text(), QString());
+        QCOMPARE(control<TDBMemo>(Form2, "MemoEigenschaften")->toPlainText(), QString());
         QCOMPARE(navigatorState(), QStringLiteral("0000000000"));
         press(TDBNavigator::nbNext);
         QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
@@ -246,7 +238,7 @@ private slots:
     void startUpWithoutTheEngine()
     {
         engine::Session::setStartFailure(true);
-        startUp();
+        createWindows();
         QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
         for (const TMessageBoxRequest &box : m_boxes->boxes)
             QCOMPARE(box.Text, QStringLiteral("Die Datenbank-Engine konnte nicht gestartet werden."));
@@ -273,7 +265,7 @@ private slots:
         QFETCH(QString, enabled);
         if (steps == QLatin1String("empty"))
             TableFixture::exec(m_persons, QStringLiteral("DELETE FROM namen"));
-        startUp();
+        createWindows();
         TTable *table = Form2->Table1;
         for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (step == QLatin1String("next"))
@@ -298,9 +290,9 @@ private slots:
     // Next and Prior held down go on moving; a click moves once; Refresh held down does not repeat.
     void priorAndNextRepeatWhileHeld()
     {
-        startUp();
+        createWindows();
         Form2->Show();
-        auto *navigator = control<TDBNavigator>("DBNavigator");
+        auto *navigator = control<TDBNavigator>(Form2, "DBNavigator");
         auto hold = [navigator](TDBNavigator::TNavigateBtn which, int milliseconds) {
             QAbstractButton *button = navigator->Button(which);
             QTest::mousePress(button, Qt::LeftButton);
@@ -333,7 +325,7 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(int, remaining);
-        startUp();
+        createWindows();
         m_boxes.reset();
         BoxRecorder recorder(*m_application, answer);
         press(TDBNavigator::nbDelete);
@@ -344,7 +336,7 @@ private slots:
         QCOMPARE(box.Icon, QMessageBox::Question);
         QCOMPARE(box.Buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Abbrechen")}));
         QCOMPARE(TableFixture::read(m_persons, "SELECT count(*) FROM namen").toInt(), remaining);
-        QCOMPARE(control<TDBEdit>("EditVorname")->text(), remaining == 12 ? QStringLiteral("Anna") : QStringLiteral("Bernd"));
+        QCOMPARE(control<TDBEdit>(Form2, "EditVorname")->text(), remaining == 12 ? QStringLiteral("Anna") : QStringLiteral("Bernd"));
     }
 
     // An edited field is dropped, not posted, whether the exit button or the close box ends it.
@@ -358,12 +350,12 @@ private slots:
     void endingDropsAnEditedRecord()
     {
         QFETCH(bool, exitButton);
-        startUp();
-        auto *edit = control<TDBEdit>("EditVorname");
+        createWindows();
+        auto *edit = control<TDBEdit>(Form2, "EditVorname");
         QTest::keyClicks(edit, QStringLiteral("xyz"));
         QCOMPARE(Form2->Table1->State(), dsEdit);
         if (exitButton)
-            control<TSpeedButton>("SpeedButton2")->click();
+            control<TSpeedButton>(Form2, "SpeedButton2")->click();
         else
             Form2->close();
         QVERIFY(m_application->Terminated());
@@ -374,16 +366,16 @@ private slots:
 
     void printerButtonDoesNothing()
     {
-        startUp();
-        control<TSpeedButton>("SpeedButton3")->click();
+        createWindows();
+        control<TSpeedButton>(Form2, "SpeedButton3")->click();
         QVERIFY(m_boxes->boxes.empty());
         QCOMPARE(Form2->Table1->State(), dsBrowse);
     }
 
     void ageThatIsNotANumber()
     {
-        startUp();
-        auto *age = control<TDBEdit>("EditAlter");
+        createWindows();
+        auto *age = control<TDBEdit>(Form2, "EditAlter");
         age->selectAll();
         // Letters can never make a number: they are refused as they are typed.
         QTest::keyClicks(age, QStringLiteral("alt"));
@@ -403,8 +395,8 @@ private slots:
     // Moving on posts the edit; the other window's table sees it after a refresh.
     void postSeenByTheGridWindowAfterRefresh()
     {
-        startUp();
-        auto *edit = control<TDBEdit>("EditVorname");
+        createWindows();
+        auto *edit = control<TDBEdit>(Form2, "EditVorname");
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("Anja"));
         press(TDBNavigator::nbNext);
@@ -425,7 +417,7 @@ private slots:
         TableFixture::exec(m_persons, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 13 UNION ALL SELECT i + 1 FROM n "
                                                      "WHERE i < 300000) INSERT INTO namen (rowid, Vorname) "
                                                      "SELECT i * 2, 'P' || i FROM n"));
-        startUp();
+        createWindows();
         Form3->Show();
         auto *grid = Form3->findChild<TDBGrid *>("DBGrid1");
         QVERIFY(Form3->Table1->Reading());
@@ -450,7 +442,7 @@ private slots:
         TableFixture::exec(m_persons, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 13 UNION ALL SELECT i + 1 FROM n "
                                                      "WHERE i < 300000) INSERT INTO namen (rowid, Vorname) "
                                                      "SELECT i, 'P' || i FROM n"));
-        startUp();
+        createWindows();
         Form3->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form3));
         // Counted meanwhile: opened again, the table is counted again.
@@ -478,10 +470,47 @@ private slots:
         QVERIFY(m_boxes->boxes.empty());
     }
 
+    // Escape brings back the field's value in the edit and in the memo; nothing typed reaches the
+    // file.
+    void escapeBringsBackTheFieldsValue()
+    {
+        createWindows();
+        Form2->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        TDBEdit *edit = retype("EditVorname", QStringLiteral("Xaver"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(edit->text(), QStringLiteral("Anna"));
+        auto *memo = control<TDBMemo>(Form2, "MemoEigenschaften");
+        const QString notes = memo->toPlainText();
+        memo->setFocus();
+        QTest::keyClicks(memo, QStringLiteral("neu"));
+        QVERIFY(memo->toPlainText() != notes);
+        QTest::keyClick(memo, Qt::Key_Escape);
+        QCOMPARE(memo->toPlainText(), notes);
+        press(TDBNavigator::nbNext);
+        press(TDBNavigator::nbPrior);
+        QCOMPARE(TableFixture::read(m_persons, "SELECT Vorname || '|' || Eigenschaften FROM namen WHERE rowid = 1"),
+                 QStringLiteral("Anna|") + notes);
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
+    // A value typed into a cell of the grid window is posted to its record.
+    void editThroughTheGrid()
+    {
+        createWindows();
+        Form3->Show();
+        QAbstractItemModel *model = Form3->findChild<TDBGrid *>("DBGrid1")->model();
+        QVERIFY(model->setData(model->index(1, 0), QStringLiteral("Berta"), Qt::EditRole));
+        QCOMPARE(TableFixture::read(m_persons, "SELECT Vorname FROM namen WHERE rowid = 2"), QStringLiteral("Berta"));
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Berta"));
+        QCOMPARE(Form3->Table1->State(), dsBrowse);
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
     void conflictWithAnotherProgram()
     {
-        startUp();
-        auto *edit = control<TDBEdit>("EditVorname");
+        createWindows();
+        auto *edit = control<TDBEdit>(Form2, "EditVorname");
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("Anja"));
         TableFixture::exec(m_persons, QStringLiteral("UPDATE namen SET Famname = 'Bauer' WHERE rowid = 1"));
@@ -495,13 +524,6 @@ private slots:
     }
 
 private:
-    void startUp()
-    {
-        m_application->CreateForm(Form2);
-        m_application->CreateForm(Form3);
-        m_application->CreateForm(Form4);
-    }
-
     std::unique_ptr<TableFixture> m_fixture;
     QString m_persons;
     std::unique_ptr<TApplication> m_application;

@@ -405,6 +405,39 @@ private slots:
         QVERIFY(!QFile::exists(fixture.path("neu.db.part")));
     }
 
+    // A file stays attached while any table object uses it and is detached when the last one
+    // closes; at most ten files are open at once, and closing one makes room for another.
+    void filesAttachedWhileUsed()
+    {
+        TableFixture fixture;
+        for (int i = 0; i < 11; ++i)
+            TableFixture::exec(fixture.path(QStringLiteral("t%1.db").arg(i)), "CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+        auto attached = [&fixture](int i) {
+            Statement files(Session::instance().handle(), "SELECT count(*) FROM pragma_database_list WHERE file = ?1");
+            files.bind(1, Value::fromText(fixture.path(QStringLiteral("t%1.db").arg(i)).toStdString()));
+            files.step();
+            return files.column(0).integer == 1;
+        };
+        const std::string root = fixture.root().toStdString();
+        {
+            TableFile first(root, "t0.db");
+            {
+                TableFile second(root, "T0.DB");
+                QVERIFY(attached(0));
+            }
+            QVERIFY(attached(0));
+            QCOMPARE(first.count(), 1);
+        }
+        QVERIFY(!attached(0));
+
+        std::vector<std::unique_ptr<TableFile>> open;
+        for (int i = 0; i < 10; ++i)
+            open.push_back(std::make_unique<TableFile>(root, "t" + std::to_string(i) + ".db"));
+        QCOMPARE(errorCode([&] { TableFile eleventh(root, "t10.db"); }), SQLITE_ERROR);
+        open.pop_back();
+        QCOMPARE(TableFile(root, "t10.db").count(), 1);
+    }
+
     // A value that a hostile schema makes enormous is an engine error, not gigabytes of memory.
     void enormousValueIsAnError()
     {
