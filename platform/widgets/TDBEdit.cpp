@@ -54,21 +54,21 @@ private:
 
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
-    , m_control(
+    , TFieldControl(
           this, [this] { return text(); }, [this](const QString &value) { setText(value); },
           [this](bool readOnly) { setReadOnly(readOnly); })
 {
     // The control never cuts a value: the limit is the validator's, counted in characters.
     QLineEdit::setMaxLength(std::numeric_limits<int>::max());
     setValidator(new TypingValidator(
-        this, [this] { return m_control.TypingLimit(); }, [this] { return m_control.Link().Field(); }));
-    connect(this, &QLineEdit::textEdited, this, [this] { m_control.Edited(); });
-    m_control.Link().Reset();
+        this, [this] { return TypingLimit(); }, [this] { return Link().Field(); }));
+    connect(this, &QLineEdit::textEdited, this, [this] { Edited(); });
+    Link().Reset();
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (m_control.Escape(event)) {
+    if (Escape(event)) {
         selectAll();
         return;
     }
@@ -78,5 +78,5 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
 void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    m_control.FocusLeft(event, [this] { selectAll(); });
+    FocusLeft(event, [this] { selectAll(); });
 }

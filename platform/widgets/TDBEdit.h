@@ -8,7 +8,7 @@
 
 #include <QLineEdit>
 
-class TDBEdit : public QLineEdit
+class TDBEdit : public QLineEdit, public TFieldControl
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
@@ -18,19 +18,8 @@ class TDBEdit : public QLineEdit
 public:
     explicit TDBEdit(QWidget *parent);
 
-    TDataSource *DataSource() const { return m_control.Link().DataSource(); }
-    void SetDataSource(TDataSource *source) { m_control.Link().SetDataSource(source); }
-    QString DataField() const { return m_control.Link().FieldName(); }
-    void SetDataField(const QString &name) { m_control.Link().SetFieldName(name); }
-    // 0: the field's own size limits input.
-    int MaxLength() const { return m_control.MaxLength(); }
-    void SetMaxLength(int length) { m_control.SetMaxLength(length); }
-    TField *Field() const { return m_control.Link().Field(); }
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
-private:
-    TFieldControl m_control;
 };

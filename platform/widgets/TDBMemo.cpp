@@ -5,7 +5,7 @@
 
 TDBMemo::TDBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_control(
+    , TFieldControl(
           this, [this] { return toPlainText(); },
           [this](const QString &value) {
               m_accepted = value;
@@ -15,7 +15,7 @@ TDBMemo::TDBMemo(QWidget *parent)
 {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { edited(); });
-    m_control.Link().Reset();
+    Link().Reset();
 }
 
 // An edit that would take the text past the typing limit is taken back whole, once: nothing is
@@ -25,7 +25,7 @@ void TDBMemo::edited()
     if (m_restoring)
         return;
     const QString text = toPlainText();
-    const int limit = m_control.TypingLimit();
+    const int limit = TypingLimit();
     if (limit > 0 && TFieldDataLink::CharacterCount(text) > limit) {
         const int position = std::min(m_accepted.size(), qsizetype(textCursor().position()));
         m_restoring = true;
@@ -37,17 +37,17 @@ void TDBMemo::edited()
         return;
     }
     m_accepted = text;
-    m_control.Edited();
+    Edited();
 }
 
 void TDBMemo::keyPressEvent(QKeyEvent *event)
 {
-    if (!m_control.Escape(event))
+    if (!Escape(event))
         QPlainTextEdit::keyPressEvent(event);
 }
 
 void TDBMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    m_control.FocusLeft(event);
+    FocusLeft(event);
 }

@@ -5,7 +5,7 @@
 
 #include <QPlainTextEdit>
 
-class TDBMemo : public QPlainTextEdit
+class TDBMemo : public QPlainTextEdit, public TFieldControl
 {
     Q_OBJECT
     Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
@@ -14,15 +14,6 @@ class TDBMemo : public QPlainTextEdit
 
 public:
     explicit TDBMemo(QWidget *parent);
-
-    TDataSource *DataSource() const { return m_control.Link().DataSource(); }
-    void SetDataSource(TDataSource *source) { m_control.Link().SetDataSource(source); }
-    QString DataField() const { return m_control.Link().FieldName(); }
-    void SetDataField(const QString &name) { m_control.Link().SetFieldName(name); }
-    // 0: the field's own size limits input.
-    int MaxLength() const { return m_control.MaxLength(); }
-    void SetMaxLength(int length) { m_control.SetMaxLength(length); }
-    TField *Field() const { return m_control.Link().Field(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -33,5 +24,4 @@ private:
 
     QString m_accepted; // the text as last shown or accepted
     bool m_restoring = false;
-    TFieldControl m_control;
 };

@@ -1,6 +1,7 @@
-// What the data-bound edit and memo share over their field link: the typing limit, Escape bringing
-// back the field's value, what was typed going to the field when the focus moves on (and the
-// focus staying where the field refuses it), and the read-only state that follows the field.
+// What the data-bound edit and memo share over their field link, as a second base of theirs: the
+// DataSource, DataField and MaxLength properties, the typing limit, Escape bringing back the
+// field's value, what was typed going to the field when the focus moves on (and the focus staying
+// where the field refuses it), and the read-only state that follows the field.
 #pragma once
 
 #include "TFieldDataLink.h"
@@ -19,11 +20,17 @@ public:
     TFieldControl(QWidget *control, std::function<QString()> text, std::function<void(const QString &)> setText,
                   std::function<void(bool)> setReadOnly);
 
-    TFieldDataLink &Link() { return m_link; }
-    const TFieldDataLink &Link() const { return m_link; }
+    TDataSource *DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(TDataSource *source) { m_link.SetDataSource(source); }
+    QString DataField() const { return m_link.FieldName(); }
+    void SetDataField(const QString &name) { m_link.SetFieldName(name); }
     // 0: the field's own size limits input.
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int length) { m_maxLength = std::max(0, length); }
+    TField *Field() const { return m_link.Field(); }
+
+protected:
+    TFieldDataLink &Link() { return m_link; }
     int TypingLimit() const { return m_link.TypingLimit(m_maxLength); }
 
     // The user typed: a browsing record goes into edit state.
