@@ -383,8 +383,10 @@ void registerAll()
     const std::int64_t queryRows = sizes().size() > 1 ? 1000000 : sizes().front();
     benchmark::RegisterBenchmark("BM_QueryFirst100", BM_QueryFirst100)->Arg(queryRows)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PlainFirst100", BM_PlainFirst100)->Arg(queryRows)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_QueryReadAll", BM_QueryReadAll)->Arg(queryRows)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PlainReadAll", BM_PlainReadAll)->Arg(queryRows)->Unit(benchmark::kMillisecond);
+    // Several reads each: a single one would weigh the first result's fresh pages, which the
+    // store's chunk pool spares every later query of the process, as much as the reading itself.
+    benchmark::RegisterBenchmark("BM_QueryReadAll", BM_QueryReadAll)->Arg(queryRows)->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PlainReadAll", BM_PlainReadAll)->Arg(queryRows)->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TablePost", BM_TablePost)->Iterations(10000)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PlainUpdate", BM_PlainUpdate)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 }
@@ -405,7 +407,7 @@ std::vector<RatioReporter::Ratio> ratios()
     all.push_back({name("BM_TableOpenFirst", sizes().back()), name("BM_TableOpenFirst", 10000), 1.5});
     const std::int64_t queryRows = sizes().size() > 1 ? 1000000 : sizes().front();
     all.push_back({name("BM_QueryFirst100", queryRows), name("BM_PlainFirst100", queryRows), 0});
-    all.push_back({name("BM_QueryReadAll", queryRows), name("BM_PlainReadAll", queryRows), 1.3});
+    all.push_back({name("BM_QueryReadAll", queryRows) + "/iterations:5", name("BM_PlainReadAll", queryRows) + "/iterations:5", 1.3});
     all.push_back({"BM_TablePost/iterations:10000", "BM_PlainUpdate/iterations:10000", 1.5});
     return all;
 }
