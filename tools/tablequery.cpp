@@ -90,7 +90,8 @@ int main(int argc, char *argv[])
         } catch (const EDatabaseError &) {
             if (query.RowsAffected() < 0)
                 throw;
-            std::printf("%lld Zeilen geändert\n", static_cast<long long>(query.RowsAffected()));
+            const long long changed = query.RowsAffected();
+            std::printf(changed == 1 ? "%lld Zeile geändert\n" : "%lld Zeilen geändert\n", changed);
             return 0;
         }
         std::string line;

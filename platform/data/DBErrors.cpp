@@ -17,7 +17,7 @@ QString readable(const QString &message)
     struct Rendering
     {
         const char *pattern;
-        const char *german; // %1: the pattern's first capture
+        const char *german; // %1, %2, %3: the pattern's captures
     };
     static const Rendering renderings[] = {
         {"^no such table: (.+)$", "Die Tabelle '%1' gibt es nicht"},
@@ -36,6 +36,11 @@ QString readable(const QString &message)
         {"^CHECK constraint failed: (.+)$", "Die Prüfregel '%1' der Tabelle ist verletzt"},
         {"^FOREIGN KEY constraint failed$", "Ein Verweis auf einen anderen Datensatz geht ins Leere"},
         {"^interrupted$", "Abgebrochen"},
+        {"^table (.+) has ([0-9]+) columns but ([0-9]+) values were supplied$",
+         "Die Tabelle '%1' hat %2 Spalten, angegeben sind %3 Werte"},
+        {"^([0-9]+) values for ([0-9]+) columns$", "%1 Werte für %2 Spalten"},
+        {"^integer overflow$", "Ganzzahlüberlauf"},
+        {"^malformed JSON$", "Ungültiges JSON"},
         {"^too many attached databases - max ([0-9]+)$", "Es können höchstens %1 Tabellendateien zugleich geöffnet sein"},
     };
     static const std::vector<QRegularExpression> patterns = [] {
@@ -50,8 +55,12 @@ QString readable(const QString &message)
         if (!match.hasMatch())
             continue;
         QString german = QString::fromUtf8(rendering.german);
-        if (match.lastCapturedIndex() >= 1)
-            german = german.arg(match.captured(1));
+        switch (match.lastCapturedIndex()) {
+        case 1: german = german.arg(match.captured(1)); break;
+        case 2: german = german.arg(match.captured(1), match.captured(2)); break;
+        case 3: german = german.arg(match.captured(1), match.captured(2), match.captured(3)); break;
+        default: break;
+        }
         return german + QStringLiteral(" (") + message + QLatin1Char(')');
     }
     return message;

@@ -80,6 +80,12 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
             result->m_rowsAffected = readOnly ? 0 : sqlite3_changes64(session.handle());
             result->finish();
         }
+    } catch (const EngineError &error) {
+        result.reset();
+        removeEmptyFiles(resolved.createdFiles);
+        if (error.problem() != Problem::Sqlite)
+            throw;
+        throw EngineError(error.code(), resolved.messageAsWritten(error.what()), error.statement());
     } catch (...) {
         result.reset();
         removeEmptyFiles(resolved.createdFiles);

@@ -136,6 +136,23 @@ std::string ResolvedSql::asWritten(const std::string &sql) const
     return text;
 }
 
+std::string ResolvedSql::messageAsWritten(const std::string &message) const
+{
+    std::string text = message;
+    for (const auto &spelling : spellings) {
+        // "tN"."name" as rewritten; the schema's own name holds no quote.
+        const std::string &quoted = spelling.first;
+        const std::size_t dot = quoted.find("\".\"");
+        if (quoted.empty() || quoted[0] != '"' || dot == std::string::npos)
+            continue;
+        const std::string plain = unquoteName(quoted.substr(0, dot + 1)) + "." + unquoteName(quoted.substr(dot + 2));
+        for (std::size_t at = text.find(plain); at != std::string::npos;
+             at = text.find(plain, at + spelling.second.size()))
+            text.replace(at, plain.size(), spelling.second);
+    }
+    return text;
+}
+
 ResolvedSql resolveTableReferences(Session &session, const std::string &directory, const std::string &sql)
 {
     const std::vector<SqlToken> tokens = tokenize(sql);

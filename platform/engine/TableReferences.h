@@ -26,6 +26,9 @@ struct ResolvedSql
 
     // text with every rewritten reference spelt as the user wrote it.
     std::string asWritten(const std::string &text) const;
+    // The same for one of SQLite's messages, which names a table as schema.table without quotes:
+    // the session's own schema names never reach the person.
+    std::string messageAsWritten(const std::string &message) const;
 };
 
 // Throws EngineError where a reference cannot be resolved (an unmapped drive, a directory that

@@ -272,6 +272,9 @@ TDBGrid::TDBGrid(QWidget *parent)
 {
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // One line a cell, cut where the cell ends: a wrapped text would show only up to its first
+    // break.
+    setWordWrap(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

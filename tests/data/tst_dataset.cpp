@@ -564,6 +564,10 @@ private slots:
         QTest::newRow("german-5 too many files")
             << "SELECT * FROM a.db, b.db, c.db, d.db, e.db, f.db, g.db, h.db, i.db, j.db, k.db"
             << "engine: Es können höchstens 10 Tabellendateien zugleich geöffnet sein (too many attached databases - max 10)";
+        QTest::newRow("german-6 a table named as written, never by the session's schema")
+            << "INSERT INTO woerter.db VALUES ('Ast', 4, 5)"
+            << "engine: Die Tabelle 'woerter.db' hat 2 Spalten, angegeben sind 3 Werte (table woerter.db has 2 columns "
+               "but 3 values were supplied)";
         QTest::newRow("german-4 our own texts unchanged") << "SELECT * FROM woerter.db; SELECT 1"
                                                           << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden";
     }
