@@ -148,6 +148,14 @@ QString problemText(engine::Problem problem, const QStringList &args)
     case Problem::RenameRefused:
         text = "Die Tabelle einer Tabellendatei trägt den Namen der Datei und kann hier nicht umbenannt werden";
         break;
+    case Problem::MapBadLine: text = "Die Datenbankliste '%1' ist in Zeile %2 nicht zu lesen"; break;
+    case Problem::MapUnknownKey: text = "Die Datenbankliste '%1' nennt in Zeile %2 den unbekannten Eintrag '%3'"; break;
+    case Problem::MapDirectoryTwice:
+        text = "Die Datenbankliste '%1' nennt in Zeile %2 das Verzeichnis '%3' ein zweites Mal";
+        break;
+    case Problem::MapWithoutServer:
+        text = "Die Datenbankliste '%1' gibt dem Verzeichnis '%3' in Zeile %2 keinen Server";
+        break;
     }
     QString rendered = QString::fromUtf8(text);
     // One pass over all markers, so that an argument holding "%2" stays as it is.

@@ -53,6 +53,10 @@ enum class Problem {
     ObjectOutsideFileRefused, //
     VacuumRefused,            //
     RenameRefused,            //
+    MapBadLine,               // map file, line
+    MapUnknownKey,            // map file, line, key
+    MapDirectoryTwice,        // map file, line, directory
+    MapWithoutServer,         // map file, line of the section, directory
 };
 
 class EngineError : public std::runtime_error
@@ -111,6 +115,7 @@ enum : int {
     FieldValueCode = 0x010500,       // a value that the field's kind or size does not allow
     RecordNotInsertedCode = 0x010600, // the table dropped the new record, or it cannot be found
     FileReplacedCode = 0x010700,     // the open table file was replaced or deleted on disk
+    DatabaseMapCode = 0x010800,      // the map of server databases cannot be read
 };
 
 } // namespace engine

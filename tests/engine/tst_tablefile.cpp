@@ -529,7 +529,7 @@ private slots:
     void ownCodesApartFromSqlite()
     {
         for (int code : {int(RecordChangedCode), int(RecordDeletedCode), int(NoTableCode), int(FileMissingCode),
-                         int(FieldValueCode), int(RecordNotInsertedCode), int(FileReplacedCode)})
+                         int(FieldValueCode), int(RecordNotInsertedCode), int(FileReplacedCode), int(DatabaseMapCode)})
             QCOMPARE(code & 0xFF, SQLITE_OK);
     }
 

@@ -1,0 +1,113 @@
+// DatabaseMap: reading databases.ini, and looking a directory up in it.
+#include "DatabaseMap.h"
+
+#include "EngineError.h"
+#include "Paths.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace engine {
+
+namespace {
+
+std::string trimmed(const std::string &text)
+{
+    const auto begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+}
+
+} // namespace
+
+std::string comparableDirectory(const std::string &directory)
+{
+    std::string comparable;
+    for (char c : trimmed(directory)) {
+        const char slash = c == '\\' ? '/' : c;
+        if (slash == '/' && !comparable.empty() && comparable.back() == '/')
+            continue;
+        comparable += slash;
+    }
+    while (comparable.size() > 1 && comparable.back() == '/' && comparable[comparable.size() - 2] != ':')
+        comparable.pop_back();
+    return hasDriveLetter(comparable) ? foldCase(comparable) : comparable;
+}
+
+std::string DatabaseMap::defaultPath()
+{
+    if (const char *named = std::getenv("DATBROWSER_DATABASES"); named && *named)
+        return named;
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config)
+        return std::string(config) + "/datbrowser/databases.ini";
+    const char *home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.config/datbrowser/databases.ini";
+}
+
+DatabaseMap DatabaseMap::load(const std::string &path)
+{
+    DatabaseMap map;
+    std::ifstream file(path);
+    if (!file)
+        return map;
+    std::string line;
+    int number = 0;
+    int sectionLine = 0;
+    auto fail = [&path](Problem problem, int at, const std::string &what) {
+        std::vector<std::string> args{path, std::to_string(at)};
+        if (!what.empty())
+            args.push_back(what);
+        throw EngineError(DatabaseMapCode, problem, args);
+    };
+    auto closeSection = [&] {
+        if (!map.m_databases.empty() && map.m_databases.back().connection.empty())
+            fail(Problem::MapWithoutServer, sectionLine, map.m_databases.back().directory);
+    };
+    while (std::getline(file, line)) {
+        ++number;
+        const std::string text = trimmed(line);
+        if (text.empty() || text[0] == ';' || text[0] == '#')
+            continue;
+        if (text.front() == '[') {
+            if (text.back() != ']' || text.size() < 3)
+                fail(Problem::MapBadLine, number, {});
+            closeSection();
+            const std::string directory = trimmed(text.substr(1, text.size() - 2));
+            for (const ServerDatabase &listed : map.m_databases) {
+                if (comparableDirectory(listed.directory) == comparableDirectory(directory))
+                    fail(Problem::MapDirectoryTwice, number, directory);
+            }
+            map.m_databases.push_back({directory, {}, {}});
+            sectionLine = number;
+            continue;
+        }
+        const auto equals = text.find('=');
+        // The line itself is not shown: it may hold a password.
+        if (equals == std::string::npos || map.m_databases.empty())
+            fail(Problem::MapBadLine, number, {});
+        const std::string key = foldCase(trimmed(text.substr(0, equals)));
+        const std::string value = trimmed(text.substr(equals + 1));
+        if (key == "server")
+            map.m_databases.back().connection = value;
+        else if (key == "schema")
+            map.m_databases.back().schema = value;
+        else
+            fail(Problem::MapUnknownKey, number, trimmed(text.substr(0, equals)));
+    }
+    closeSection();
+    return map;
+}
+
+std::optional<ServerDatabase> DatabaseMap::serverFor(const std::string &directory) const
+{
+    const std::string wanted = comparableDirectory(directory);
+    for (const ServerDatabase &database : m_databases) {
+        if (comparableDirectory(database.directory) == wanted)
+            return database;
+    }
+    return std::nullopt;
+}
+
+} // namespace engine
