@@ -472,18 +472,14 @@ std::optional<Record> TableFile::seek(std::int64_t recNo)
 
 std::int64_t TableFile::count()
 {
-    checkCurrent();
-    if (m_positions.started() && !positionsCurrent())
-        forgetPositions();
+    refresh();
     walkPositions(INT64_MAX);
     return m_positions.counted();
 }
 
 std::int64_t TableFile::fetchedCount()
 {
-    checkCurrent();
-    if (m_positions.started() && !positionsCurrent())
-        forgetPositions();
+    refresh();
     if (!m_positions.complete() && !m_walkWanted && !m_walkStopped) {
         // A small table is counted at once; a larger one goes on between events.
         walkPositions(m_positions.counted() + FirstWalkRows);

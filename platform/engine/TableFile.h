@@ -66,6 +66,7 @@ public:
     bool readSlice(std::size_t rows) override;
     void stopReading() override;
     void readOn() override;
+    // Forgets the samples where the file changed since they were taken.
     void refresh() override;
     std::int64_t countBefore(const Record &record) override;
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
