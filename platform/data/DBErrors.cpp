@@ -66,6 +66,45 @@ QString readable(const QString &message)
     return message;
 }
 
+// A server's refusal in German, by its SQLSTATE, with the server's own message after it. named is
+// the column, constraint or table that the server names, where it names one.
+QString serverText(const QString &state, const QString &message, const QString &named)
+{
+    struct Rendering
+    {
+        const char *state; // a whole SQLSTATE, or its class of two characters
+        const char *german;
+    };
+    static const Rendering renderings[] = {
+        {"23505", "Der Wert ist in '%1' schon vorhanden"},
+        {"23502", "Das Feld '%1' muss einen Wert haben"},
+        {"23514", "Die Prüfregel '%1' der Tabelle ist verletzt"},
+        {"23503", "Ein Verweis auf einen anderen Datensatz geht ins Leere"},
+        {"42501", "Keine Berechtigung für diese Aktion auf dem Datenbankserver"},
+        {"42P01", "Die Tabelle gibt es nicht"},
+        {"42703", "Die Spalte gibt es nicht"},
+        {"42601", "Syntaxfehler"},
+        {"57014", "Abgebrochen"},
+        {"22001", "Ein Text ist zu lang für sein Feld"},
+        {"22003", "Ein Zahlenwert liegt außerhalb des erlaubten Bereichs"},
+        {"40001", "Die Aktion ist mit der eines anderen Benutzers zusammengestoßen; bitte wiederholen"},
+        {"40P01", "Die Aktion ist mit der eines anderen Benutzers zusammengestoßen; bitte wiederholen"},
+        {"55P03", "Der Datensatz ist von einem anderen Benutzer gesperrt"},
+        {"53", "Dem Datenbankserver fehlen Mittel (Speicher, Platte oder Verbindungen)"},
+        {"22", "Ein Wert passt nicht zu seinem Feld"},
+        {"42", "Die Anweisung ist fehlerhaft oder nicht erlaubt"},
+    };
+    for (const Rendering &rendering : renderings) {
+        if (!state.startsWith(QLatin1String(rendering.state)))
+            continue;
+        QString german = QString::fromUtf8(rendering.german);
+        if (german.contains(QLatin1String("%1")))
+            german = german.arg(named);
+        return german + QStringLiteral(" (") + message + QLatin1Char(')');
+    }
+    return QStringLiteral("Der Datenbankserver meldet: ") + message;
+}
+
 } // namespace
 
 QString problemText(engine::Problem problem, const QStringList &args)
@@ -74,6 +113,7 @@ QString problemText(engine::Problem problem, const QStringList &args)
     const char *text = "%1";
     switch (problem) {
     case Problem::Sqlite: return readable(args.value(0));
+    case Problem::Server: return serverText(args.value(0), args.value(1), args.value(2));
     case Problem::DirectoryMissing: text = "Das Verzeichnis '%1' existiert nicht"; break;
     case Problem::TableMissing: text = "Die Tabelle '%1' existiert nicht im Verzeichnis '%2'"; break;
     case Problem::TableFileMissing: text = "Die Tabellendatei '%1' existiert nicht"; break;
@@ -155,6 +195,20 @@ QString problemText(engine::Problem problem, const QStringList &args)
         break;
     case Problem::MapWithoutServer:
         text = "Die Datenbankliste '%1' gibt dem Verzeichnis '%3' in Zeile %2 keinen Server";
+        break;
+    case Problem::ServerUnreachable:
+        text = "Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen: %2";
+        break;
+    case Problem::ServerConnectionLost:
+        text = "Die Verbindung zum Datenbankserver ist abgebrochen (%1); die nächste Aktion verbindet neu";
+        break;
+    case Problem::PasswordCancelled: text = "Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden"; break;
+    case Problem::NoReadGrant: text = "Keine Berechtigung, die Tabelle '%1' zu lesen"; break;
+    case Problem::SessionStatementRefused:
+        text = "Die Anweisung %1 verändert die Verbindung selbst und ist hier nicht erlaubt";
+        break;
+    case Problem::MixedDatabases:
+        text = "'%1' liegt in einer anderen Datenbank; eine Anweisung kann nur Tabellen einer Datenbank verbinden";
         break;
     }
     QString rendered = QString::fromUtf8(text);

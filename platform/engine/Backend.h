@@ -1,6 +1,6 @@
 // What the data layer asks of a database: a table to walk and edit by key, and a statement to run
 // with its result. This is the only way the data layer reaches the engine's databases: the table
-// files are one implementation, and a further kind of database (a server) is another.
+// files are one implementation, the tables of a PostgreSQL server another.
 #pragma once
 
 #include "Cursor.h"
@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -43,7 +45,12 @@ public:
                                                   const QueryOptions &options) = 0;
 };
 
-// The backend that serves a database name: a directory of table files, for every name today.
+// The backend that serves a database name: a server database where the database map lists the
+// directory, else the directory's table files. Throws EngineError for a map it cannot read.
 Backend &backendFor(const std::string &database);
+
+// The table files that a file list shows for a server directory ("namen.db" for the table namen),
+// nullopt for a directory of table files. Throws EngineError.
+std::optional<std::vector<std::string>> serverTableFilesIn(const std::string &directory);
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "Paths.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace engine {
@@ -100,11 +101,61 @@ DatabaseMap DatabaseMap::load(const std::string &path)
     return map;
 }
 
+const DatabaseMap &DatabaseMap::current()
+{
+    struct Seen
+    {
+        std::string path;
+        bool exists = false;
+        std::filesystem::file_time_type modified;
+        std::uintmax_t size = 0;
+        bool operator==(const Seen &other) const
+        {
+            return path == other.path && exists == other.exists && modified == other.modified && size == other.size;
+        }
+    };
+    static DatabaseMap map;
+    static std::optional<Seen> loaded;
+    Seen now;
+    now.path = defaultPath();
+    std::error_code error;
+    now.exists = std::filesystem::is_regular_file(now.path, error);
+    if (now.exists) {
+        now.modified = std::filesystem::last_write_time(now.path, error);
+        now.size = std::filesystem::file_size(now.path, error);
+    }
+    if (!loaded || !(*loaded == now)) {
+        // A map that cannot be read is read again next time, so that the error shows until fixed.
+        loaded.reset();
+        map = load(now.path);
+        loaded = now;
+    }
+    return map;
+}
+
 std::optional<ServerDatabase> DatabaseMap::serverFor(const std::string &directory) const
 {
     const std::string wanted = comparableDirectory(directory);
     for (const ServerDatabase &database : m_databases) {
         if (comparableDirectory(database.directory) == wanted)
+            return database;
+    }
+    // A drive path and the native path that it maps to are the same directory (the file list
+    // names directories natively, data sets mostly by drive letter).
+    auto native = [](const std::string &path) -> std::string {
+        if (!hasDriveLetter(path))
+            return comparableDirectory(path);
+        try {
+            return comparableDirectory(resolvePath(path));
+        } catch (const EngineError &) {
+            return {}; // an unmapped drive names no directory here
+        }
+    };
+    const std::string wantedNative = native(directory);
+    if (wantedNative.empty())
+        return std::nullopt;
+    for (const ServerDatabase &database : m_databases) {
+        if (native(database.directory) == wantedNative)
             return database;
     }
     return std::nullopt;

@@ -34,6 +34,9 @@ public:
     static DatabaseMap load(const std::string &path);
     // The map where the environment says it is.
     static std::string defaultPath();
+    // The map at defaultPath(), read again whenever the file has changed (or appeared, or gone)
+    // since it was last read. Throws EngineError as load does.
+    static const DatabaseMap &current();
 
     // The server database for a directory as a data set names it, if it is one.
     std::optional<ServerDatabase> serverFor(const std::string &directory) const;

@@ -1,4 +1,4 @@
-// The engine's failures. EngineError carries SQLite's result code, its message and the statement
+// The engine's failures. EngineError carries SQLite's result code (or one of ours below), its message and the statement
 // that failed; where the engine finds a failure itself, it names the problem and its arguments,
 // and the data layer puts them into words. StartError says the engine could not be started.
 #pragma once
@@ -57,6 +57,13 @@ enum class Problem {
     MapUnknownKey,            // map file, line, key
     MapDirectoryTwice,        // map file, line, directory
     MapWithoutServer,         // map file, line of the section, directory
+    ServerUnreachable,        // directory, the server's (libpq's) message
+    ServerConnectionLost,     // the server's message
+    PasswordCancelled,        // directory
+    Server,                   // SQLSTATE, the server's message, the column or constraint named
+    NoReadGrant,              // table
+    SessionStatementRefused,  // the statement's first word
+    MixedDatabases,           // the reference as written
 };
 
 class EngineError : public std::runtime_error
@@ -116,6 +123,8 @@ enum : int {
     RecordNotInsertedCode = 0x010600, // the table dropped the new record, or it cannot be found
     FileReplacedCode = 0x010700,     // the open table file was replaced or deleted on disk
     DatabaseMapCode = 0x010800,      // the map of server databases cannot be read
+    ServerCode = 0x010900,           // a database server refused a statement
+    ServerConnectionCode = 0x010A00, // a database server cannot be reached, or the connection broke
 };
 
 } // namespace engine

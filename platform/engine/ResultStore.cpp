@@ -108,18 +108,22 @@ void ResultStore::append(sqlite3_stmt *statement)
     std::size_t size = 0;
     for (int i = 0; i < m_columns; ++i) {
         Column &column = m_row[std::size_t(i)];
-        column.value = sqlite3_column_value(statement, i);
-        column.type = sqlite3_value_type(column.value);
+        sqlite3_value *value = sqlite3_column_value(statement, i);
+        column.type = sqlite3_value_type(value);
         switch (column.type) {
         case SQLITE_INTEGER:
+            column.integer = sqlite3_value_int64(value);
+            size += 9;
+            break;
         case SQLITE_FLOAT:
+            column.real = sqlite3_value_double(value);
             size += 9;
             break;
         case SQLITE_TEXT:
         case SQLITE_BLOB:
-            column.bytes = column.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(column.value))
-                                                      : sqlite3_value_blob(column.value);
-            column.length = std::uint32_t(sqlite3_value_bytes(column.value));
+            column.bytes = column.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(value))
+                                                      : sqlite3_value_blob(value);
+            column.length = std::uint32_t(sqlite3_value_bytes(value));
             size += 5 + column.length;
             break;
         default:
@@ -127,6 +131,46 @@ void ResultStore::append(sqlite3_stmt *statement)
             break;
         }
     }
+    appendRow(size);
+}
+
+void ResultStore::append(const std::vector<Value> &values)
+{
+    m_row.resize(std::size_t(m_columns));
+    std::size_t size = 0;
+    for (int i = 0; i < m_columns; ++i) {
+        Column &column = m_row[std::size_t(i)];
+        const Value &value = values[std::size_t(i)];
+        switch (value.type) {
+        case Value::Type::Integer:
+            column.type = SQLITE_INTEGER;
+            column.integer = value.integer;
+            size += 9;
+            break;
+        case Value::Type::Float:
+            column.type = SQLITE_FLOAT;
+            column.real = value.real;
+            size += 9;
+            break;
+        case Value::Type::Text:
+        case Value::Type::Blob:
+            column.type = value.type == Value::Type::Text ? SQLITE_TEXT : SQLITE_BLOB;
+            column.bytes = value.bytes.data();
+            column.length = std::uint32_t(value.bytes.size());
+            size += 5 + column.length;
+            break;
+        case Value::Type::Null:
+            column.type = SQLITE_NULL;
+            size += 1;
+            break;
+        }
+    }
+    appendRow(size);
+}
+
+// Packs m_row, of size bytes, after the rows so far.
+void ResultStore::appendRow(std::size_t size)
+{
     if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().bytes < size) {
         // The first chunk is small: a result of a few rows costs no huge page.
         const std::size_t unit = m_chunks.empty() ? FirstChunkSize : ChunkSize;
@@ -149,10 +193,10 @@ void ResultStore::append(sqlite3_stmt *statement)
         *at++ = char(column.type);
         switch (column.type) {
         case SQLITE_INTEGER:
-            pack(at, sqlite3_int64(sqlite3_value_int64(column.value)));
+            pack(at, sqlite3_int64(column.integer));
             break;
         case SQLITE_FLOAT:
-            pack(at, sqlite3_value_double(column.value));
+            pack(at, column.real);
             break;
         case SQLITE_TEXT:
         case SQLITE_BLOB:

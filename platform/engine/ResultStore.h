@@ -16,7 +16,6 @@
 #include <vector>
 
 struct sqlite3_stmt;
-struct sqlite3_value;
 
 namespace engine {
 
@@ -32,6 +31,8 @@ public:
 
     // Appends the statement's current row. Throws EngineError where the temporary file is full.
     void append(sqlite3_stmt *statement);
+    // Appends a row of values, one per column.
+    void append(const std::vector<Value> &values);
     std::int64_t size() const { return m_rows; }
     // Puts row index (from 0) into values; false where there is no such row.
     bool read(std::int64_t index, std::vector<Value> &values);
@@ -63,6 +64,7 @@ private:
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
 
+    void appendRow(std::size_t size);
     void spillOldest();
     const char *chunkData(std::size_t chunk);
     std::size_t chunkOf(std::int64_t row) const;
@@ -84,8 +86,9 @@ private:
     std::size_t m_nextOffset = 0;
     struct Column
     {
-        sqlite3_value *value;
         int type;
+        std::int64_t integer;
+        double real;
         const void *bytes;
         std::uint32_t length;
     };

@@ -73,10 +73,39 @@ std::size_t numberEnd(const std::string &sql, std::size_t begin)
     return end;
 }
 
+// The end of a dollar-quoted string ($tag$...$tag$) starting at begin; 0 where begin starts no
+// tag, npos where the string never closes.
+std::size_t dollarQuotedEnd(const std::string &sql, std::size_t begin)
+{
+    std::size_t tagEnd = begin + 1;
+    if (tagEnd < sql.size() && isNameStart(sql[tagEnd]))
+        tagEnd = runEnd(sql, tagEnd, [](char c) { return isNameStart(c) || isDigit(c); });
+    if (tagEnd >= sql.size() || sql[tagEnd] != '$')
+        return 0;
+    const std::string tag = sql.substr(begin, tagEnd + 1 - begin);
+    const std::size_t close = sql.find(tag, tagEnd + 1);
+    return close == std::string::npos ? std::string::npos : close + tag.size();
+}
+
+// The end of an E'...' string, where a backslash escapes the character after it.
+std::size_t escapeStringEnd(const std::string &sql, std::size_t quote)
+{
+    for (std::size_t i = quote + 1; i < sql.size(); ++i) {
+        if (sql[i] == '\\')
+            ++i;
+        else if (sql[i] == '\'' && i + 1 < sql.size() && sql[i + 1] == '\'')
+            ++i;
+        else if (sql[i] == '\'')
+            return i + 1;
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
-std::vector<SqlToken> tokenize(const std::string &sql)
+std::vector<SqlToken> tokenize(const std::string &sql, SqlDialect dialect)
 {
+    const bool server = dialect == SqlDialect::Server;
     std::vector<SqlToken> tokens;
     std::size_t i = 0;
     const std::size_t n = sql.size();
@@ -105,17 +134,29 @@ std::vector<SqlToken> tokenize(const std::string &sql)
             push(SqlToken::Kind::Comment, until("*/", i + 2));
         else if (c == '\'')
             quoted(SqlToken::Kind::String, i, '\'', true);
-        else if (c == '"' || c == '`')
+        else if (server && (c == 'e' || c == 'E') && next == '\'') {
+            const std::size_t end = escapeStringEnd(sql, i + 1);
+            push(end == std::string::npos ? SqlToken::Kind::Unterminated : SqlToken::Kind::String, end);
+        } else if (server && c == '$' && !isDigit(next) && dollarQuotedEnd(sql, i) != 0) {
+            const std::size_t end = dollarQuotedEnd(sql, i);
+            push(end == std::string::npos ? SqlToken::Kind::Unterminated : SqlToken::Kind::String, end);
+        } else if (c == '"' || (!server && c == '`'))
             quoted(SqlToken::Kind::QuotedName, i, c, true);
-        else if (c == '[')
+        else if (!server && c == '[')
             quoted(SqlToken::Kind::QuotedName, i, ']', false);
+        else if (c == ':' && next == ':')
+            push(SqlToken::Kind::Punct, i + 2); // a cast, never a parameter
         else if ((c == 'x' || c == 'X') && next == '\'')
             quoted(SqlToken::Kind::Blob, i + 1, '\'', false);
         else if (isDigit(c) || (c == '.' && isDigit(next)))
             push(SqlToken::Kind::Number, numberEnd(sql, i));
-        else if (c == '?')
+        else if (c == '?' && !server)
             push(SqlToken::Kind::Parameter, runEnd(sql, i + 1, isDigit));
-        else if ((c == ':' || c == '@' || c == '$') && isNameChar(next))
+        else if (server && c == '$' && isDigit(next))
+            push(SqlToken::Kind::Parameter, runEnd(sql, i + 1, isDigit));
+        else if (server && c == ':' && isNameStart(next))
+            push(SqlToken::Kind::Parameter, runEnd(sql, i + 1, [](char ch) { return isNameStart(ch) || isDigit(ch); }));
+        else if (!server && (c == ':' || c == '@' || c == '$') && isNameChar(next))
             push(SqlToken::Kind::Parameter, runEnd(sql, i + 1, isNameChar));
         else if (isNameStart(c))
             push(SqlToken::Kind::Word, runEnd(sql, i, isNameChar));

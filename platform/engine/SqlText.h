@@ -1,4 +1,4 @@
-// SQL text as SQLite reads it: a tokenizer that knows strings, quoted names ("...", [...],
+// SQL text as SQLite (or a PostgreSQL server) reads it: a tokenizer that knows strings, quoted names ("...", [...],
 // `...`), blob literals, comments and parameter markers. The tokens concatenate back to the input
 // exactly, so a statement can be rewritten token by token without touching anything else.
 #pragma once
@@ -29,7 +29,11 @@ struct SqlToken
     bool isBlank() const { return kind == Kind::Space || kind == Kind::Comment; }
 };
 
-std::vector<SqlToken> tokenize(const std::string &sql);
+// SQLite's reading, or a PostgreSQL server's: there $1 is a parameter, $tag$...$tag$ and E'...'
+// (with backslash escapes) are strings, and [, ` and ? are operators.
+enum class SqlDialect { Sqlite, Server };
+
+std::vector<SqlToken> tokenize(const std::string &sql, SqlDialect dialect = SqlDialect::Sqlite);
 // The name inside a quoted name token, with its doubled quotes made single.
 std::string unquoteName(const std::string &token);
 // The names of the ":name" markers outside strings, names and comments, each once, in order.

@@ -2,6 +2,7 @@
 #include "TableReferences.h"
 
 #include "EngineError.h"
+#include "DatabaseMap.h"
 #include "Paths.h"
 #include "Session.h"
 #include "SqlText.h"
@@ -120,8 +121,28 @@ void makeEmptyFile(const fs::path &path)
     std::fclose(file);
 }
 
-void rewrite(Session &session, const std::string &directory, const std::vector<SqlToken> &tokens,
-             const std::set<std::string> &ctes, ResolvedSql &resolved);
+void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &ctes, ResolvedSql &resolved,
+             const ReferenceResolver &resolve);
+
+std::set<std::string> statementCtes(const std::vector<SqlToken> &tokens)
+{
+    std::vector<std::size_t> significant;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!tokens[i].isBlank())
+            significant.push_back(i);
+    }
+    return cteNames(tokens, significant);
+}
+
+// Throws where a reference names a table file in a directory that is a server database's.
+void requireTableFileDirectory(const std::string &name)
+{
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash == std::string::npos || slash == 0)
+        return;
+    if (DatabaseMap::current().serverFor(name.substr(0, slash)))
+        throw EngineError(ServerCode, Problem::MixedDatabases, {name});
+}
 
 } // namespace
 
@@ -156,15 +177,32 @@ std::string ResolvedSql::messageAsWritten(const std::string &message) const
 ResolvedSql resolveTableReferences(Session &session, const std::string &directory, const std::string &sql)
 {
     const std::vector<SqlToken> tokens = tokenize(sql);
-    std::vector<std::size_t> significant;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (!tokens[i].isBlank())
-            significant.push_back(i);
-    }
-    const std::set<std::string> ctes = cteNames(tokens, significant);
     ResolvedSql resolved;
+    auto reference = [&](const std::string &name, bool createTarget) -> ResolvedReference {
+        requireTableFileDirectory(name);
+        const fs::path path = nativePath(directory, name);
+        std::error_code error;
+        if (!fs::is_regular_file(path, error)) {
+            if (!createTarget)
+                return {};
+            if (!fs::is_directory(path.parent_path(), error))
+                throw EngineError(FileMissingCode, Problem::DirectoryMissing, {path.parent_path().string()});
+            makeEmptyFile(path);
+            resolved.createdFiles.push_back(path.string());
+            const std::string schema = session.attach(path.string());
+            resolved.schemas.push_back(schema);
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string()), {}};
+        }
+        const std::string schema = session.attach(path.string());
+        resolved.schemas.push_back(schema);
+        if (createTarget)
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string()), {}};
+        const std::string table = tableInFile(session, schema, path.filename().string());
+        const bool differs = foldCase(table) != foldCase(path.stem().string());
+        return {quoteIdentifier(schema) + "." + quoteIdentifier(table), differs ? path.stem().string() : std::string()};
+    };
     try {
-        rewrite(session, directory, tokens, ctes, resolved);
+        rewrite(tokens, statementCtes(tokens), resolved, reference);
     } catch (...) {
         for (const std::string &schema : resolved.schemas)
             session.release(schema);
@@ -177,15 +215,21 @@ ResolvedSql resolveTableReferences(Session &session, const std::string &director
     return resolved;
 }
 
+ResolvedSql rewriteTableReferences(const std::string &sql, SqlDialect dialect, const ReferenceResolver &resolve)
+{
+    const std::vector<SqlToken> tokens = tokenize(sql, dialect);
+    ResolvedSql resolved;
+    rewrite(tokens, statementCtes(tokens), resolved, resolve);
+    return resolved;
+}
+
 namespace {
 
-void rewrite(Session &session, const std::string &directory, const std::vector<SqlToken> &tokens,
-             const std::set<std::string> &ctes, ResolvedSql &resolved)
+void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &ctes, ResolvedSql &resolved,
+             const ReferenceResolver &resolve)
 {
     // A table whose name is not its file's (a copy, kopie.db holding t) is also known in the
     // statement by its file's name, as the user sees it, unless the user gave it an alias.
-    bool lastTableDiffers = false;
-    std::string lastStem;
     auto aliasFor = [&](const std::string &reference, std::size_t next) -> std::string {
         static const std::set<std::string> clauseWords = {
             "where", "join", "inner", "left", "right", "full", "cross", "natural", "outer", "on", "using",
@@ -198,31 +242,6 @@ void rewrite(Session &session, const std::string &directory, const std::vector<S
                 || (tokens[next].kind == SqlToken::Kind::Word && !clauseWords.count(word(tokens[next])))))
             return {};
         return " AS " + quoteIdentifier(reference);
-    };
-
-    auto reference = [&](const std::string &name, bool createTarget) -> std::string {
-        const fs::path path = nativePath(directory, name);
-        std::error_code error;
-        if (!fs::is_regular_file(path, error)) {
-            if (!createTarget)
-                return {};
-            if (!fs::is_directory(path.parent_path(), error))
-                throw EngineError(FileMissingCode, Problem::DirectoryMissing, {path.parent_path().string()});
-            makeEmptyFile(path);
-            resolved.createdFiles.push_back(path.string());
-            const std::string schema = session.attach(path.string());
-            resolved.schemas.push_back(schema);
-            const std::string stem = path.stem().string();
-            return quoteIdentifier(schema) + "." + quoteIdentifier(stem);
-        }
-        const std::string schema = session.attach(path.string());
-        resolved.schemas.push_back(schema);
-        if (createTarget)
-            return quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string());
-        const std::string table = tableInFile(session, schema, path.filename().string());
-        lastTableDiffers = foldCase(table) != foldCase(path.stem().string());
-        lastStem = path.stem().string();
-        return quoteIdentifier(schema) + "." + quoteIdentifier(table);
     };
 
     std::vector<bool> fromList(1, false); // per parenthesis depth: inside a FROM's comma list
@@ -256,14 +275,13 @@ void rewrite(Session &session, const std::string &directory, const std::vector<S
                 consumed = 2;
             }
             if (!name.empty() && !ctes.count(foldCase(name))) {
-                lastTableDiffers = false;
-                const std::string replacement = reference(name, createTarget);
-                if (!replacement.empty()) {
-                    resolved.spellings.emplace_back(replacement, token.text
-                                                                     + (consumed ? "." + tokens[i + 2].text : ""));
-                    resolved.text += replacement;
-                    if (aliasable && lastTableDiffers)
-                        resolved.text += aliasFor(lastStem, i + consumed + 1);
+                const ResolvedReference replacement = resolve(name, createTarget);
+                if (!replacement.text.empty()) {
+                    resolved.spellings.emplace_back(replacement.text, token.text
+                                                                          + (consumed ? "." + tokens[i + 2].text : ""));
+                    resolved.text += replacement.text;
+                    if (aliasable && !replacement.knownAs.empty())
+                        resolved.text += aliasFor(replacement.knownAs, i + consumed + 1);
                     i += consumed;
                     previous.clear();
                     continue;

@@ -7,6 +7,9 @@
 // touched. CREATE TABLE naming a table file that does not exist yet makes that file.
 #pragma once
 
+#include "SqlText.h"
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +33,20 @@ struct ResolvedSql
     // the session's own schema names never reach the person.
     std::string messageAsWritten(const std::string &message) const;
 };
+
+// What a reference is rewritten to ("" leaves it as written), and the name the statement knows the
+// table by where that differs from the table's own (a copy kopie.db holding the table t).
+struct ResolvedReference
+{
+    std::string text;
+    std::string knownAs;
+};
+// name as written (a file name or path), and whether it is the new table of a CREATE TABLE.
+using ReferenceResolver = std::function<ResolvedReference(const std::string &name, bool createTarget)>;
+
+// The references of sql rewritten by resolve, for a database that is not the table files (a
+// server's). The statement is read in the given dialect.
+ResolvedSql rewriteTableReferences(const std::string &sql, SqlDialect dialect, const ReferenceResolver &resolve);
 
 // Throws EngineError where a reference cannot be resolved (an unmapped drive, a directory that
 // does not exist) or its file cannot be attached.

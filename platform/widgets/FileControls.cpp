@@ -3,12 +3,14 @@
 
 #include "Exceptions.h"
 
+#include "Databases.h"
 #include "Drives.h"
 #include "TApplication.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 namespace {
@@ -75,11 +77,33 @@ void TFileListBox::Update()
     // Masks match without regard to case, as on the original platform, whatever the file system;
     // hidden files stay out. No mask, no files (QDir would list every file).
     const QStringList masks = m_mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const QFileInfoList matching =
-        masks.isEmpty() ? QFileInfoList() : QDir(m_directory).entryInfoList(masks, QDir::Files);
-    for (const QFileInfo &file : sortedForPeople(matching)) {
-        auto *item = new QListWidgetItem(file.fileName(), this);
-        item->setSizeHint(QSize(0, m_itemHeight));
+    // A server directory shows its database's tables as the table files they stand for.
+    std::optional<QStringList> tables;
+    guarded([&] { tables = ServerTableFiles(m_directory); });
+    if (tables) {
+        QStringList shown;
+        for (const QString &table : *tables) {
+            for (const QString &mask : masks) {
+                const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(mask),
+                                                 QRegularExpression::CaseInsensitiveOption);
+                if (pattern.match(table).hasMatch()) {
+                    shown << table;
+                    break;
+                }
+            }
+        }
+        shown.sort(Qt::CaseInsensitive);
+        for (const QString &table : shown) {
+            auto *item = new QListWidgetItem(table, this);
+            item->setSizeHint(QSize(0, m_itemHeight));
+        }
+    } else {
+        const QFileInfoList matching =
+            masks.isEmpty() ? QFileInfoList() : QDir(m_directory).entryInfoList(masks, QDir::Files);
+        for (const QFileInfo &file : sortedForPeople(matching)) {
+            auto *item = new QListWidgetItem(file.fileName(), this);
+            item->setSizeHint(QSize(0, m_itemHeight));
+        }
     }
     setCurrentRow(-1);
     clearSelection();

@@ -6,9 +6,11 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "Databases.h"
 #include "Exceptions.h"
 #include "FormLoader.h"
 #include "TForm.h"
+#include "TPasswordDialog.h"
 #include "TQtApplication.h"
 
 #include <QPushButton>
@@ -39,6 +41,8 @@ void TApplication::init()
     Q_ASSERT(!Application);
     Application = this;
     SetBackgroundErrorHandler([this](std::exception_ptr error) { HandleException(error); });
+    // A database that wants a password asks the person in the password dialog.
+    SetPasswordPrompt(&TPasswordDialog::Ask);
     // The program speaks German, Qt's own texts (context menus, standard buttons) included.
     auto *translator = new QTranslator;
     if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -58,6 +62,7 @@ void TApplication::init()
 
 TApplication::~TApplication()
 {
+    SetPasswordPrompt(nullptr);
     // Reverse order of creation, so a window may rely on the ones created before it.
     while (!m_forms.empty())
         m_forms.pop_back();

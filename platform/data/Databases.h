@@ -1,0 +1,22 @@
+// Server databases in the data layer's terms: the table files that a server directory shows, and
+// the session's passwords, with the prompt that asks the person for one where a server wants a
+// password that nothing else supplies.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The table files ("namen.db") that a file list shows for a server directory; nullopt for a
+// directory of table files. Throws EDBEngineError where the server cannot be asked.
+std::optional<QStringList> ServerTableFiles(const QString &directory);
+
+// The passwords of this session: in memory only, tried in turn where a server asks for one.
+void AddPassword(const QString &password);
+void RemovePassword(const QString &password);
+void RemoveAllPasswords();
+// Asks for passwords (adding them with AddPassword) for the database in directory; false where
+// the person cancelled, which fails the open.
+void SetPasswordPrompt(std::function<bool(const QString &directory)> prompt);

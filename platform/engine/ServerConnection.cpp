@@ -1,0 +1,470 @@
+// ServerConnection: connecting through libpq, passwords, running statements and reading values.
+#include "ServerConnection.h"
+
+#include "Session.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+
+namespace engine {
+
+namespace {
+
+// Type numbers of the server's built-in types (pg_type), the same on every server.
+enum : unsigned int {
+    BoolType = 16,
+    ByteaType = 17,
+    Int8Type = 20,
+    Int2Type = 21,
+    Int4Type = 23,
+    TextType = 25,
+    OidType = 26,
+    Float4Type = 700,
+    Float8Type = 701,
+    BpcharType = 1042,
+    VarcharType = 1043,
+    DateType = 1082,
+    TimeType = 1083,
+    TimestampType = 1114,
+    TimestampTzType = 1184,
+    TimeTzType = 1266,
+};
+
+// How long a connection may take before it counts as unreachable, where neither the connection
+// string nor PGCONNECT_TIMEOUT says.
+constexpr const char *DefaultConnectSeconds = "10";
+
+struct PasswordList
+{
+    std::vector<std::string> passwords;
+    passwords::Prompt prompt;
+};
+
+PasswordList &passwordList()
+{
+    static PasswordList list;
+    return list;
+}
+
+// Overwrites a password's bytes before its memory goes back.
+void wipe(std::string &text)
+{
+    volatile char *bytes = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        bytes[i] = 0;
+    text.clear();
+}
+
+std::string trimmedMessage(const char *message)
+{
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+namespace passwords {
+
+void add(const std::string &password)
+{
+    std::vector<std::string> &list = passwordList().passwords;
+    for (const std::string &known : list) {
+        if (known == password)
+            return;
+    }
+    list.push_back(password);
+}
+
+void remove(const std::string &password)
+{
+    std::vector<std::string> &list = passwordList().passwords;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it == password) {
+            wipe(*it);
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+void clear()
+{
+    for (std::string &password : passwordList().passwords)
+        wipe(password);
+    passwordList().passwords.clear();
+}
+
+std::vector<std::string> all()
+{
+    return passwordList().passwords;
+}
+
+void setPrompt(Prompt prompt)
+{
+    passwordList().prompt = std::move(prompt);
+}
+
+} // namespace passwords
+
+void ResultFree::operator()(pg_result *result) const
+{
+    PQclear(result);
+}
+
+void ServerConnection::Closer::operator()(pg_conn *conn) const
+{
+    PQfinish(conn);
+}
+
+void ServerParameters::add(const Value &value)
+{
+    m_null.push_back(value.isNull());
+    m_types.push_back(0); // the server infers the type from where the parameter stands
+    m_formats.push_back(0);
+    switch (value.type) {
+    case Value::Type::Null:
+        m_values.emplace_back();
+        break;
+    case Value::Type::Integer:
+        m_values.push_back(std::to_string(value.integer));
+        break;
+    case Value::Type::Float: {
+        // The shortest text that reads back as the same double, so that 1.1 reaches a numeric
+        // column as 1.1.
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof text, value.real).ptr;
+        m_values.emplace_back(text, end);
+        break;
+    }
+    case Value::Type::Text:
+        m_values.push_back(value.bytes);
+        break;
+    case Value::Type::Blob:
+        m_values.push_back(value.bytes);
+        m_types.back() = ByteaType;
+        m_formats.back() = 1;
+        break;
+    }
+    m_lengths.push_back(int(m_values.back().size()));
+}
+
+const char *const *ServerParameters::values()
+{
+    m_pointers.clear();
+    for (std::size_t i = 0; i < m_values.size(); ++i)
+        m_pointers.push_back(m_null[i] ? nullptr : m_values[i].data());
+    return m_pointers.data();
+}
+
+ServerConnection &ServerConnection::to(const ServerDatabase &database)
+{
+    // Connections stay for the life of the process, one per connection string and schema.
+    static std::map<std::pair<std::string, std::string>, std::unique_ptr<ServerConnection>> connections;
+    auto &connection = connections[{database.connection, database.schema}];
+    if (!connection)
+        connection.reset(new ServerConnection(database));
+    connection->m_database.directory = database.directory;
+    if (!connection->m_conn || PQstatus(connection->m_conn.get()) != CONNECTION_OK)
+        connection->connect();
+    return *connection;
+}
+
+ServerConnection::ServerConnection(const ServerDatabase &database)
+    : m_database(database)
+{
+}
+
+pg_conn *ServerConnection::tryConnect(const std::string *password)
+{
+    // Later keywords override earlier ones: the defaults come before the map's connection string,
+    // the password given in the dialog and the encoding that every text here is in after it.
+    std::vector<const char *> keywords{"fallback_application_name"};
+    std::vector<const char *> values{"datbrowser"};
+    if (!std::getenv("PGCONNECT_TIMEOUT")) {
+        keywords.push_back("connect_timeout");
+        values.push_back(DefaultConnectSeconds);
+    }
+    keywords.push_back("dbname");
+    values.push_back(m_database.connection.c_str());
+    if (password) {
+        keywords.push_back("password");
+        values.push_back(password->c_str());
+    }
+    keywords.push_back("client_encoding");
+    values.push_back("UTF8");
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectdbParams(keywords.data(), values.data(), 1);
+}
+
+void ServerConnection::connect()
+{
+    m_conn.reset();
+    m_reader = nullptr;
+    std::unique_ptr<pg_conn, Closer> conn(tryConnect(m_password.empty() ? nullptr : &m_password));
+    auto failed = [&] { return PQstatus(conn.get()) != CONNECTION_OK; };
+    // The server wants a password that libpq does not have (or the one that worked before no
+    // longer does): the list's passwords are tried, then the person is asked for more.
+    const bool wantsPassword = failed() && (PQconnectionNeedsPassword(conn.get()) || !m_password.empty());
+    if (wantsPassword) {
+        wipe(m_password);
+        std::vector<std::string> tried;
+        for (;;) {
+            for (const std::string &password : passwords::all()) {
+                if (std::find(tried.begin(), tried.end(), password) != tried.end())
+                    continue;
+                tried.push_back(password);
+                conn.reset(tryConnect(&password));
+                if (!failed()) {
+                    m_password = password;
+                    break;
+                }
+                if (!PQconnectionUsedPassword(conn.get()))
+                    break; // failed for another reason than the password
+            }
+            if (!failed() || (conn && !PQconnectionNeedsPassword(conn.get()) && !PQconnectionUsedPassword(conn.get())))
+                break;
+            const passwords::Prompt &prompt = passwordList().prompt;
+            if (!prompt)
+                break;
+            if (!prompt(m_database.directory))
+                throw EngineError(ServerConnectionCode, Problem::PasswordCancelled, {m_database.directory});
+        }
+        for (std::string &password : tried)
+            wipe(password);
+    }
+    if (failed())
+        throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
+                          {m_database.directory, trimmedMessage(PQerrorMessage(conn.get()))});
+    m_conn = std::move(conn);
+    // Values are read and written as text in these forms, whatever the server's defaults.
+    ServerResult settings(PQexec(m_conn.get(), "SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1"));
+    check(settings.get(), "SET");
+    if (m_database.schema.empty()) {
+        ServerResult schema(PQexec(m_conn.get(), "SELECT current_schema()"));
+        check(schema.get(), "SELECT current_schema()");
+        m_schema = PQgetisnull(schema.get(), 0, 0) ? "public" : PQgetvalue(schema.get(), 0, 0);
+    } else {
+        m_schema = m_database.schema;
+    }
+}
+
+void ServerConnection::lost()
+{
+    const std::string message = trimmedMessage(PQerrorMessage(m_conn.get()));
+    m_conn.reset();
+    m_reader = nullptr;
+    throw EngineError(ServerConnectionCode, Problem::ServerConnectionLost, {message});
+}
+
+// A reader still reading gets its rows first: nothing else can run on the connection meanwhile.
+void ServerConnection::makeIdle()
+{
+    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK)
+        connect();
+    if (m_reader) {
+        ServerReader *reader = m_reader;
+        m_reader = nullptr;
+        reader->readToEnd();
+    }
+}
+
+ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Value> &parameters)
+{
+    makeIdle();
+    ServerParameters params;
+    for (const Value &value : parameters)
+        params.add(value);
+    ServerResult result(PQexecParams(m_conn.get(), sql.c_str(), params.size(), params.types(), params.values(),
+                                     params.lengths(), params.formats(), 0));
+    check(result.get(), sql);
+    return result;
+}
+
+void ServerConnection::send(const std::string &sql, ServerParameters &parameters, ServerReader *reader)
+{
+    makeIdle();
+    if (!PQsendQueryParams(m_conn.get(), sql.c_str(), parameters.size(), parameters.types(), parameters.values(),
+                           parameters.lengths(), parameters.formats(), 0))
+        lost();
+    PQsetSingleRowMode(m_conn.get());
+    m_reader = reader;
+}
+
+ServerResult ServerConnection::nextResult()
+{
+    if (!m_conn)
+        return nullptr;
+    ServerResult result(PQgetResult(m_conn.get()));
+    if (!result)
+        return nullptr;
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+        // Never sent by us; a connection in copy mode cannot be used again.
+        m_conn.reset();
+        m_reader = nullptr;
+        throw EngineError(ServerCode, Problem::SessionStatementRefused, {"COPY"});
+    }
+    if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
+        // The rest of the failed statement's results are read, so that the connection is idle.
+        while (ServerResult rest{PQgetResult(m_conn.get())}) {
+        }
+        check(result.get(), {});
+    }
+    return result;
+}
+
+void ServerConnection::cancel()
+{
+    if (!m_conn)
+        return;
+    if (PGcancel *handle = PQgetCancel(m_conn.get())) {
+        char message[256];
+        PQcancel(handle, message, sizeof message);
+        PQfreeCancel(handle);
+    }
+}
+
+void ServerConnection::released(ServerReader *reader)
+{
+    if (m_reader == reader)
+        m_reader = nullptr;
+}
+
+EngineError ServerConnection::errorOf(const pg_result *result, const std::string &statement) const
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string message = primary ? primary : trimmedMessage(m_conn ? PQerrorMessage(m_conn.get()) : "");
+    std::string named;
+    for (int field : {PG_DIAG_COLUMN_NAME, PG_DIAG_CONSTRAINT_NAME, PG_DIAG_TABLE_NAME}) {
+        const char *name = result ? PQresultErrorField(result, field) : nullptr;
+        if (name) {
+            named = name;
+            break;
+        }
+    }
+    return EngineError(ServerCode, Problem::Server, {state ? state : "", message, named}, statement);
+}
+
+void ServerConnection::check(const pg_result *result, const std::string &statement)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE
+        || status == PGRES_EMPTY_QUERY)
+        return;
+    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK)
+        lost();
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // The server shutting down or this session ended by an administrator: the connection is gone.
+    if (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0))
+        lost();
+    throw errorOf(result, statement);
+}
+
+Value serverValue(const pg_result *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return Value::null();
+    const char *text = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (PQftype(result, column)) {
+    case Int2Type:
+    case Int4Type:
+    case Int8Type:
+    case OidType: {
+        std::int64_t number = 0;
+        std::from_chars(text, text + length, number);
+        return Value::fromInteger(number);
+    }
+    case Float4Type:
+    case Float8Type:
+    case NumericType:
+        return Value::fromFloat(std::strtod(text, nullptr));
+    case BoolType:
+        return Value::fromInteger(text[0] == 't' ? 1 : 0);
+    case ByteaType: {
+        std::size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        if (!bytes)
+            throw std::bad_alloc();
+        Value value = Value::fromBlob(std::string(reinterpret_cast<const char *>(bytes), size));
+        PQfreemem(bytes);
+        return value;
+    }
+    default:
+        return Value::fromText(std::string(text, std::size_t(length)));
+    }
+}
+
+void readServerRow(const pg_result *result, int row, std::vector<Value> &values)
+{
+    const int columns = PQnfields(result);
+    values.resize(std::size_t(columns));
+    for (int i = 0; i < columns; ++i)
+        values[std::size_t(i)] = serverValue(result, row, i);
+}
+
+FieldDef serverField(const std::string &name, unsigned int type, int modifier)
+{
+    const char *declared = "TEXT";
+    switch (type) {
+    case BoolType: declared = "BOOLEAN"; break;
+    case ByteaType: declared = "BLOB"; break;
+    case Int2Type: declared = "SMALLINT"; break;
+    case Int4Type: declared = "INTEGER"; break;
+    case Int8Type:
+    case OidType: declared = "BIGINT"; break;
+    case Float4Type:
+    case Float8Type:
+    case NumericType: declared = "DOUBLE"; break;
+    case DateType: declared = "DATE"; break;
+    case TimeType:
+    case TimeTzType: declared = "TIME"; break;
+    case TimestampType:
+    case TimestampTzType: declared = "TIMESTAMP"; break;
+    case BpcharType:
+    case VarcharType:
+        // The modifier of a character type is its length plus four, -1 without one.
+        if (modifier > 4)
+            return describeColumn(name, "VARCHAR(" + std::to_string(modifier - 4) + ")");
+        break;
+    default: break;
+    }
+    return describeColumn(name, declared);
+}
+
+bool comparesDirectly(unsigned int type)
+{
+    switch (type) {
+    case BoolType:
+    case ByteaType:
+    case Int2Type:
+    case Int4Type:
+    case Int8Type:
+    case OidType:
+    case TextType:
+    case Float4Type:
+    case Float8Type:
+    case BpcharType:
+    case VarcharType:
+    case DateType:
+    case TimeType:
+    case TimestampType:
+    case TimestampTzType:
+    case TimeTzType:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,132 @@
+// The connection to a server database: one per database of the map and process, made when a data
+// set first needs it, as the table files share the one SQLite session. libpq does everything a
+// connection string can say (service files, ~/.pgpass, PG* variables, TLS); what it does not have
+// is a password the person knows, which the session's password list supplies, asking through the
+// prompt that the application installs. A connection lost under a statement is one error; the
+// next statement connects again.
+#pragma once
+
+#include "DatabaseMap.h"
+#include "EngineError.h"
+#include "FieldDef.h"
+#include "Value.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace engine {
+
+// The passwords given in this process, tried in turn where a server asks for one. They live in
+// memory only, for the life of the process.
+namespace passwords {
+void add(const std::string &password);
+void remove(const std::string &password);
+void clear();
+std::vector<std::string> all();
+// Asks for passwords where the server wants one that the list does not have: directory names the
+// database. Returns false where the person cancelled. Without a prompt, the open fails.
+using Prompt = std::function<bool(const std::string &directory)>;
+void setPrompt(Prompt prompt);
+} // namespace passwords
+
+struct ResultFree
+{
+    void operator()(pg_result *result) const;
+};
+using ServerResult = std::unique_ptr<pg_result, ResultFree>;
+
+// Parameters as libpq takes them: text, except a blob, which goes as bytea in binary.
+class ServerParameters
+{
+public:
+    void add(const Value &value);
+    int size() const { return int(m_values.size()); }
+    const unsigned int *types() const { return m_types.data(); }
+    const char *const *values();
+    const int *lengths() const { return m_lengths.data(); }
+    const int *formats() const { return m_formats.data(); }
+
+private:
+    std::vector<std::string> m_values;
+    std::vector<bool> m_null;
+    std::vector<const char *> m_pointers;
+    std::vector<unsigned int> m_types;
+    std::vector<int> m_lengths;
+    std::vector<int> m_formats;
+};
+
+// A statement whose result is read row by row on the connection; it must be read to its end (or
+// given up) before the connection can run anything else.
+class ServerReader
+{
+public:
+    virtual ~ServerReader() = default;
+    virtual void readToEnd() = 0;
+};
+
+class ServerConnection
+{
+public:
+    // The connection for database, connected (again) where it is not. Throws EngineError.
+    static ServerConnection &to(const ServerDatabase &database);
+
+    const ServerDatabase &database() const { return m_database; }
+    // The schema the database's tables are in: the map's, else the server's current one.
+    const std::string &schema() const { return m_schema; }
+
+    // Runs one statement and returns its result. Throws EngineError with the server's message;
+    // where the connection broke, a ServerConnectionCode error, and the next call connects again.
+    ServerResult exec(const std::string &sql, const std::vector<Value> &parameters = {});
+
+    // Sends one statement whose rows are then read one at a time (readRow) by reader.
+    void send(const std::string &sql, ServerParameters &parameters, ServerReader *reader);
+    // The next result of what was sent: a row (PGRES_SINGLE_TUPLE), the end (PGRES_TUPLES_OK or
+    // PGRES_COMMAND_OK), or null once all is read. Throws EngineError for a failure, once all its
+    // results are read.
+    ServerResult nextResult();
+    // Asks the server to stop the statement being read.
+    void cancel();
+    // The reader is done with the connection.
+    void released(ServerReader *reader);
+
+    // The error for a failed result, in the engine's terms.
+    EngineError errorOf(const pg_result *result, const std::string &statement) const;
+    // Throws for a result that is no success.
+    void check(const pg_result *result, const std::string &statement);
+
+private:
+    explicit ServerConnection(const ServerDatabase &database);
+    void connect();
+    pg_conn *tryConnect(const std::string *password);
+    void makeIdle();
+    // The connection broke: it is dropped, and the error says so.
+    [[noreturn]] void lost();
+
+    ServerDatabase m_database;
+    std::string m_schema;
+    struct Closer
+    {
+        void operator()(pg_conn *conn) const;
+    };
+    std::unique_ptr<pg_conn, Closer> m_conn;
+    std::string m_password; // the one from the list that the server took, for reconnecting
+    ServerReader *m_reader = nullptr;
+};
+
+// The value of a result's field as the engine keeps it: integers, floating-point numbers and
+// booleans (1 or 0) as numbers, bytea as a blob, anything else as its text.
+Value serverValue(const pg_result *result, int row, int column);
+// Reads row of result into values.
+void readServerRow(const pg_result *result, int row, std::vector<Value> &values);
+// The field for a result column or table column of the given type.
+FieldDef serverField(const std::string &name, unsigned int type, int modifier);
+// The field's value type is compared as the server keeps it (false: through its text).
+bool comparesDirectly(unsigned int type);
+constexpr unsigned int NumericType = 1700;
+
+} // namespace engine

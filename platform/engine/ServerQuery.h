@@ -1,0 +1,81 @@
+// A user's statement run on a server database, and its result: the same snapshot as a table
+// file query's, read promptly to its end in slices between events into a ResultStore, after which
+// the statement, and with it its transaction, is over. The statement is the server's own dialect;
+// its table-file references ("namen.db", "c:\...\namen.db") name the database's tables, and
+// statements that would change the connection itself (transactions, SET, LISTEN, COPY, ...) are
+// refused: the connection is shared by every data set on that database.
+#pragma once
+
+#include "Backend.h"
+#include "DatabaseMap.h"
+#include "ResultStore.h"
+#include "ServerConnection.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class ServerQuery : public QueryCursor, private ServerReader
+{
+public:
+    static std::unique_ptr<ServerQuery> run(const ServerDatabase &database, const std::string &sql,
+                                            const std::map<std::string, Value> &parameters,
+                                            const QueryOptions &options);
+    // Our own statement over a table that can only be browsed (one without a primary key).
+    static std::unique_ptr<ServerQuery> browse(const ServerDatabase &database, const std::string &sql);
+    ~ServerQuery() override;
+
+    bool hasResultSet() const override { return !m_fields.empty(); }
+    std::int64_t rowsAffected() const override { return m_rowsAffected; }
+
+    const std::vector<FieldDef> &fields() const override { return m_fields; }
+    bool canModify() const override { return false; }
+
+    bool reading() const override { return !m_done; }
+    bool readSlice(std::size_t rows) override;
+    void stopReading() override;
+
+    std::optional<Record> first() override { return row(0); }
+    std::optional<Record> last() override;
+    std::optional<Record> next(const Record &from) override { return row(from.key[0].integer + 1); }
+    std::optional<Record> prior(const Record &from) override;
+    std::optional<Record> reread(const Record &record) override;
+    std::optional<Record> seek(std::int64_t recNo) override { return row(recNo - 1); }
+    bool step(Record &record, int direction) override;
+    std::int64_t count() override;
+    std::int64_t fetchedCount() override { return m_forwardOnly ? m_read : m_store->size(); }
+    bool fetchedAll() const override { return m_done; }
+    bool canReachLast() override { return m_done; }
+    std::int64_t countBefore(const Record &record) override { return record.key[0].integer; }
+    Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
+    Record update(const Record &original, const std::vector<Value> &values) override;
+    void remove(const Record &original) override;
+
+private:
+    explicit ServerQuery(ServerConnection &connection) : m_connection(connection) {}
+    void start(const std::string &sql, ServerParameters &parameters, const QueryOptions &options);
+    void readToEnd() override;
+    // Takes the next result: a row into m_pending (true), or the end of the statement.
+    bool nextRow();
+    bool fetchUpTo(std::int64_t index);
+    bool readRow(std::int64_t index, Record &record);
+    std::optional<Record> row(std::int64_t index);
+    void finish();
+
+    ServerConnection &m_connection;
+    std::vector<FieldDef> m_fields;
+    std::unique_ptr<ResultStore> m_store;
+    std::vector<Value> m_pending; // the row just read, before it is stored or handed on
+    bool m_forwardOnly = false;
+    bool m_pendingFirst = false;   // forward only: the first row waits in m_pending
+    std::int64_t m_storeFirst = -1; // forward only: the row that the store begins with, once used
+    std::int64_t m_read = 0;
+    std::int64_t m_rowsAffected = -1;
+    bool m_done = false;
+    bool m_stopped = false;
+    std::string m_sql;
+};
+
+} // namespace engine

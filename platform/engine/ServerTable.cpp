@@ -1,0 +1,344 @@
+// ServerTable: finding a server table by its file name, its columns, key and grants, and its
+// record operations.
+#include "ServerTable.h"
+
+#include "Paths.h"
+#include "ServerConnection.h"
+#include "ServerQuery.h"
+#include "Session.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+std::string joined(const std::vector<std::string> &parts, const char *separator)
+{
+    std::string text;
+    for (const std::string &part : parts)
+        text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+std::string stemOf(const std::string &fileName)
+{
+    const std::size_t slash = fileName.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string marker(int number)
+{
+    return "$" + std::to_string(number);
+}
+
+// Tables, partitioned tables, views, materialized views and foreign tables: what can be read.
+constexpr const char *ReadableKinds = "('r', 'p', 'v', 'm', 'f')";
+
+} // namespace
+
+std::string serverTableFor(ServerConnection &connection, const std::string &directory, const std::string &fileName)
+{
+    const std::string stem = stemOf(fileName);
+    ServerResult tables = connection.exec(
+        std::string("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+                    "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ")
+            + ReadableKinds + " AND lower(c.relname) = lower($2) ORDER BY c.relname",
+        {Value::fromText(connection.schema()), Value::fromText(stem)});
+    std::vector<std::string> names;
+    for (int row = 0; row < PQntuples(tables.get()); ++row) {
+        const std::string name = PQgetvalue(tables.get(), row, 0);
+        if (name == stem)
+            return name;
+        // lower() on the server knows more letters than foldCase; only what we take as the same
+        // name counts.
+        if (foldCase(name) == foldCase(stem))
+            names.push_back(name);
+    }
+    if (names.size() == 1)
+        return names.front();
+    if (names.empty())
+        throw EngineError(FileMissingCode, Problem::TableMissing, {fileName, directory});
+    throw EngineError(NoTableCode, Problem::SeveralTables, {fileName, stem});
+}
+
+std::vector<std::string> serverTableFiles(const ServerDatabase &database)
+{
+    ServerConnection &connection = ServerConnection::to(database);
+    ServerResult tables = connection.exec(
+        std::string("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+                    "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ")
+            + ReadableKinds + " ORDER BY c.relname",
+        {Value::fromText(connection.schema())});
+    std::vector<std::string> files;
+    for (int row = 0; row < PQntuples(tables.get()); ++row)
+        files.push_back(std::string(PQgetvalue(tables.get(), row, 0)) + ".db");
+    return files;
+}
+
+std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const std::string &fileName)
+{
+    ServerConnection &connection = ServerConnection::to(database);
+    const std::string table = serverTableFor(connection, database.directory, fileName);
+    const std::string quoted = quoteIdentifier(connection.schema()) + "." + quoteIdentifier(table);
+    const Value name = Value::fromText(quoted);
+
+    ServerResult grants = connection.exec(
+        "SELECT has_table_privilege($1::text::regclass, 'SELECT'), has_table_privilege($1::text::regclass, 'INSERT'), "
+        "has_table_privilege($1::text::regclass, 'UPDATE'), has_table_privilege($1::text::regclass, 'DELETE'), "
+        "(SELECT relkind FROM pg_catalog.pg_class WHERE oid = $1::text::regclass)",
+        {name});
+    auto granted = [&](int column) { return PQgetvalue(grants.get(), 0, column)[0] == 't'; };
+    if (!granted(0))
+        throw EngineError(ServerCode, Problem::NoReadGrant, {table});
+    const char kind = PQgetvalue(grants.get(), 0, 4)[0];
+
+    ServerResult columns = connection.exec(
+        "SELECT a.attname, a.atttypid, a.atttypmod, a.attnotnull, a.atthasdef OR a.attidentity <> '', "
+        "a.attgenerated <> '' FROM pg_catalog.pg_attribute a WHERE a.attrelid = $1::text::regclass AND a.attnum > 0 "
+        "AND NOT a.attisdropped ORDER BY a.attnum",
+        {name});
+    std::vector<ServerTable::Column> described;
+    for (int row = 0; row < PQntuples(columns.get()); ++row) {
+        ServerTable::Column column;
+        column.name = PQgetvalue(columns.get(), row, 0);
+        column.type = unsigned(std::stoul(PQgetvalue(columns.get(), row, 1)));
+        column.modifier = std::stoi(PQgetvalue(columns.get(), row, 2));
+        column.notNull = PQgetvalue(columns.get(), row, 3)[0] == 't';
+        column.hasDefault = PQgetvalue(columns.get(), row, 4)[0] == 't';
+        column.generated = PQgetvalue(columns.get(), row, 5)[0] == 't';
+        described.push_back(column);
+    }
+    if (described.empty())
+        throw EngineError(NoTableCode, Problem::NoFields, {table});
+
+    ServerResult key = connection.exec(
+        "SELECT a.attname FROM pg_catalog.pg_index i CROSS JOIN generate_subscripts(i.indkey, 1) AS s "
+        "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[s] "
+        "WHERE i.indrelid = $1::text::regclass AND i.indisprimary ORDER BY s",
+        {name});
+    std::vector<int> primaryKey;
+    for (int row = 0; row < PQntuples(key.get()); ++row) {
+        const std::string column = PQgetvalue(key.get(), row, 0);
+        for (std::size_t i = 0; i < described.size(); ++i) {
+            if (described[i].name == column)
+                primaryKey.push_back(int(i));
+        }
+    }
+    if (primaryKey.empty() || (kind != 'r' && kind != 'p')) {
+        // Without a primary key nothing names one row for certain: the rows can be browsed as a
+        // result, in the server's order, and not changed.
+        std::vector<std::string> names;
+        for (const ServerTable::Column &column : described)
+            names.push_back(quoteIdentifier(column.name));
+        return ServerQuery::browse(database, "SELECT " + joined(names, ", ") + " FROM " + quoted);
+    }
+    ServerTable::Grants may{granted(1), granted(2), granted(3)};
+    return std::make_unique<ServerTable>(connection, quoted, described, primaryKey, may);
+}
+
+ServerTable::ServerTable(ServerConnection &connection, const std::string &table, const std::vector<Column> &columns,
+                         const std::vector<int> &primaryKey, Grants grants)
+    : m_connection(connection)
+    , m_quotedTable(table)
+    , m_columns(columns)
+    , m_primaryKey(primaryKey)
+    , m_grants(grants)
+{
+    std::vector<std::string> names, ascending, descending, keys, markers;
+    for (const Column &column : m_columns) {
+        FieldDef field = serverField(column.name, column.type, column.modifier);
+        field.required = column.notNull && !column.hasDefault;
+        field.readOnly = column.generated;
+        m_fields.push_back(field);
+        names.push_back(quoteIdentifier(column.name));
+    }
+    for (std::size_t i = 0; i < m_primaryKey.size(); ++i) {
+        const std::string &name = names[std::size_t(m_primaryKey[i])];
+        ascending.push_back(name);
+        descending.push_back(name + " DESC");
+        keys.push_back(name);
+        markers.push_back(marker(int(i) + 1));
+    }
+    m_select = "SELECT " + joined(names, ", ") + " FROM " + m_quotedTable;
+    m_returning = " RETURNING " + joined(names, ", ");
+    m_ascending = " ORDER BY " + joined(ascending, ", ");
+    m_descending = " ORDER BY " + joined(descending, ", ");
+    m_keyTuple = "(" + joined(keys, ", ") + ")";
+    m_keyMarkers = "(" + joined(markers, ", ") + ")";
+}
+
+std::optional<Record> ServerTable::fetch(const std::string &sql, const std::vector<Value> &parameters)
+{
+    ServerResult result = m_connection.exec(sql, parameters);
+    if (PQntuples(result.get()) == 0)
+        return std::nullopt;
+    Record record;
+    readServerRow(result.get(), 0, record.values);
+    for (int column : m_primaryKey)
+        record.key.push_back(record.values[std::size_t(column)]);
+    return record;
+}
+
+std::vector<Value> ServerTable::keyOf(const Record &record) const
+{
+    return record.key;
+}
+
+std::optional<Record> ServerTable::first()
+{
+    return fetch(m_select + m_ascending + " LIMIT 1", {});
+}
+
+std::optional<Record> ServerTable::last()
+{
+    return fetch(m_select + m_descending + " LIMIT 1", {});
+}
+
+std::optional<Record> ServerTable::next(const Record &from)
+{
+    return fetch(m_select + " WHERE " + m_keyTuple + " > " + m_keyMarkers + m_ascending + " LIMIT 1", keyOf(from));
+}
+
+std::optional<Record> ServerTable::prior(const Record &from)
+{
+    return fetch(m_select + " WHERE " + m_keyTuple + " < " + m_keyMarkers + m_descending + " LIMIT 1", keyOf(from));
+}
+
+std::optional<Record> ServerTable::reread(const Record &record)
+{
+    return fetch(m_select + " WHERE " + keyMatch(1), keyOf(record));
+}
+
+std::optional<Record> ServerTable::seek(std::int64_t recNo)
+{
+    if (recNo < 1)
+        return std::nullopt;
+    return fetch(m_select + m_ascending + " LIMIT 1 OFFSET $1", {Value::fromInteger(recNo - 1)});
+}
+
+std::int64_t ServerTable::count()
+{
+    ServerResult result = m_connection.exec("SELECT count(*) FROM " + m_quotedTable);
+    return serverValue(result.get(), 0, 0).integer;
+}
+
+std::int64_t ServerTable::countBefore(const Record &record)
+{
+    ServerResult result =
+        m_connection.exec("SELECT count(*) FROM " + m_quotedTable + " WHERE " + m_keyTuple + " < " + m_keyMarkers,
+                          keyOf(record));
+    return serverValue(result.get(), 0, 0).integer;
+}
+
+std::string ServerTable::keyMatch(int firstParameter) const
+{
+    return m_keyTuple + " = (" + [&] {
+        std::vector<std::string> markers;
+        for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
+            markers.push_back(marker(firstParameter + int(i)));
+        return joined(markers, ", ");
+    }() + ")";
+}
+
+// Every column as it was read: compared as the server keeps it, numbers of arbitrary precision as
+// the double they were read as, and types without an equality of their own through their text.
+std::string ServerTable::unchanged(int firstParameter) const
+{
+    std::vector<std::string> checks;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const std::string column = quoteIdentifier(m_columns[i].name);
+        const std::string value = marker(firstParameter + int(i));
+        if (m_columns[i].type == NumericType)
+            checks.push_back(column + "::float8 IS NOT DISTINCT FROM " + value + "::float8");
+        else if (comparesDirectly(m_columns[i].type))
+            checks.push_back(column + " IS NOT DISTINCT FROM " + value);
+        else
+            checks.push_back(column + "::text IS NOT DISTINCT FROM " + value + "::text");
+    }
+    return joined(checks, " AND ");
+}
+
+Record ServerTable::insert(const std::vector<Value> &values, const std::vector<bool> &assigned)
+{
+    std::vector<std::string> columns, markers;
+    std::vector<Value> bound;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (!assigned[i])
+            continue;
+        requireValue(m_fields[i], values[i]);
+        columns.push_back(quoteIdentifier(m_columns[i].name));
+        bound.push_back(values[i]);
+        markers.push_back(marker(int(bound.size())));
+    }
+    // The new row as stored (a default, a sequence, a trigger may have made it differ from what
+    // was typed) comes back from the insert itself.
+    const std::string sql = (columns.empty() ? "INSERT INTO " + m_quotedTable + " DEFAULT VALUES"
+                                             : "INSERT INTO " + m_quotedTable + " (" + joined(columns, ", ")
+                                                   + ") VALUES (" + joined(markers, ", ") + ")")
+                            + m_returning;
+    ServerResult result = m_connection.exec(sql, bound);
+    if (PQntuples(result.get()) == 0)
+        throw EngineError(RecordNotInsertedCode, Problem::RecordDropped);
+    if (PQntuples(result.get()) > 1)
+        throw EngineError(RecordNotInsertedCode, Problem::RecordMultiplied);
+    Record record;
+    readServerRow(result.get(), 0, record.values);
+    for (int column : m_primaryKey)
+        record.key.push_back(record.values[std::size_t(column)]);
+    return record;
+}
+
+Record ServerTable::update(const Record &original, const std::vector<Value> &values)
+{
+    std::vector<std::string> assignments;
+    std::vector<Value> parameters;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (values[i] == original.values[i])
+            continue;
+        requireValue(m_fields[i], values[i]);
+        parameters.push_back(values[i]);
+        assignments.push_back(quoteIdentifier(m_columns[i].name) + " = " + marker(int(parameters.size())));
+    }
+    if (assignments.empty())
+        return original;
+    const int keyFirst = int(parameters.size()) + 1;
+    const int valuesFirst = keyFirst + int(original.key.size());
+    parameters.insert(parameters.end(), original.key.begin(), original.key.end());
+    parameters.insert(parameters.end(), original.values.begin(), original.values.end());
+    ServerResult result = m_connection.exec("UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ")
+                                                + " WHERE " + keyMatch(keyFirst) + " AND " + unchanged(valuesFirst)
+                                                + m_returning,
+                                            parameters);
+    if (PQntuples(result.get()) != 1)
+        throwConflict(original);
+    Record record;
+    readServerRow(result.get(), 0, record.values);
+    for (int column : m_primaryKey)
+        record.key.push_back(record.values[std::size_t(column)]);
+    return record;
+}
+
+void ServerTable::remove(const Record &original)
+{
+    std::vector<Value> parameters = original.key;
+    parameters.insert(parameters.end(), original.values.begin(), original.values.end());
+    ServerResult result = m_connection.exec("DELETE FROM " + m_quotedTable + " WHERE " + keyMatch(1) + " AND "
+                                                + unchanged(int(original.key.size()) + 1),
+                                            parameters);
+    if (std::string(PQcmdTuples(result.get())) != "1")
+        throwConflict(original);
+}
+
+void ServerTable::throwConflict(const Record &original)
+{
+    if (reread(original))
+        throw EngineError(RecordChangedCode, Problem::RecordChanged);
+    throw EngineError(RecordDeletedCode, Problem::RecordDeleted);
+}
+
+} // namespace engine

@@ -1,0 +1,91 @@
+// A table of a server database, open for a table object: the same record operations as a table
+// file's, each one keyed statement over the connection. Records are read in primary-key order
+// from the one before or after by key, never by an offset from the start, so the ends of ten
+// million rows are as near as those of ten. A post is one statement that changes the record only
+// where every column still holds the value it was read with; the server's grants decide what may
+// be changed at all.
+#pragma once
+
+#include "Cursor.h"
+#include "DatabaseMap.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class ServerConnection;
+
+// The table named like fileName without its extension in the database's schema: the exact name,
+// else the only one that differs in case alone. Throws EngineError.
+std::string serverTableFor(ServerConnection &connection, const std::string &directory, const std::string &fileName);
+
+// Opens the table named like fileName: a ServerTable where it has a primary key, else (a view, a
+// table without one) its rows as a result that can only be browsed. Throws EngineError.
+std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const std::string &fileName);
+
+// The tables of the database's schema, as the file list names them ("namen.db").
+std::vector<std::string> serverTableFiles(const ServerDatabase &database);
+
+class ServerTable : public Cursor
+{
+public:
+    struct Column
+    {
+        std::string name;
+        unsigned int type = 0;
+        int modifier = -1;
+        bool notNull = false;
+        bool hasDefault = false;
+        bool generated = false;
+    };
+    struct Grants
+    {
+        bool insert = false;
+        bool update = false;
+        bool remove = false;
+    };
+    ServerTable(ServerConnection &connection, const std::string &table, const std::vector<Column> &columns,
+                const std::vector<int> &primaryKey, Grants grants);
+
+    const std::vector<FieldDef> &fields() const override { return m_fields; }
+    // What the role may do to the table: any of insert, update and delete.
+    bool canModify() const override { return m_grants.insert || m_grants.update || m_grants.remove; }
+
+    std::optional<Record> first() override;
+    std::optional<Record> last() override;
+    std::optional<Record> next(const Record &from) override;
+    std::optional<Record> prior(const Record &from) override;
+    std::optional<Record> reread(const Record &record) override;
+    std::optional<Record> seek(std::int64_t recNo) override;
+    std::int64_t count() override;
+    std::int64_t countBefore(const Record &record) override;
+    bool countsBeforeAtOnce() const override { return false; }
+    Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
+    Record update(const Record &original, const std::vector<Value> &values) override;
+    void remove(const Record &original) override;
+
+private:
+    std::optional<Record> fetch(const std::string &sql, const std::vector<Value> &parameters);
+    std::vector<Value> keyOf(const Record &record) const;
+    std::string keyMatch(int firstParameter) const;
+    std::string unchanged(int firstParameter) const;
+    [[noreturn]] void throwConflict(const Record &original);
+
+    ServerConnection &m_connection;
+    std::string m_quotedTable;
+    std::vector<Column> m_columns;
+    std::vector<FieldDef> m_fields;
+    std::vector<int> m_primaryKey;
+    Grants m_grants;
+    std::string m_select;     // SELECT every column FROM the table
+    std::string m_returning;  // RETURNING every column
+    std::string m_ascending;  // ORDER BY the key
+    std::string m_descending;
+    std::string m_keyTuple;   // (k1, k2)
+    std::string m_keyMarkers; // ($1, $2)
+};
+
+} // namespace engine

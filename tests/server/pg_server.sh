@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL server for the tests: pg_server.sh start|restart|stop DIR.
+# start makes a new cluster in DIR (any old one there is stopped and removed first), listening
+# only on a Unix socket in DIR, with the superuser datbrowser and the database datbrowser; local
+# connections are trusted except for members of the role mit_kennwort, who must give their
+# password. The server refuses to run as root, so under root it runs as the postgres user.
+# restart stops it fast and starts it again; stop stops it at once and removes DIR.
+set -euo pipefail
+
+action=$1
+dir=$2
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+[ -x "$bin/initdb" ] || { echo "pg_server.sh: PostgreSQL server programs not found" >&2; exit 1; }
+
+server() {
+    if [ "$(id -u)" -eq 0 ]; then
+        runuser -u postgres -- "$@"
+    else
+        "$@"
+    fi
+}
+
+stop_old() {
+    if [ -f "$dir/data/postmaster.pid" ]; then
+        server "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+}
+
+case "$action" in
+start)
+    stop_old
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
+    server "$bin/initdb" -D "$dir/data" -U datbrowser -A trust -E UTF8 --no-locale --no-sync >"$dir/initdb.log"
+    {
+        echo "local all +mit_kennwort scram-sha-256"
+        echo "local all all trust"
+    } >"$dir/data/pg_hba.conf"
+    server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=60" start >/dev/null
+    psql=( "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U datbrowser )
+    "${psql[@]}" -d postgres -c "CREATE DATABASE datbrowser" -c "CREATE ROLE mit_kennwort NOLOGIN"
+    ;;
+restart)
+    server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w \
+        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=60" restart >/dev/null
+    ;;
+stop)
+    stop_old
+    rm -rf "$dir"
+    ;;
+*)
+    echo "usage: pg_server.sh start|restart|stop DIR" >&2
+    exit 2
+    ;;
+esac
