@@ -344,14 +344,17 @@ EngineError ServerConnection::errorOf(const pg_result *result, const std::string
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string message = primary ? primary : trimmedMessage(m_conn ? PQerrorMessage(m_conn.get()) : "");
+    // The column as table.column, as SQLite names it in the same refusal, else the constraint.
     std::string named;
-    for (int field : {PG_DIAG_COLUMN_NAME, PG_DIAG_CONSTRAINT_NAME, PG_DIAG_TABLE_NAME}) {
-        const char *name = result ? PQresultErrorField(result, field) : nullptr;
-        if (name) {
-            named = name;
-            break;
-        }
-    }
+    const char *table = result ? PQresultErrorField(result, PG_DIAG_TABLE_NAME) : nullptr;
+    const char *column = result ? PQresultErrorField(result, PG_DIAG_COLUMN_NAME) : nullptr;
+    const char *constraint = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
+    if (column)
+        named = table ? std::string(table) + "." + column : std::string(column);
+    else if (constraint)
+        named = constraint;
+    else if (table)
+        named = table;
     return EngineError(ServerCode, Problem::Server, {state ? state : "", message, named}, statement);
 }
 
