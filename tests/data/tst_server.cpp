@@ -1,0 +1,364 @@
+// What only a server database has: grants, passwords, a server that cannot be reached or goes
+// away, the statements that would change the shared connection, the server's own dialect, and
+// statements that would mix databases.
+#include "Databases.h"
+#include "DBErrors.h"
+#include "ServerFixture.h"
+#include "Session.h"
+#include "TQuery.h"
+#include "TTable.h"
+#include "TableFixture.h"
+
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString failure(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EDBEngineError &error) {
+        return QStringLiteral("engine: ") + error.Message();
+    } catch (const EDatabaseError &error) {
+        return error.Message();
+    }
+    return QString();
+}
+
+std::unique_ptr<TTable> table(const QString &directory, const QString &name = QStringLiteral("namen.db"))
+{
+    auto result = std::make_unique<TTable>();
+    result->SetDatabaseName(directory);
+    result->SetTableName(name);
+    return result;
+}
+
+std::unique_ptr<TQuery> query(const QString &directory, const QString &sql)
+{
+    auto result = std::make_unique<TQuery>();
+    result->SetDatabaseName(directory);
+    result->SetSQL(sql.split(QLatin1Char('\n')));
+    return result;
+}
+
+const char *const Persons = "CREATE TABLE namen (nr integer PRIMARY KEY, name varchar(20) NOT NULL, ort text);"
+                            "INSERT INTO namen VALUES (1, 'Anna', 'Köln'), (2, 'Bernd', NULL), (3, 'Clara', 'Bonn');";
+
+// A role of this test process's own: name_pid, able to log in.
+QString role(const ServerFixture &server, const QString &name, const QString &extra = QString())
+{
+    const QString qualified = QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+    server.exec(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN %2").arg(qualified, extra));
+    return qualified;
+}
+
+} // namespace
+
+class tst_Server : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        // Only what a test gives: no password file of the machine's, no prompt of another test's.
+        qputenv("PGPASSFILE", "/nonexistent");
+        RemoveAllPasswords();
+        SetPasswordPrompt(nullptr);
+    }
+    void cleanup() { engine::Session::shutdownIfIdle(); }
+
+    // A role that may only read browses; the server refuses its post, in German. A role without
+    // any grant cannot open the table.
+    void grantsDecide()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        const QString reader = role(server, QStringLiteral("leser"));
+        const QString stranger = role(server, QStringLiteral("fremder"));
+        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2, %3; GRANT SELECT ON namen TO %2")
+                        .arg(server.schema(), reader, stranger));
+
+        server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + reader);
+        auto readOnly = table(server.directory());
+        readOnly->Open();
+        QVERIFY(!readOnly->CanModify());
+        QCOMPARE(readOnly->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Anna"));
+        readOnly->Last();
+        QCOMPARE(readOnly->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Clara"));
+        QCOMPARE(failure([&] { readOnly->Edit(); }), QStringLiteral("Eine schreibgeschützte Datenmenge kann nicht geändert werden"));
+        // A statement of the query window meets the same grants.
+        const QString refused = failure([&] {
+            query(server.directory(), QStringLiteral("UPDATE namen.db SET ort = 'x'"))->ExecSQL();
+        });
+        QVERIFY2(refused.startsWith(QStringLiteral("engine: Keine Berechtigung für diese Aktion auf dem Datenbankserver")),
+                 qPrintable(refused));
+        QCOMPARE(server.read(QStringLiteral("SELECT count(*) FROM namen WHERE ort = 'x'")), QStringLiteral("0"));
+
+        server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + stranger);
+        auto none = table(server.directory());
+        QCOMPARE(failure([&] { none->Open(); }), QStringLiteral("engine: Keine Berechtigung, die Tabelle 'namen' zu lesen"));
+        QVERIFY(!none->Active());
+    }
+
+    void passwords_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // what the person gives at each prompt; "-" cancels
+        QTest::addColumn<int>("prompts");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("right password") << QStringList{"geheim"} << 1 << QString();
+        QTest::newRow("wrong, then right") << QStringList{"falsch", "geheim"} << 2 << QString();
+        QTest::newRow("cancel") << QStringList{"-"} << 1
+                                << QStringLiteral("engine: Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden");
+        QTest::newRow("wrong, then cancel") << QStringList{"falsch", "-"} << 2
+                                            << QStringLiteral("engine: Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden");
+    }
+    // Where the server wants a password, the prompt asks for it; the password then serves every
+    // later open in the process without asking again.
+    void passwords()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(int, prompts);
+        QFETCH(QString, outcome);
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        // A role of its own for each row: the engine keeps a connection once it has one.
+        static int rows = 0;
+        const QString user = role(server, QStringLiteral("mit_pw%1").arg(++rows), QStringLiteral("PASSWORD 'geheim' IN ROLE mit_kennwort"));
+        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2; GRANT ALL ON namen TO %2").arg(server.schema(), user));
+        server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + user);
+
+        int asked = 0;
+        SetPasswordPrompt([&](const QString &directory) {
+            if (directory != server.directory() || asked >= typed.size())
+                return false;
+            const QString answer = typed[asked++];
+            if (answer == QLatin1String("-"))
+                return false;
+            AddPassword(answer);
+            return true;
+        });
+        auto t = table(server.directory());
+        QCOMPARE(failure([&] { t->Open(); }), outcome.arg(server.directory()));
+        QCOMPARE(asked, prompts);
+        if (!outcome.isEmpty())
+            return;
+        QCOMPARE(t->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Anna"));
+        auto again = table(server.directory());
+        again->Open();
+        QCOMPARE(asked, prompts);
+    }
+
+    // A server that takes the connection but never answers is an engine error once the
+    // connection's time is up, not a hang.
+    void unreachableServer()
+    {
+        ServerFixture server;
+        const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(silent, 4) == 0);
+        QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+        server.writeMap({}, QStringLiteral("host=127.0.0.1 port=%1 connect_timeout=1 dbname=x user=x").arg(ntohs(address.sin_port)));
+        auto t = table(server.directory());
+        const QString message = failure([&] { t->Open(); });
+        ::close(silent);
+        QVERIFY2(message.startsWith(QStringLiteral("engine: Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen")
+                                        .arg(server.directory())),
+                 qPrintable(message));
+    }
+
+    // The server restarted under an open table: one engine error, and the next action connects
+    // again and works.
+    void lostConnection()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        auto t = table(server.directory());
+        t->Open();
+        ServerFixture::restartServer();
+        const QString message = failure([&] { t->Next(); });
+        QVERIFY2(message.startsWith(QStringLiteral("engine: Die Verbindung zum Datenbankserver ist abgebrochen")),
+                 qPrintable(message));
+        t->Next();
+        QCOMPARE(t->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Bernd"));
+        t->Edit();
+        t->FieldByName(QStringLiteral("ort"))->SetAsString(QStringLiteral("Ulm"));
+        t->Post();
+        ServerFixture again; // the fixture's own connection went with the restart
+        Q_UNUSED(again);
+    }
+
+    void statementsThatChangeTheConnection_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("refusal");
+        const QString transactions =
+            QStringLiteral("engine: Jede Anweisung wird sofort festgeschrieben; Transaktionen und Sicherungspunkte sind hier nicht erlaubt");
+        const QString session = QStringLiteral("engine: Die Anweisung %1 verändert die Verbindung selbst und ist hier nicht erlaubt");
+        QTest::newRow("begin") << "begin" << transactions;
+        QTest::newRow("start transaction") << "START TRANSACTION" << transactions;
+        QTest::newRow("commit") << "COMMIT" << transactions;
+        QTest::newRow("savepoint") << "SAVEPOINT a" << transactions;
+        QTest::newRow("prepare transaction") << "PREPARE TRANSACTION 'x'" << transactions;
+        QTest::newRow("set") << "SET search_path = public" << session.arg("SET");
+        QTest::newRow("set after a comment") << "/* x */ set role none" << session.arg("SET");
+        QTest::newRow("reset") << "RESET ALL" << session.arg("RESET");
+        QTest::newRow("discard") << "DISCARD ALL" << session.arg("DISCARD");
+        QTest::newRow("listen") << "LISTEN kanal" << session.arg("LISTEN");
+        QTest::newRow("copy") << "COPY namen.db TO STDOUT" << session.arg("COPY");
+        QTest::newRow("prepare") << "PREPARE p AS SELECT 1" << session.arg("PREPARE");
+        QTest::newRow("declare") << "DECLARE c CURSOR FOR SELECT 1" << session.arg("DECLARE");
+        QTest::newRow("temporary table") << "CREATE TEMP TABLE x (a int)"
+                                         << QStringLiteral("engine: Temporäre und virtuelle Objekte sind hier nicht erlaubt");
+        QTest::newRow("second statement") << "SELECT 1; SET search_path = x"
+                                          << QStringLiteral("engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden");
+    }
+    // Refused before the server sees them, and the connection afterwards is as it was.
+    void statementsThatChangeTheConnection()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, refusal);
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        const QString message = failure([&] { query(server.directory(), sql)->Open(); });
+        QVERIFY2(message.startsWith(refusal), qPrintable(message));
+        auto q = query(server.directory(), QStringLiteral("SELECT count(*) FROM namen.db"));
+        q->Open();
+        QCOMPARE(q->Fields(0)->AsInteger(), 3);
+    }
+
+    void serverDialect_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cast") << "SELECT nr::text || '.' FROM namen.db WHERE nr = :nr" << "2.";
+        QTest::newRow("dollar string with a colon name") << "SELECT $$:nr namen.db$$ FROM namen.db WHERE nr = :nr"
+                                                         << ":nr namen.db";
+        QTest::newRow("escape string") << "SELECT E'\\':nr' || name FROM namen.db WHERE nr = :nr" << "':nrBernd";
+        QTest::newRow("reference with a path") << "SELECT name FROM \"%1/namen.db\" WHERE nr = :nr" << "Bernd";
+        QTest::newRow("name in other case") << "SELECT name FROM NAMEN.DB WHERE nr = :nr" << "Bernd";
+    }
+    void serverDialect()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        auto q = query(server.directory(), sql.arg(server.directory()));
+        q->ParamByName(QStringLiteral("nr")).SetValue(2);
+        q->Open();
+        QCOMPARE(q->Fields(0)->AsString(), expected);
+    }
+
+    // One statement reaches one database: a server table and a table file, or tables of two
+    // servers, are an engine error that says so.
+    void mixedDatabases()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        TableFixture files;
+        const QString file = files.makePersons();
+        const QString fileDirectory = QFileInfo(file).absolutePath();
+        const QString fromServer = failure([&] {
+            query(server.directory(), QStringLiteral("SELECT * FROM namen.db JOIN \"%1\" f ON true").arg(file))->Open();
+        });
+        QCOMPARE(fromServer, QStringLiteral("engine: '%1' liegt in einer anderen Datenbank; eine Anweisung kann nur "
+                                            "Tabellen einer Datenbank verbinden")
+                                 .arg(file));
+        const QString serverTable = server.directory() + QStringLiteral("/namen.db");
+        const QString fromFiles = failure([&] {
+            query(fileDirectory, QStringLiteral("SELECT * FROM namen.db JOIN \"%1\" s ON 1").arg(serverTable))->Open();
+        });
+        QCOMPARE(fromFiles, QStringLiteral("engine: '%1' liegt in einer anderen Datenbank; eine Anweisung kann nur "
+                                           "Tabellen einer Datenbank verbinden")
+                                .arg(serverTable));
+    }
+
+    // The file list of a server directory shows the schema's tables as table files; a table
+    // without a primary key can be browsed but not changed.
+    void tablesAsFiles()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        server.exec(QStringLiteral("CREATE TABLE \"Ohne Schlüssel\" (a int, b text); INSERT INTO \"Ohne Schlüssel\" VALUES (1, 'x'), (1, 'x');"
+                                   "CREATE VIEW sicht AS SELECT name FROM namen"));
+        QCOMPARE(ServerTableFiles(server.directory()),
+                 std::optional<QStringList>(QStringList{"Ohne Schlüssel.db", "namen.db", "sicht.db"}));
+        QCOMPARE(ServerTableFiles(server.root()), std::optional<QStringList>());
+
+        auto keyless = table(server.directory(), QStringLiteral("ohne schlüssel.db"));
+        keyless->Open();
+        QVERIFY(!keyless->CanModify());
+        QCOMPARE(keyless->RecordCount(), 2);
+        auto view = table(server.directory(), QStringLiteral("sicht"));
+        view->Open();
+        QVERIFY(!view->CanModify());
+        QCOMPARE(view->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Anna"));
+        auto missing = table(server.directory(), QStringLiteral("fehlt.db"));
+        QCOMPARE(failure([&] { missing->Open(); }),
+                 QStringLiteral("engine: Die Tabelle 'fehlt.db' existiert nicht im Verzeichnis '%1'").arg(server.directory()));
+    }
+
+    // A result still being read when a table posts on the same connection is read to its end
+    // first: no row is lost and the post goes through.
+    void postWhileAResultIsRead()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        auto q = query(server.directory(), QStringLiteral("SELECT g FROM generate_series(1, 50000) g"));
+        q->Open();
+        QVERIFY(q->Reading());
+        auto t = table(server.directory());
+        t->Open();
+        t->Edit();
+        t->FieldByName(QStringLiteral("ort"))->SetAsString(QStringLiteral("Ulm"));
+        t->Post();
+        QCOMPARE(server.read(QStringLiteral("SELECT ort FROM namen WHERE nr = 1")), QStringLiteral("Ulm"));
+        QCOMPARE(q->RecordCount(), 50000);
+        q->Last();
+        QCOMPARE(q->Fields(0)->AsInteger(), 50000);
+    }
+
+    // Stopping the reading keeps the rows read so far and leaves the connection usable.
+    void stoppedReading()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        auto q = query(server.directory(), QStringLiteral("SELECT g FROM generate_series(1, 10000000) g"));
+        q->Open();
+        QVERIFY(q->Reading());
+        q->StopReading();
+        QVERIFY(!q->Reading());
+        const qint64 rows = q->RecordCount();
+        QVERIFY(rows >= 1 && rows < 10000000);
+        auto t = table(server.directory());
+        t->Open();
+        QCOMPARE(t->RecordCount(), 3);
+    }
+
+    // A map that cannot be read fails the open with the file and line, in German.
+    void badMap()
+    {
+        ServerFixture server;
+        server.writeMap(QStringLiteral("unbekannt = 1\n"));
+        auto t = table(server.directory());
+        QCOMPARE(failure([&] { t->Open(); }),
+                 QStringLiteral("engine: Die Datenbankliste '%1' nennt in Zeile 4 den unbekannten Eintrag 'unbekannt'")
+                     .arg(QString::fromUtf8(qgetenv("DATBROWSER_DATABASES"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Server)
+#include "tst_server.moc"
