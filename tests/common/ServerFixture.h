@@ -84,6 +84,13 @@ public:
         return value;
     }
 
+    // Connects again after the server restarted.
+    void reconnect()
+    {
+        PQfinish(m_conn);
+        m_conn = connect(connectionString());
+    }
+
     // Restarts the server (stopping it fast, as an administrator would).
     static void restartServer()
     {

@@ -196,8 +196,8 @@ private slots:
         t->Edit();
         t->FieldByName(QStringLiteral("ort"))->SetAsString(QStringLiteral("Ulm"));
         t->Post();
-        ServerFixture again; // the fixture's own connection went with the restart
-        Q_UNUSED(again);
+        server.reconnect();
+        QCOMPARE(server.read(QStringLiteral("SELECT ort FROM namen WHERE nr = 2")), QStringLiteral("Ulm"));
     }
 
     void statementsThatChangeTheConnection_data()

@@ -5,11 +5,18 @@
 //                                  inserts, updates and deletes records of the torture table
 //                                  (id INTEGER PRIMARY KEY, a, b, n) for ever, printing
 //                                  "begin OP ID K" before and "ack" after each post
-#include "TableDriver.h"
+//   tablepeer increment DIR TABLE POSTS
+//                                  adds one to n of the table's first record through the
+//                                  editor's post until POSTS posts went through, re-reading the
+//                                  record after a refusal; prints "ack" for each post and
+//                                  "error MESSAGE" for each refusal
+#include "DBErrors.h"
 #include "TTable.h"
+#include "TableDriver.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 #include <random>
@@ -79,11 +86,42 @@ int torture(const QString &dir, const QString &tableName, unsigned seed)
     }
 }
 
+int increment(const QString &dir, const QString &tableName, int posts)
+{
+    TTable table;
+    table.SetDatabaseName(dir);
+    table.SetTableName(tableName);
+    for (int acknowledged = 0; acknowledged < posts;) {
+        try {
+            if (!table.Active())
+                table.Open();
+            table.Refresh();
+            table.Edit();
+            TField *n = table.FieldByName(QStringLiteral("n"));
+            n->SetAsInteger(n->AsInteger() + 1);
+            table.Post();
+            ++acknowledged;
+            std::printf("ack\n");
+        } catch (const EDatabaseError &error) {
+            if (table.Active())
+                table.Cancel();
+            std::printf("error %s\n", error.Message().toUtf8().constData());
+            // Another editor's post: at once again; anything else (the server away): a moment later.
+            if (!error.Message().contains(QStringLiteral("anderen Benutzer")))
+                QThread::msleep(50);
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("increment"))
+        return increment(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("torture"))
         return torture(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), unsigned(std::atoi(argv[4])));
     return commands();

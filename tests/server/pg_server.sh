@@ -38,13 +38,13 @@ start)
         echo "local all all trust"
     } >"$dir/data/pg_hba.conf"
     server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=60" start >/dev/null
+        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100" start >/dev/null
     psql=( "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U datbrowser )
     "${psql[@]}" -d postgres -c "CREATE DATABASE datbrowser" -c "CREATE ROLE mit_kennwort NOLOGIN"
     ;;
 restart)
     server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w \
-        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=60" restart >/dev/null
+        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100" restart >/dev/null
     ;;
 stop)
     stop_old
