@@ -445,6 +445,11 @@ FieldDef serverField(const std::string &name, unsigned int type, int modifier)
     return describeColumn(name, declared);
 }
 
+bool isTextType(unsigned int type)
+{
+    return type == TextType || type == VarcharType || type == BpcharType;
+}
+
 bool comparesDirectly(unsigned int type)
 {
     switch (type) {

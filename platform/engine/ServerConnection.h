@@ -127,6 +127,8 @@ void readServerRow(const pg_result *result, int row, std::vector<Value> &values)
 FieldDef serverField(const std::string &name, unsigned int type, int modifier);
 // The field's value type is compared as the server keeps it (false: through its text).
 bool comparesDirectly(unsigned int type);
+// text, varchar and char: the types that a collation compares.
+bool isTextType(unsigned int type);
 constexpr unsigned int NumericType = 1700;
 
 } // namespace engine

@@ -245,15 +245,19 @@ std::string ServerTable::keyMatch(int firstParameter) const
     }() + ")";
 }
 
-// Every column as it was read: compared as the server keeps it, numbers of arbitrary precision as
-// the double they were read as, and types without an equality of their own through their text.
+// Every column as it was read: compared as the server keeps it, texts byte for byte (a collation
+// that takes "ANNA" for "Anna" must not hide another program's change), numbers of arbitrary
+// precision as the double they were read as, and types without an equality of their own through
+// their text.
 std::string ServerTable::unchanged(int firstParameter) const
 {
     std::vector<std::string> checks;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const std::string column = quoteIdentifier(m_columns[i].name);
         const std::string value = marker(firstParameter + int(i));
-        if (m_columns[i].type == NumericType)
+        if (isTextType(m_columns[i].type))
+            checks.push_back(column + " COLLATE \"C\" IS NOT DISTINCT FROM " + value);
+        else if (m_columns[i].type == NumericType)
             checks.push_back(column + "::float8 IS NOT DISTINCT FROM " + value + "::float8");
         else if (comparesDirectly(m_columns[i].type))
             checks.push_back(column + " IS NOT DISTINCT FROM " + value);
