@@ -1,5 +1,5 @@
 // libFuzzer target: SQL text and its table-file references. Oracles beyond "no crash": the tokens
-// give back the text exactly; the complete-statement decision agrees with SQLite's; resolution
+// give back the text exactly, in SQLite's reading and a server's; the complete-statement decision agrees with SQLite's; resolution
 // leaves every string literal and comment byte for byte as it was; and a statement over a
 // reference built from path pieces prepares exactly when a model of the fixture's files says
 // that the reference names an existing table file.
@@ -121,11 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string sql(reinterpret_cast<const char *>(data), size);
 
-    std::string joined;
-    for (const engine::SqlToken &token : engine::tokenize(sql))
-        joined += token.text;
-    if (joined != sql)
-        __builtin_trap();
+    for (engine::SqlDialect dialect : {engine::SqlDialect::Sqlite, engine::SqlDialect::Server}) {
+        std::string joined;
+        for (const engine::SqlToken &token : engine::tokenize(sql, dialect))
+            joined += token.text;
+        if (joined != sql)
+            __builtin_trap();
+    }
 
     engine::Session &session = engine::Session::instance();
     std::vector<std::string> attached;

@@ -1,0 +1,154 @@
+// The password dialog in front of a server that wants a password: what is typed is never shown,
+// a wrong password asks again, the right one opens the table and serves later opens, "Abbrechen"
+// fails the open with an engine error, and the list buttons add and forget passwords.
+#include "Databases.h"
+#include "DBErrors.h"
+#include "PlatformTestMain.h"
+#include "ServerFixture.h"
+#include "TApplication.h"
+#include "TPasswordDialog.h"
+#include "TTable.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// One step at a shown dialog: the password to type (none: type nothing) and the button to press.
+struct Step
+{
+    QString typed;
+    QString button;
+};
+
+// Plays the steps at the dialogs as they come up, and notes what each looked like.
+class DialogPlayer
+{
+public:
+    explicit DialogPlayer(QList<Step> steps) : m_steps(std::move(steps)) { schedule(); }
+
+    int shown = 0;
+    QStringList captions;
+    bool textShown = false;
+
+private:
+    void schedule()
+    {
+        QTimer::singleShot(20, [this] { play(); });
+    }
+    void play()
+    {
+        auto *dialog = qobject_cast<TPasswordDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (!m_steps.isEmpty())
+                schedule();
+            return;
+        }
+        ++shown;
+        captions << dialog->windowTitle();
+        const Step step = m_steps.takeFirst();
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("Password"));
+        if (!step.typed.isEmpty())
+            QTest::keyClicks(edit, step.typed);
+        textShown = textShown || edit->echoMode() != QLineEdit::Password
+                    || edit->displayText().contains(step.typed.isEmpty() ? QStringLiteral("\x01") : step.typed);
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            textShown = textShown || (!step.typed.isEmpty() && label->text().contains(step.typed));
+        dialog->findChild<QPushButton *>(step.button)->click();
+        if (!m_steps.isEmpty())
+            schedule();
+    }
+
+    QList<Step> m_steps;
+};
+
+QString openFailure(TTable &table)
+{
+    try {
+        table.Open();
+    } catch (const EDBEngineError &error) {
+        return error.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class tst_PasswordDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        qputenv("PGPASSFILE", "/nonexistent");
+        RemoveAllPasswords();
+    }
+
+    void askingTheServersPassword_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("right password") << QList<Step>{{"geheim", "OKButton"}} << true;
+        QTest::newRow("wrong, then right") << QList<Step>{{"falsch", "OKButton"}, {"geheim", "OKButton"}} << true;
+        QTest::newRow("cancel") << QList<Step>{{"geheim", "CancelButton"}} << false;
+        QTest::newRow("added, then OK") << QList<Step>{{"falsch", "AddButton"}, {"geheim", "AddButton"}, {{}, "OKButton"}}
+                                        << true;
+        QTest::newRow("added and removed") << QList<Step>{{"geheim", "AddButton"}, {"geheim", "RemoveButton"},
+                                                          {{}, "OKButton"}, {{}, "CancelButton"}}
+                                           << false;
+        QTest::newRow("all removed") << QList<Step>{{"geheim", "AddButton"}, {{}, "RemoveAllButton"}, {{}, "OKButton"},
+                                                    {"geheim", "OKButton"}}
+                                     << true;
+    }
+    void askingTheServersPassword()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(bool, opens);
+        TApplication application;
+        ServerFixture server;
+        static int rows = 0;
+        const QString user = QStringLiteral("dialog%1_%2").arg(++rows).arg(QCoreApplication::applicationPid());
+        server.exec(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD 'geheim' IN ROLE mit_kennwort;"
+                                   "GRANT USAGE ON SCHEMA %2 TO %1;"
+                                   "CREATE TABLE namen (nr integer PRIMARY KEY, name text); INSERT INTO namen VALUES (1, 'Anna');"
+                                   "GRANT SELECT ON namen TO %1")
+                        .arg(user, server.schema()));
+        server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + user);
+
+        // Buttons that only edit the list leave the dialog open: the player goes on at the same one.
+        DialogPlayer player(steps);
+        TTable table;
+        table.SetDatabaseName(server.directory());
+        table.SetTableName(QStringLiteral("namen.db"));
+        const QString failure = openFailure(table);
+        QVERIFY(!player.textShown);
+        QVERIFY(player.captions.contains(QStringLiteral("Paßwort eingeben")));
+        if (!opens) {
+            QCOMPARE(failure, QStringLiteral("Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden")
+                                  .arg(server.directory()));
+            return;
+        }
+        QCOMPARE(failure, QString());
+        QCOMPARE(table.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Anna"));
+    }
+
+    void texts()
+    {
+        TPasswordDialog dialog(QStringLiteral("c:\\daten"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Paßwort eingeben"));
+        QStringList buttons;
+        for (const char *name : {"AddButton", "RemoveButton", "RemoveAllButton", "OKButton", "CancelButton"})
+            buttons << dialog.findChild<QPushButton *>(QLatin1String(name))->text();
+        QCOMPARE(buttons, (QStringList{"&Hinzufügen", "&Entfernen", "&Alle entfernen", "&OK", "Abbrechen"}));
+    }
+};
+
+PLATFORM_TEST_MAIN(tst_PasswordDialog)
+#include "tst_passworddialog.moc"
