@@ -2,6 +2,8 @@
 // window's start-up query, and large persons tables for benchmarks.
 #pragma once
 
+#include "DatabaseMap.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,5 +18,7 @@ void makeWords(const std::string &path);
 // Large persons tables: rowids without a gap, rowids with gaps, or a text primary key ("Kennung").
 enum class LargeShape { Rowids, RowidGaps, TextKey };
 void makeLargePersons(const std::string &path, std::int64_t rows, LargeShape shape = LargeShape::Rowids);
+// The same persons in the table namen of a server database, keyed by "Nr".
+void makeLargePersonsOnServer(const engine::ServerDatabase &database, std::int64_t rows);
 
 } // namespace sampletables

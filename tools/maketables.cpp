@@ -3,6 +3,7 @@
 //   maketables --rows N DIR    DIR/namen.db with N persons, for benchmarks
 //   maketables --help | --version
 #include "DBErrors.h"
+#include "DatabaseMap.h"
 #include "Paths.h"
 #include "SampleTables.h"
 
@@ -39,7 +40,8 @@ void help()
                 "Ohne Argumente legt maketables die Beispieltabellen von datbrowser an, wo sie fehlen:\n"
                 "namen.db in c:\\quenbrix\\kelmor\\database und WOERTER.DB in c:\\quenbrix\\kelmor\\tarvelon\n"
                 "(Laufwerk C: ist DATBROWSER_DRIVE_C, sonst $XDG_DATA_HOME/datbrowser/drive_c).\n"
-                "Mit --rows N VERZEICHNIS legt es VERZEICHNIS/namen.db mit N Personen an.\n\n"
+                "Mit --rows N VERZEICHNIS legt es VERZEICHNIS/namen.db mit N Personen an; nennt die\n"
+                "Datenbankliste (databases.ini) das Verzeichnis, die Tabelle namen auf ihrem Server.\n\n"
                 "Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei einem falschen Aufruf.\n\n"
                 "Beispiel:\n"
                 "  maketables --rows 1000000 /tmp/gross\n",
@@ -69,6 +71,12 @@ int main(int argc, char *argv[])
                 }
                 fs::create_directories(argv[3]);
                 const fs::path file = fs::path(argv[3]) / "namen.db";
+                // A directory of the database map: the table namen on its server.
+                if (const auto database = engine::DatabaseMap::current().serverFor(argv[3])) {
+                    sampletables::makeLargePersonsOnServer(*database, rows);
+                    std::printf("%s: %lld Personen auf dem Datenbankserver angelegt\n", file.string().c_str(), rows);
+                    return 0;
+                }
                 sampletables::makeLargePersons(file.string(), rows);
                 std::printf("%s: %lld Personen angelegt\n", file.string().c_str(), rows);
                 return 0;

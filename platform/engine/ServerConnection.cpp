@@ -322,6 +322,33 @@ ServerResult ServerConnection::nextResult()
     return result;
 }
 
+void ServerConnection::copyIn(const std::string &sql)
+{
+    makeIdle();
+    ServerResult result(PQexec(m_conn.get(), sql.c_str()));
+    if (PQresultStatus(result.get()) != PGRES_COPY_IN)
+        check(result.get(), sql);
+}
+
+void ServerConnection::putCopyData(const std::string &data)
+{
+    if (!m_conn || PQputCopyData(m_conn.get(), data.data(), int(data.size())) != 1)
+        lost();
+}
+
+void ServerConnection::endCopy(const char *error)
+{
+    if (!m_conn)
+        return;
+    if (PQputCopyEnd(m_conn.get(), error) != 1)
+        lost();
+    ServerResult result(PQgetResult(m_conn.get()));
+    while (ServerResult rest{PQgetResult(m_conn.get())}) {
+    }
+    if (!error)
+        check(result.get(), "COPY");
+}
+
 void ServerConnection::cancel()
 {
     if (!m_conn)

@@ -94,6 +94,11 @@ public:
     // The reader is done with the connection.
     void released(ServerReader *reader);
 
+    // COPY ... FROM STDIN: starts it, sends data, and ends it (with an error message: gives it up).
+    void copyIn(const std::string &sql);
+    void putCopyData(const std::string &data);
+    void endCopy(const char *error);
+
     // The error for a failed result, in the engine's terms.
     EngineError errorOf(const pg_result *result, const std::string &statement) const;
     // Throws for a result that is no success.

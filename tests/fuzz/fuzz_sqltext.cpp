@@ -1,6 +1,6 @@
 // libFuzzer target: SQL text and its table-file references. Oracles beyond "no crash": the tokens
-// give back the text exactly, in SQLite's reading and a server's; the complete-statement decision agrees with SQLite's; resolution
-// leaves every string literal and comment byte for byte as it was; and a statement over a
+// give back the text exactly, in SQLite's reading and a server's; the complete-statement decision
+// agrees with SQLite's; resolution leaves every string literal and comment byte for byte as it was; and a statement over a
 // reference built from path pieces prepares exactly when a model of the fixture's files says
 // that the reference names an existing table file.
 #include "EngineError.h"
