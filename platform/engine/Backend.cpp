@@ -6,10 +6,31 @@
 #include "ServerQuery.h"
 #include "ServerTable.h"
 #include "TableFile.h"
+#include "TableReferences.h"
 
 namespace engine {
 
 namespace {
+
+// The one server database that every table-file reference of sql names by its path (a pick in
+// the file list of a server directory writes such a statement), if there is one.
+std::optional<ServerDatabase> serverOfAllReferences(const std::string &sql)
+{
+    std::optional<ServerDatabase> server;
+    bool other = false;
+    rewriteTableReferences(sql, SqlDialect::Sqlite, [&](const std::string &name, bool) -> ResolvedReference {
+        const std::size_t slash = name.find_last_of("/\\");
+        const std::optional<ServerDatabase> database =
+            slash == std::string::npos || slash == 0 ? std::nullopt
+                                                     : DatabaseMap::current().serverFor(name.substr(0, slash));
+        if (!database || (server && (database->connection != server->connection || database->schema != server->schema)))
+            other = true;
+        else if (!server)
+            server = database;
+        return {};
+    });
+    return other ? std::nullopt : server;
+}
 
 class TableFiles : public Backend
 {
@@ -23,6 +44,8 @@ public:
                                           const std::map<std::string, Value> &parameters,
                                           const QueryOptions &options) override
     {
+        if (const std::optional<ServerDatabase> server = serverOfAllReferences(sql))
+            return ServerQuery::run(*server, sql, parameters, options);
         return QueryResult::run(directory, sql, parameters, options);
     }
 };

@@ -19,6 +19,7 @@ TPasswordDialog::TPasswordDialog(const QString &directory, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     auto *what = new QLabel(QStringLiteral("Die Datenbank im Verzeichnis '%1' verlangt ein Paßwort.").arg(directory), this);
     what->setWordWrap(true);
+    setMinimumWidth(440);
     layout->addWidget(what);
 
     auto *row = new QHBoxLayout;

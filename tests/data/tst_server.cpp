@@ -285,6 +285,11 @@ private slots:
         QCOMPARE(fromFiles, QStringLiteral("engine: '%1' liegt in einer anderen Datenbank; eine Anweisung kann nur "
                                            "Tabellen einer Datenbank verbinden")
                                 .arg(serverTable));
+        // A statement that names only the server's tables, as a pick in the file list of a server
+        // directory writes it, runs on the server from any directory.
+        auto picked = query(fileDirectory, QStringLiteral("SELECT name FROM \"%1\" ORDER BY nr DESC").arg(serverTable));
+        picked->Open();
+        QCOMPARE(picked->Fields(0)->AsString(), QStringLiteral("Clara"));
     }
 
     // The file list of a server directory shows the schema's tables as table files; a table
