@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <map>
 
 namespace engine {
 
@@ -80,65 +81,155 @@ std::vector<std::string> serverTableFiles(const ServerDatabase &database)
     return files;
 }
 
+namespace {
+
+// What an open found out about a table, kept for the next open of the same name on the same
+// connection. That open checks it in the round trip that reads the first record: the catalog rows
+// of the table, its primary key and its columns are the ones described (any ALTER, GRANT, DROP or
+// re-creation writes one of them anew), and the role's grants are read again.
+struct Description
+{
+    std::string oid;
+    std::string version; // the catalog rows' versions (xmin), as the check reads them
+    std::string table;
+    std::vector<ServerTable::Column> columns;
+    std::vector<int> primaryKey;
+    std::string checkAndFirst; // the statement that checks the above and reads the first record
+};
+
+std::map<std::pair<const ServerConnection *, std::string>, Description> &descriptions()
+{
+    static std::map<std::pair<const ServerConnection *, std::string>, Description> known;
+    return known;
+}
+
+std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const Description &description)
+{
+    ServerResult result = connection.exec(description.checkAndFirst, {Value::fromText(description.oid)});
+    const pg_result *row = result.get();
+    if (PQntuples(row) != 1 || description.version != PQgetvalue(row, 0, 0) || PQgetvalue(row, 0, 1)[0] != 't')
+        return nullptr;
+    auto flag = [row](int column) { return PQgetvalue(row, 0, column)[0] == 't'; };
+    auto table = std::make_unique<ServerTable>(
+        connection, quoteIdentifier(connection.schema()) + "." + quoteIdentifier(description.table),
+        description.columns, description.primaryKey, ServerTable::Grants{flag(2), flag(3), flag(4)});
+    constexpr int RecordFrom = 5;
+    if (PQgetisnull(row, 0, RecordFrom + description.primaryKey.front())) {
+        table->setFirst(std::nullopt);
+    } else {
+        Record first;
+        for (int column = RecordFrom; column < PQnfields(row); ++column)
+            first.values.push_back(serverValue(row, 0, column));
+        for (int column : description.primaryKey)
+            first.key.push_back(first.values[std::size_t(column)]);
+        table->setFirst(std::move(first));
+    }
+    return table;
+}
+
+} // namespace
+
 std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const std::string &fileName)
 {
     ServerConnection &connection = ServerConnection::to(database);
-    const std::string table = serverTableFor(connection, database.directory, fileName);
-    const std::string quoted = quoteIdentifier(connection.schema()) + "." + quoteIdentifier(table);
-    const Value name = Value::fromText(quoted);
-
-    ServerResult grants = connection.exec(
-        "SELECT has_table_privilege($1::text::regclass, 'SELECT'), has_table_privilege($1::text::regclass, 'INSERT'), "
-        "has_table_privilege($1::text::regclass, 'UPDATE'), has_table_privilege($1::text::regclass, 'DELETE'), "
-        "(SELECT relkind FROM pg_catalog.pg_class WHERE oid = $1::text::regclass)",
-        {name});
-    auto granted = [&](int column) { return PQgetvalue(grants.get(), 0, column)[0] == 't'; };
-    if (!granted(0))
-        throw EngineError(ServerCode, Problem::NoReadGrant, {table});
-    const char kind = PQgetvalue(grants.get(), 0, 4)[0];
-
-    ServerResult columns = connection.exec(
-        "SELECT a.attname, a.atttypid, a.atttypmod, a.attnotnull, a.atthasdef OR a.attidentity <> '', "
-        "a.attgenerated <> '' FROM pg_catalog.pg_attribute a WHERE a.attrelid = $1::text::regclass AND a.attnum > 0 "
-        "AND NOT a.attisdropped ORDER BY a.attnum",
-        {name});
-    std::vector<ServerTable::Column> described;
-    for (int row = 0; row < PQntuples(columns.get()); ++row) {
-        ServerTable::Column column;
-        column.name = PQgetvalue(columns.get(), row, 0);
-        column.type = unsigned(std::stoul(PQgetvalue(columns.get(), row, 1)));
-        column.modifier = std::stoi(PQgetvalue(columns.get(), row, 2));
-        column.notNull = PQgetvalue(columns.get(), row, 3)[0] == 't';
-        column.hasDefault = PQgetvalue(columns.get(), row, 4)[0] == 't';
-        column.generated = PQgetvalue(columns.get(), row, 5)[0] == 't';
-        described.push_back(column);
+    const std::string stem = stemOf(fileName);
+    const auto known = descriptions().find({&connection, stem});
+    if (known != descriptions().end()) {
+        try {
+            if (std::unique_ptr<ServerTable> table = openDescribed(connection, known->second))
+                return table;
+        } catch (const EngineError &error) {
+            // A table changed under the description: it is described again below.
+            if (error.code() == ServerConnectionCode)
+                throw;
+        }
+        descriptions().erase(known);
     }
-    if (described.empty())
-        throw EngineError(NoTableCode, Problem::NoFields, {table});
+    // Everything the open needs in one round trip: the tables of that name in any case, with the
+    // role's grants, their columns and the columns' places in the primary key.
+    ServerResult described = connection.exec(
+        std::string("SELECT c.relname, c.relkind, has_table_privilege(c.oid, 'SELECT'), "
+                    "has_table_privilege(c.oid, 'INSERT'), has_table_privilege(c.oid, 'UPDATE'), "
+                    "has_table_privilege(c.oid, 'DELETE'), a.attname, a.atttypid, a.atttypmod, a.attnotnull, "
+                    "a.atthasdef OR a.attidentity <> '', a.attgenerated <> '', "
+                    "array_position(i.indkey::int2[], a.attnum), c.oid, c.xmin::text || ' ' || coalesce(i.xmin::text, '') "
+                    "|| ' ' || (SELECT string_agg(v.xmin::text, ',' ORDER BY v.attnum) FROM pg_catalog.pg_attribute v "
+                    "WHERE v.attrelid = c.oid) "
+                    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                    "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                    "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
+                    "WHERE n.nspname = $1 AND c.relkind IN ")
+            + ReadableKinds + " AND lower(c.relname) = lower($2) ORDER BY c.relname, a.attnum",
+        {Value::fromText(connection.schema()), Value::fromText(stem)});
+    const pg_result *rows = described.get();
+    // The exact name first, else the only one that differs in case alone (as we fold case: the
+    // server's lower() knows more letters).
+    std::string table;
+    std::vector<std::string> candidates;
+    for (int row = 0; row < PQntuples(rows); ++row) {
+        const std::string name = PQgetvalue(rows, row, 0);
+        if (name == stem)
+            table = name;
+        if (foldCase(name) == foldCase(stem) && (candidates.empty() || candidates.back() != name))
+            candidates.push_back(name);
+    }
+    if (table.empty() && candidates.size() == 1)
+        table = candidates.front();
+    if (table.empty() && candidates.empty())
+        throw EngineError(FileMissingCode, Problem::TableMissing, {fileName, database.directory});
+    if (table.empty())
+        throw EngineError(NoTableCode, Problem::SeveralTables, {fileName, stem});
 
-    ServerResult key = connection.exec(
-        "SELECT a.attname FROM pg_catalog.pg_index i CROSS JOIN generate_subscripts(i.indkey, 1) AS s "
-        "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[s] "
-        "WHERE i.indrelid = $1::text::regclass AND i.indisprimary ORDER BY s",
-        {name});
+    auto flag = [rows](int row, int column) { return PQgetvalue(rows, row, column)[0] == 't'; };
+    std::vector<ServerTable::Column> columns;
+    std::vector<std::pair<int, int>> keyPlaces; // place in the key, column
+    char kind = 0;
+    ServerTable::Grants may;
+    bool readable = false;
+    for (int row = 0; row < PQntuples(rows); ++row) {
+        if (table != PQgetvalue(rows, row, 0))
+            continue;
+        kind = PQgetvalue(rows, row, 1)[0];
+        readable = flag(row, 2);
+        may = ServerTable::Grants{flag(row, 3), flag(row, 4), flag(row, 5)};
+        ServerTable::Column column;
+        column.name = PQgetvalue(rows, row, 6);
+        column.type = unsigned(std::stoul(PQgetvalue(rows, row, 7)));
+        column.modifier = std::stoi(PQgetvalue(rows, row, 8));
+        column.notNull = flag(row, 9);
+        column.hasDefault = flag(row, 10);
+        column.generated = flag(row, 11);
+        if (!PQgetisnull(rows, row, 12))
+            keyPlaces.emplace_back(std::stoi(PQgetvalue(rows, row, 12)), int(columns.size()));
+        columns.push_back(column);
+    }
+    if (!readable)
+        throw EngineError(ServerCode, Problem::NoReadGrant, {table});
+    std::sort(keyPlaces.begin(), keyPlaces.end());
     std::vector<int> primaryKey;
-    for (int row = 0; row < PQntuples(key.get()); ++row) {
-        const std::string column = PQgetvalue(key.get(), row, 0);
-        for (std::size_t i = 0; i < described.size(); ++i) {
-            if (described[i].name == column)
-                primaryKey.push_back(int(i));
+    for (const auto &place : keyPlaces)
+        primaryKey.push_back(place.second);
+    std::string oid, version;
+    for (int row = 0; row < PQntuples(rows); ++row) {
+        if (table == PQgetvalue(rows, row, 0)) {
+            oid = PQgetvalue(rows, row, 13);
+            version = PQgetvalue(rows, row, 14);
         }
     }
+
+    const std::string quoted = quoteIdentifier(connection.schema()) + "." + quoteIdentifier(table);
     if (primaryKey.empty() || (kind != 'r' && kind != 'p')) {
         // Without a primary key nothing names one row for certain: the rows can be browsed as a
         // result, in the server's order, and not changed.
         std::vector<std::string> names;
-        for (const ServerTable::Column &column : described)
+        for (const ServerTable::Column &column : columns)
             names.push_back(quoteIdentifier(column.name));
         return ServerQuery::browse(database, "SELECT " + joined(names, ", ") + " FROM " + quoted);
     }
-    ServerTable::Grants may{granted(1), granted(2), granted(3)};
-    return std::make_unique<ServerTable>(connection, quoted, described, primaryKey, may);
+    auto opened = std::make_unique<ServerTable>(connection, quoted, columns, primaryKey, may);
+    descriptions()[{&connection, stem}] =
+        Description{oid, version, table, columns, primaryKey, opened->checkAndFirstStatement()};
+    return opened;
 }
 
 ServerTable::ServerTable(ServerConnection &connection, const std::string &table, const std::vector<Column> &columns,
@@ -174,6 +265,7 @@ ServerTable::ServerTable(ServerConnection &connection, const std::string &table,
 
 std::optional<Record> ServerTable::fetch(const std::string &sql, const std::vector<Value> &parameters)
 {
+    m_firstKept = false;
     ServerResult result = m_connection.exec(sql, parameters);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
@@ -189,8 +281,30 @@ std::vector<Value> ServerTable::keyOf(const Record &record) const
     return record.key;
 }
 
+std::string ServerTable::checkAndFirstStatement() const
+{
+    return "SELECT c.xmin::text || ' ' || coalesce(pk.xmin::text, '') || ' ' || (SELECT string_agg(v.xmin::text, ',' "
+           "ORDER BY v.attnum) FROM pg_catalog.pg_attribute v WHERE v.attrelid = c.oid), "
+           "has_table_privilege(c.oid, 'SELECT'), "
+           "has_table_privilege(c.oid, 'INSERT'), has_table_privilege(c.oid, 'UPDATE'), "
+           "has_table_privilege(c.oid, 'DELETE'), f.* FROM pg_catalog.pg_class c "
+           "LEFT JOIN pg_catalog.pg_index pk ON pk.indrelid = c.oid AND pk.indisprimary "
+           "LEFT JOIN LATERAL (" + m_select + m_ascending + " LIMIT 1) f ON true WHERE c.oid = $1::oid";
+}
+
+void ServerTable::setFirst(std::optional<Record> first)
+{
+    m_first = std::move(first);
+    m_firstKept = true;
+}
+
 std::optional<Record> ServerTable::first()
 {
+    // The first record read with the open serves the data set's first look at the table.
+    if (m_firstKept) {
+        m_firstKept = false;
+        return std::move(m_first);
+    }
     return fetch(m_select + m_ascending + " LIMIT 1", {});
 }
 
@@ -269,6 +383,7 @@ std::string ServerTable::unchanged(int firstParameter) const
 
 Record ServerTable::insert(const std::vector<Value> &values, const std::vector<bool> &assigned)
 {
+    m_firstKept = false;
     std::vector<std::string> columns, markers;
     std::vector<Value> bound;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -299,6 +414,7 @@ Record ServerTable::insert(const std::vector<Value> &values, const std::vector<b
 
 Record ServerTable::update(const Record &original, const std::vector<Value> &values)
 {
+    m_firstKept = false;
     std::vector<std::string> assignments;
     std::vector<Value> parameters;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -329,6 +445,7 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
 
 void ServerTable::remove(const Record &original)
 {
+    m_firstKept = false;
     std::vector<Value> parameters = original.key;
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
     ServerResult result = m_connection.exec("DELETE FROM " + m_quotedTable + " WHERE " + keyMatch(1) + " AND "

@@ -50,6 +50,12 @@ public:
     ServerTable(ServerConnection &connection, const std::string &table, const std::vector<Column> &columns,
                 const std::vector<int> &primaryKey, Grants grants);
 
+    // The statement that checks that the table is as this object describes it (its catalog row's
+    // and its key's versions, the role's grants) and reads its first record, for the next open.
+    std::string checkAndFirstStatement() const;
+    // The first record as the open read it, for the first call of first().
+    void setFirst(std::optional<Record> first);
+
     const std::vector<FieldDef> &fields() const override { return m_fields; }
     // What the role may do to the table: any of insert, update and delete.
     bool canModify() const override { return m_grants.insert || m_grants.update || m_grants.remove; }
@@ -86,6 +92,8 @@ private:
     std::string m_descending;
     std::string m_keyTuple;   // (k1, k2)
     std::string m_keyMarkers; // ($1, $2)
+    std::optional<Record> m_first;
+    bool m_firstKept = false;
 };
 
 } // namespace engine

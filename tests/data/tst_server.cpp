@@ -386,6 +386,38 @@ private slots:
                  QStringLiteral("engine: Die Datei '%1/ganz.db' gibt es schon").arg(server.directory()));
     }
 
+    void tableChangedBetweenOpens_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("fields"); // name:size of each field, then whether it can be modified
+        QTest::newRow("nothing") << "SELECT 1" << "nr:0 name:20 ort:0 yes";
+        QTest::newRow("column added") << "ALTER TABLE namen ADD COLUMN plz varchar(5)" << "nr:0 name:20 ort:0 plz:5 yes";
+        QTest::newRow("column renamed") << "ALTER TABLE namen RENAME COLUMN ort TO stadt" << "nr:0 name:20 stadt:0 yes";
+        QTest::newRow("column dropped") << "ALTER TABLE namen DROP COLUMN ort" << "nr:0 name:20 yes";
+        QTest::newRow("longer text") << "ALTER TABLE namen ALTER COLUMN name TYPE varchar(40)" << "nr:0 name:40 ort:0 yes";
+        QTest::newRow("key dropped") << "ALTER TABLE namen DROP CONSTRAINT namen_pkey" << "nr:0 name:20 ort:0 no";
+        QTest::newRow("made anew") << "DROP TABLE namen; CREATE TABLE namen (nr int PRIMARY KEY, x text); INSERT INTO namen VALUES (1, 'a')"
+                                   << "nr:0 x:0 yes";
+    }
+    // A table opened before is opened again as it is now, whatever changed in between.
+    void tableChangedBetweenOpens()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, fields);
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        table(server.directory())->Open();
+        server.exec(change);
+        auto t = table(server.directory());
+        t->Open();
+        QStringList seen;
+        for (int i = 0; i < t->FieldCount(); ++i)
+            seen << QStringLiteral("%1:%2").arg(t->Fields(i)->FieldName()).arg(t->Fields(i)->Size());
+        seen << (t->CanModify() ? QStringLiteral("yes") : QStringLiteral("no"));
+        QCOMPARE(seen.join(QLatin1Char(' ')), fields);
+        QCOMPARE(t->Fields(0)->AsInteger(), 1);
+    }
+
     // A map that cannot be read fails the open with the file and line, in German.
     void badMap()
     {

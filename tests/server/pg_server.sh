@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A throwaway PostgreSQL server for the tests: pg_server.sh start|restart|stop DIR.
+# A throwaway PostgreSQL server for the tests: pg_server.sh start|restart|stop|keep DIR.
 # start makes a new cluster in DIR (any old one there is stopped and removed first), listening
 # only on a Unix socket in DIR, with the superuser datbrowser and the database datbrowser; local
 # connections are trusted except for members of the role mit_kennwort, who must give their
 # password. The server refuses to run as root, so under root it runs as the postgres user.
-# restart stops it fast and starts it again; stop stops it at once and removes DIR.
+# restart stops it fast and starts it again; stop stops it at once and removes DIR. keep starts the
+# cluster in DIR where there is one (the benchmarks' tables take long to make), else makes it as
+# start does; halt stops it and keeps DIR.
 set -euo pipefail
 
 action=$1
@@ -26,7 +28,22 @@ stop_old() {
     fi
 }
 
+serve() {
+    server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100" "$@" >/dev/null
+}
+
 case "$action" in
+keep)
+    if [ -f "$dir/data/PG_VERSION" ]; then
+        server "$bin/pg_ctl" status -D "$dir/data" >/dev/null 2>&1 || serve start
+        exit 0
+    fi
+    exec "$0" start "$dir"
+    ;;
+halt)
+    server "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+    ;;
 start)
     stop_old
     rm -rf "$dir"
@@ -37,21 +54,19 @@ start)
         echo "local all +mit_kennwort scram-sha-256"
         echo "local all all trust"
     } >"$dir/data/pg_hba.conf"
-    server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100" start >/dev/null
+    serve start
     psql=( "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p 5432 -U datbrowser )
     "${psql[@]}" -d postgres -c "CREATE DATABASE datbrowser" -c "CREATE ROLE mit_kennwort NOLOGIN"
     ;;
 restart)
-    server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w \
-        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100" restart >/dev/null
+    serve -m fast restart
     ;;
 stop)
     stop_old
     rm -rf "$dir"
     ;;
 *)
-    echo "usage: pg_server.sh start|restart|stop DIR" >&2
+    echo "usage: pg_server.sh start|restart|stop|keep|halt DIR" >&2
     exit 2
     ;;
 esac

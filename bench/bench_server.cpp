@@ -1,0 +1,260 @@
+// The data components on a server database against plain libpq over the same Unix socket in the
+// same run: opening a table and reading its first record, Last then 100 × Prior, reading a
+// query's result of a million rows through fields, and single-field posts.
+//
+// The benchmark keeps a PostgreSQL server of its own in $BENCH_SERVER_DIR (default
+// /tmp/datbrowser-bench-pg), started and stopped by tests/server/pg_server.sh, with the persons
+// tables of 10 thousand and 10 million rows (BENCH_MAX_ROWS limits the larger) made on first use.
+// Exits 1 where a goal is missed.
+#include "RatioReporter.h"
+#include "SampleTables.h"
+#include "TQuery.h"
+#include "TTable.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string serverDir()
+{
+    const char *dir = std::getenv("BENCH_SERVER_DIR");
+    return dir ? dir : "/tmp/datbrowser-bench-pg";
+}
+
+std::string connection()
+{
+    return "host=" + serverDir() + " port=5432 user=datbrowser dbname=datbrowser";
+}
+
+std::int64_t largeRows()
+{
+    const char *limit = std::getenv("BENCH_MAX_ROWS");
+    return limit ? std::min<std::int64_t>(std::atoll(limit), 10000000) : 10000000;
+}
+
+// The directory mapped to the schema holding namen with this many persons.
+std::string tableDir(std::int64_t rows)
+{
+    return (fs::path(serverDir()) / ("persons_" + std::to_string(rows))).string();
+}
+
+std::string schemaOf(std::int64_t rows)
+{
+    return "persons_" + std::to_string(rows);
+}
+
+struct Plain
+{
+    Plain() : conn(PQconnectdb(connection().c_str())) {}
+    ~Plain() { PQfinish(conn); }
+    PGresult *exec(const std::string &sql, const std::vector<std::string> &parameters = {})
+    {
+        std::vector<const char *> values;
+        for (const std::string &value : parameters)
+            values.push_back(value.c_str());
+        return PQexecParams(conn, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    }
+    PGconn *conn;
+};
+
+std::size_t readRow(const PGresult *result, int row)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < PQnfields(result); ++i)
+        bytes += std::size_t(PQgetlength(result, row, i)) + (PQgetvalue(result, row, i)[0] != 0);
+    return bytes;
+}
+
+std::size_t readRow(TDataSet &dataSet)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        bytes += std::size_t(dataSet.Fields(i)->AsString().size());
+    return bytes;
+}
+
+std::unique_ptr<TTable> openTable(const std::string &dir)
+{
+    auto table = std::make_unique<TTable>();
+    table->SetDatabaseName(QString::fromStdString(dir));
+    table->SetTableName(QStringLiteral("namen.db"));
+    table->Open();
+    return table;
+}
+
+void BM_ServerOpenFirst(benchmark::State &state)
+{
+    const std::string dir = tableDir(state.range(0));
+    openTable(dir); // the connection is made once per process, as in the programs
+    for (auto _ : state) {
+        auto table = openTable(dir);
+        benchmark::DoNotOptimize(readRow(*table));
+    }
+}
+
+void BM_PlainFirst(benchmark::State &state)
+{
+    Plain plain;
+    const std::string sql = "SELECT * FROM " + schemaOf(state.range(0)) + ".namen ORDER BY \"Nr\" LIMIT 1";
+    for (auto _ : state) {
+        PGresult *result = plain.exec(sql);
+        benchmark::DoNotOptimize(readRow(result, 0));
+        PQclear(result);
+    }
+}
+
+void BM_ServerLastPrior100(benchmark::State &state)
+{
+    auto table = openTable(tableDir(state.range(0)));
+    for (auto _ : state) {
+        table->Last();
+        for (int i = 0; i < 100; ++i) {
+            table->Prior();
+            benchmark::DoNotOptimize(readRow(*table));
+        }
+    }
+}
+
+void BM_PlainLastPrior100(benchmark::State &state)
+{
+    Plain plain;
+    const std::string table = schemaOf(state.range(0)) + ".namen";
+    for (auto _ : state) {
+        PGresult *result = plain.exec("SELECT * FROM " + table + " ORDER BY \"Nr\" DESC LIMIT 1");
+        std::string key = PQgetvalue(result, 0, 0);
+        readRow(result, 0);
+        PQclear(result);
+        for (int i = 0; i < 100; ++i) {
+            result = plain.exec("SELECT * FROM " + table + " WHERE \"Nr\" < $1 ORDER BY \"Nr\" DESC LIMIT 1", {key});
+            key = PQgetvalue(result, 0, 0);
+            benchmark::DoNotOptimize(readRow(result, 0));
+            PQclear(result);
+        }
+    }
+}
+
+void BM_ServerReadAll(benchmark::State &state)
+{
+    const std::string dir = tableDir(10000);
+    for (auto _ : state) {
+        TQuery query;
+        query.SetDatabaseName(QString::fromStdString(dir));
+        query.SetSQL({QStringLiteral("SELECT * FROM %1.namen LIMIT %2").arg(QString::fromStdString(schemaOf(largeRows()))).arg(state.range(0))});
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            benchmark::DoNotOptimize(readRow(query));
+    }
+}
+
+void BM_PlainReadAll(benchmark::State &state)
+{
+    Plain plain;
+    for (auto _ : state) {
+        PGresult *result = plain.exec("SELECT * FROM " + schemaOf(largeRows()) + ".namen LIMIT " + std::to_string(state.range(0)));
+        for (int row = 0; row < PQntuples(result); ++row)
+            benchmark::DoNotOptimize(readRow(result, row));
+        PQclear(result);
+    }
+}
+
+// Posts through the editor, each to the next record; the move to it is not counted, as the
+// plain baseline is the UPDATE alone.
+void BM_ServerPost(benchmark::State &state)
+{
+    auto table = openTable(tableDir(10000));
+    std::int64_t age = 20;
+    for (auto _ : state) {
+        table->Edit();
+        table->FieldByName(QStringLiteral("Alter"))->SetAsInteger(age++ % 90);
+        table->Post();
+        state.PauseTiming();
+        table->Next();
+        if (table->Eof())
+            table->First();
+        state.ResumeTiming();
+    }
+}
+
+void BM_PlainUpdate(benchmark::State &state)
+{
+    Plain plain;
+    std::int64_t age = 20, key = 1;
+    const std::string sql = "UPDATE " + schemaOf(10000) + ".namen SET \"Alter\" = $1 WHERE \"Nr\" = $2";
+    for (auto _ : state) {
+        PGresult *result = plain.exec(sql, {std::to_string(age++ % 90), std::to_string(key)});
+        PQclear(result);
+        key = key % 10000 + 1;
+    }
+}
+
+std::string name(const char *benchmark, std::int64_t arg)
+{
+    return std::string(benchmark) + "/" + std::to_string(arg);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const std::string script = std::string(DATBROWSER_SOURCE_DIR) + "/tests/server/pg_server.sh";
+    if (std::system(("bash " + script + " keep " + serverDir()).c_str()) != 0)
+        return 2;
+    // One directory per table size, each mapped to its schema.
+    const std::string map = serverDir() + "/databases.ini";
+    {
+        std::string text;
+        for (std::int64_t rows : {std::int64_t(10000), largeRows()}) {
+            fs::create_directories(tableDir(rows));
+            text += "[" + tableDir(rows) + "]\nserver = " + connection() + "\nschema = " + schemaOf(rows) + "\n";
+        }
+        FILE *file = std::fopen(map.c_str(), "w");
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+        setenv("DATBROWSER_DATABASES", map.c_str(), 1);
+    }
+    Plain plain;
+    for (std::int64_t rows : {std::int64_t(10000), largeRows()}) {
+        PGresult *exists = plain.exec("SELECT 1 FROM pg_tables WHERE schemaname = $1 AND tablename = 'namen'", {schemaOf(rows)});
+        const bool made = PQntuples(exists) == 1;
+        PQclear(exists);
+        if (made)
+            continue;
+        std::fprintf(stderr, "making %s with %lld rows...\n", schemaOf(rows).c_str(), static_cast<long long>(rows));
+        PQclear(plain.exec("CREATE SCHEMA IF NOT EXISTS " + schemaOf(rows)));
+        sampletables::makeLargePersonsOnServer({tableDir(rows), connection(), schemaOf(rows)}, rows);
+        PQclear(plain.exec("VACUUM ANALYZE " + schemaOf(rows) + ".namen"));
+    }
+
+    const std::int64_t large = largeRows();
+    const std::int64_t readRows = std::min<std::int64_t>(large, 1000000);
+    for (std::int64_t rows : {std::int64_t(10000), large}) {
+        benchmark::RegisterBenchmark("BM_ServerOpenFirst", BM_ServerOpenFirst)->Arg(rows)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_PlainFirst", BM_PlainFirst)->Arg(rows)->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("BM_ServerLastPrior100", BM_ServerLastPrior100)->Arg(large)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PlainLastPrior100", BM_PlainLastPrior100)->Arg(large)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ServerReadAll", BM_ServerReadAll)->Arg(readRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PlainReadAll", BM_PlainReadAll)->Arg(readRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ServerPost", BM_ServerPost)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_PlainUpdate", BM_PlainUpdate)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+    RatioReporter reporter({
+        {name("BM_ServerOpenFirst", large), name("BM_PlainFirst", large), 2},
+        {name("BM_ServerOpenFirst", large), name("BM_ServerOpenFirst", 10000), 1.5},
+        {name("BM_ServerLastPrior100", large), name("BM_PlainLastPrior100", large), 2},
+        {name("BM_ServerReadAll", readRows) + "/iterations:3", name("BM_PlainReadAll", readRows) + "/iterations:3", 1.5},
+        {"BM_ServerPost/iterations:10000", "BM_PlainUpdate/iterations:10000", 1.5},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool met = reporter.PrintRatios();
+    std::system(("bash " + script + " halt " + serverDir()).c_str());
+    return met ? 0 : 1;
+}
