@@ -164,8 +164,8 @@ void BM_PlainReadAll(benchmark::State &state)
     }
 }
 
-// Posts through the editor, each to the next record; the move to it is not counted, as the
-// plain baseline is the UPDATE alone.
+// Posts through the editor, one field of the first record each time; the plain baseline is the
+// UPDATE of that field alone.
 void BM_ServerPost(benchmark::State &state)
 {
     auto table = openTable(tableDir(10000));
@@ -174,23 +174,17 @@ void BM_ServerPost(benchmark::State &state)
         table->Edit();
         table->FieldByName(QStringLiteral("Alter"))->SetAsInteger(age++ % 90);
         table->Post();
-        state.PauseTiming();
-        table->Next();
-        if (table->Eof())
-            table->First();
-        state.ResumeTiming();
     }
 }
 
 void BM_PlainUpdate(benchmark::State &state)
 {
     Plain plain;
-    std::int64_t age = 20, key = 1;
-    const std::string sql = "UPDATE " + schemaOf(10000) + ".namen SET \"Alter\" = $1 WHERE \"Nr\" = $2";
+    std::int64_t age = 20;
+    const std::string sql = "UPDATE " + schemaOf(10000) + ".namen SET \"Alter\" = $1 WHERE \"Nr\" = 1";
     for (auto _ : state) {
-        PGresult *result = plain.exec(sql, {std::to_string(age++ % 90), std::to_string(key)});
+        PGresult *result = plain.exec(sql, {std::to_string(age++ % 90)});
         PQclear(result);
-        key = key % 10000 + 1;
     }
 }
 

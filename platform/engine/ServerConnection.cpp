@@ -209,6 +209,7 @@ void ServerConnection::connect()
 {
     m_conn.reset();
     m_reader = nullptr;
+    m_prepared.clear();
     std::unique_ptr<pg_conn, Closer> conn(tryConnect(m_password.empty() ? nullptr : &m_password));
     auto failed = [&] { return PQstatus(conn.get()) != CONNECTION_OK; };
     // The server wants a password that libpq does not have (or the one that worked before no
@@ -262,6 +263,7 @@ void ServerConnection::lost()
     const std::string message = trimmedMessage(PQerrorMessage(m_conn.get()));
     m_conn.reset();
     m_reader = nullptr;
+    m_prepared.clear();
     throw EngineError(ServerConnectionCode, Problem::ServerConnectionLost, {message});
 }
 
@@ -286,6 +288,34 @@ ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Va
     ServerResult result(PQexecParams(m_conn.get(), sql.c_str(), params.size(), params.types(), params.values(),
                                      params.lengths(), params.formats(), 0));
     check(result.get(), sql);
+    return result;
+}
+
+ServerResult ServerConnection::execPrepared(const std::string &sql, const std::vector<Value> &parameters)
+{
+    makeIdle();
+    auto prepared = m_prepared.find(sql);
+    if (prepared == m_prepared.end()) {
+        const std::string name = "datbrowser_" + std::to_string(m_prepared.size() + 1);
+        ServerResult made(PQprepare(m_conn.get(), name.c_str(), sql.c_str(), 0, nullptr));
+        check(made.get(), sql);
+        prepared = m_prepared.emplace(sql, name).first;
+    }
+    ServerParameters params;
+    for (const Value &value : parameters)
+        params.add(value);
+    ServerResult result(PQexecPrepared(m_conn.get(), prepared->second.c_str(), params.size(), params.values(),
+                                       params.lengths(), params.formats(), 0));
+    try {
+        check(result.get(), sql);
+    } catch (const EngineError &) {
+        // A statement that failed (the table under it changed) is prepared afresh next time.
+        if (m_conn) {
+            ServerResult dropped(PQexec(m_conn.get(), ("DEALLOCATE " + prepared->second).c_str()));
+            m_prepared.erase(prepared);
+        }
+        throw;
+    }
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "Value.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ public:
     // where the connection broke, a ServerConnectionCode error, and the next call connects again.
     ServerResult exec(const std::string &sql, const std::vector<Value> &parameters = {});
 
+    // The same through a statement prepared once per connection, for a statement run again and
+    // again whose planning would cost more than running it.
+    ServerResult execPrepared(const std::string &sql, const std::vector<Value> &parameters);
+
     // Sends one statement whose rows are then read one at a time (readRow) by reader.
     void send(const std::string &sql, ServerParameters &parameters, ServerReader *reader);
     // The next result of what was sent: a row (PGRES_SINGLE_TUPLE), the end (PGRES_TUPLES_OK or
@@ -121,6 +126,7 @@ private:
     std::unique_ptr<pg_conn, Closer> m_conn;
     std::string m_password; // the one from the list that the server took, for reconnecting
     ServerReader *m_reader = nullptr;
+    std::map<std::string, std::string> m_prepared; // statement text -> its name on this connection
 };
 
 // The value of a result's field as the engine keeps it: integers, floating-point numbers and

@@ -105,7 +105,7 @@ std::map<std::pair<const ServerConnection *, std::string>, Description> &descrip
 
 std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const Description &description)
 {
-    ServerResult result = connection.exec(description.checkAndFirst, {Value::fromText(description.oid)});
+    ServerResult result = connection.execPrepared(description.checkAndFirst, {Value::fromText(description.oid)});
     const pg_result *row = result.get();
     if (PQntuples(row) != 1 || description.version != PQgetvalue(row, 0, 0) || PQgetvalue(row, 0, 1)[0] != 't')
         return nullptr;
