@@ -18,6 +18,10 @@ void makeWords(const std::string &path);
 // Large persons tables: rowids without a gap, rowids with gaps, or a text primary key ("Kennung").
 enum class LargeShape { Rowids, RowidGaps, TextKey };
 void makeLargePersons(const std::string &path, std::int64_t rows, LargeShape shape = LargeShape::Rowids);
+// The small tables in a server database: namen keyed by "Nr", woerter by "Wort". Fail with
+// engine::EngineError where the table exists.
+void makePersonsOnServer(const engine::ServerDatabase &database);
+void makeWordsOnServer(const engine::ServerDatabase &database);
 // The same persons in the table namen of a server database, keyed by "Nr".
 void makeLargePersonsOnServer(const engine::ServerDatabase &database, std::int64_t rows);
 

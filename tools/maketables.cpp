@@ -3,10 +3,12 @@
 //   maketables --rows N DIR    DIR/namen.db with N persons, for benchmarks
 //   maketables --help | --version
 #include "DBErrors.h"
+#include "Backend.h"
 #include "DatabaseMap.h"
 #include "Paths.h"
 #include "SampleTables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +18,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Makes the file where it is missing; says what it did.
-void ensure(const std::string &directory, const std::string &name, void (*make)(const std::string &))
+// Makes the file where it is missing, or the table where the database map gives the directory a
+// server; says what it did.
+void ensure(const std::string &directory, const std::string &name, void (*make)(const std::string &),
+            void (*makeOnServer)(const engine::ServerDatabase &))
 {
+    if (auto database = engine::DatabaseMap::current().serverFor(directory)) {
+        database->directory = directory;
+        const std::vector<std::string> tables = engine::serverTableFilesIn(directory).value_or(std::vector<std::string>());
+        const bool present = std::any_of(tables.begin(), tables.end(), [&](const std::string &table) {
+            return engine::foldCase(table) == engine::foldCase(name);
+        });
+        if (!present)
+            makeOnServer(*database);
+        std::printf("%s\\%s: %s (Datenbankserver)\n", directory.c_str(), name.c_str(), present ? "vorhanden" : "angelegt");
+        return;
+    }
     const fs::path dir = engine::resolvePath(directory);
     fs::create_directories(dir);
     const fs::path file = dir / engine::resolveFileName(dir.string(), name);
@@ -85,8 +100,10 @@ int main(int argc, char *argv[])
                 std::fputs(Usage, stderr);
                 return 2;
             }
-            ensure("c:\\quenbrix\\kelmor\\database", "namen.db", sampletables::makePersons);
-            ensure("c:\\quenbrix\\kelmor\\tarvelon", "WOERTER.DB", sampletables::makeWords);
+            ensure("c:\\quenbrix\\kelmor\\database", "namen.db", sampletables::makePersons,
+                   sampletables::makePersonsOnServer);
+            ensure("c:\\quenbrix\\kelmor\\tarvelon", "WOERTER.DB", sampletables::makeWords,
+                   sampletables::makeWordsOnServer);
             return 0;
         });
     } catch (const Exception &error) {

@@ -196,6 +196,9 @@ QString problemText(engine::Problem problem, const QStringList &args)
     case Problem::MapWithoutServer:
         text = "Die Datenbankliste '%1' gibt dem Verzeichnis '%3' in Zeile %2 keinen Server";
         break;
+    case Problem::MapMissing:
+        text = "Die Datenbankliste '%1', die DATBROWSER_DATABASES nennt, gibt es nicht";
+        break;
     case Problem::ServerUnreachable:
         text = "Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen: %2";
         break;

@@ -6,6 +6,8 @@
 #include "SqlText.h"
 #include "Values.h"
 
+#include <algorithm>
+
 TQuery::TQuery(QObject *parent)
     : TDataSet(parent)
 {
@@ -54,8 +56,17 @@ std::map<std::string, engine::Value> TQuery::boundParameters() const
 {
     if (engine::isBlankSql(text().toStdString()))
         throw EDatabaseError(QStringLiteral("Keine SQL-Anweisung verfügbar"));
+    // The markers that the database itself reads as such: a server reads ":x" inside $$...$$ or
+    // E'...' as text.
+    const engine::SqlDialect dialect = engineCall([&] { return engine::dialectOf(m_databaseName.toStdString()); });
+    std::vector<std::string> wanted = engine::parameterNames(text().toStdString(), dialect);
     std::map<std::string, engine::Value> values;
     for (const TParam &param : m_params) {
+        const bool needed = std::any_of(wanted.begin(), wanted.end(), [&](const std::string &name) {
+            return param.Name.compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0;
+        });
+        if (!needed)
+            continue;
         if (!param.Bound)
             throw EDatabaseError(QStringLiteral("Fehlender Wert für Parameter '%1'").arg(param.Name));
         values[param.Name.toStdString()] = toValue(param.Value);

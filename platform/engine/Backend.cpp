@@ -14,15 +14,14 @@ namespace {
 
 // The one server database that every table-file reference of sql names by its path (a pick in
 // the file list of a server directory writes such a statement), if there is one.
-std::optional<ServerDatabase> serverOfAllReferences(const std::string &sql)
+std::optional<ServerDatabase> serverOfAllReferences(const std::string &directory, const std::string &sql)
 {
     std::optional<ServerDatabase> server;
     bool other = false;
     rewriteTableReferences(sql, SqlDialect::Sqlite, [&](const std::string &name, bool) -> ResolvedReference {
-        const std::size_t slash = name.find_last_of("/\\");
+        const std::string referenced = referenceDirectory(directory, name);
         const std::optional<ServerDatabase> database =
-            slash == std::string::npos || slash == 0 ? std::nullopt
-                                                     : DatabaseMap::current().serverFor(name.substr(0, slash));
+            referenced.empty() ? std::nullopt : DatabaseMap::current().serverFor(referenced);
         if (!database || (server && (database->connection != server->connection || database->schema != server->schema)))
             other = true;
         else if (!server)
@@ -44,7 +43,7 @@ public:
                                           const std::map<std::string, Value> &parameters,
                                           const QueryOptions &options) override
     {
-        if (const std::optional<ServerDatabase> server = serverOfAllReferences(sql))
+        if (const std::optional<ServerDatabase> server = serverOfAllReferences(directory, sql))
             return ServerQuery::run(*server, sql, parameters, options);
         return QueryResult::run(directory, sql, parameters, options);
     }
@@ -84,6 +83,11 @@ Backend &backendFor(const std::string &database)
     static TableFiles tableFiles;
     static ServerDatabases serverDatabases;
     return DatabaseMap::current().serverFor(database) ? static_cast<Backend &>(serverDatabases) : tableFiles;
+}
+
+SqlDialect dialectOf(const std::string &database)
+{
+    return DatabaseMap::current().serverFor(database) ? SqlDialect::Server : SqlDialect::Sqlite;
 }
 
 std::optional<std::vector<std::string>> serverTableFilesIn(const std::string &directory)

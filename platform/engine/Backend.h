@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Cursor.h"
+#include "SqlText.h"
 
 #include <cstdint>
 #include <map>
@@ -48,6 +49,10 @@ public:
 // The backend that serves a database name: a server database where the database map lists the
 // directory, else the directory's table files. Throws EngineError for a map it cannot read.
 Backend &backendFor(const std::string &database);
+
+// How the database reads SQL: SQLite's dialect for table files, the server's for a server
+// database. Throws EngineError for a map it cannot read.
+SqlDialect dialectOf(const std::string &database);
 
 // The table files that a file list shows for a server directory ("namen.db" for the table namen),
 // nullopt for a directory of table files. Throws EngineError.

@@ -36,6 +36,24 @@ std::string comparableDirectory(const std::string &directory)
     return hasDriveLetter(comparable) ? foldCase(comparable) : comparable;
 }
 
+std::string referenceDirectory(const std::string &base, const std::string &reference)
+{
+    const std::size_t slash = reference.find_last_of("/\\");
+    if (slash == std::string::npos)
+        return {};
+    std::string directory = reference.substr(0, slash + 1);
+    const bool absolute = hasDriveLetter(directory) || directory[0] == '/' || directory[0] == '\\';
+    if (!absolute)
+        directory = base + "/" + directory;
+    for (char &c : directory)
+        c = c == '\\' ? '/' : c;
+    std::string normal = std::filesystem::path(directory).lexically_normal().generic_string();
+    // A drive path keeps its root: "c:/.." is "c:/".
+    if (hasDriveLetter(directory) && !hasDriveLetter(normal))
+        normal = directory.substr(0, 2) + "/";
+    return normal;
+}
+
 std::string DatabaseMap::defaultPath()
 {
     if (const char *named = std::getenv("DATBROWSER_DATABASES"); named && *named)
@@ -124,6 +142,11 @@ const DatabaseMap &DatabaseMap::current()
         now.modified = std::filesystem::last_write_time(now.path, error);
         now.size = std::filesystem::file_size(now.path, error);
     }
+    // A map named on purpose must be there: a mistyped name would put tables on the local disk
+    // that were meant for the server.
+    const char *named = std::getenv("DATBROWSER_DATABASES");
+    if (!now.exists && named && *named)
+        throw EngineError(DatabaseMapCode, Problem::MapMissing, {now.path});
     if (!loaded || !(*loaded == now)) {
         // A map that cannot be read is read again next time, so that the error shows until fixed.
         loaded.reset();

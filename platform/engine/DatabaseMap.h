@@ -35,7 +35,8 @@ public:
     // The map where the environment says it is.
     static std::string defaultPath();
     // The map at defaultPath(), read again whenever the file has changed (or appeared, or gone)
-    // since it was last read. Throws EngineError as load does.
+    // since it was last read. Throws EngineError as load does, and where DATBROWSER_DATABASES
+    // names a file that is not there.
     static const DatabaseMap &current();
 
     // The server database for a directory as a data set names it, if it is one.
@@ -45,6 +46,11 @@ public:
 private:
     std::vector<ServerDatabase> m_databases;
 };
+
+// The directory of a table reference with a path ("..\\x\\namen.db", "/srv/a/namen.db"), taken
+// relative to base where it is relative and with "." and ".." resolved; "" for a reference
+// without a directory.
+std::string referenceDirectory(const std::string &base, const std::string &reference);
 
 // The form in which two directory names compare equal where the drive map takes them as one.
 std::string comparableDirectory(const std::string &directory);

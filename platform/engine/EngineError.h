@@ -57,6 +57,7 @@ enum class Problem {
     MapUnknownKey,            // map file, line, key
     MapDirectoryTwice,        // map file, line, directory
     MapWithoutServer,         // map file, line of the section, directory
+    MapMissing,               // map file
     ServerUnreachable,        // directory, the server's (libpq's) message
     ServerConnectionLost,     // the server's message
     PasswordCancelled,        // directory

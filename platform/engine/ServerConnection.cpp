@@ -210,6 +210,16 @@ void ServerConnection::connect()
     m_conn.reset();
     m_reader = nullptr;
     m_prepared.clear();
+    // libpq's message for a connection string it cannot read quotes the string, password and
+    // all: it is not passed on.
+    char *parseError = nullptr;
+    PQconninfoOption *options = PQconninfoParse(m_database.connection.c_str(), &parseError);
+    if (!options) {
+        PQfreemem(parseError);
+        throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
+                          {m_database.directory, "die Angabe 'server' in der Datenbankliste ist nicht zu lesen"});
+    }
+    PQconninfoFree(options);
     std::unique_ptr<pg_conn, Closer> conn(tryConnect(m_password.empty() ? nullptr : &m_password));
     auto failed = [&] { return PQstatus(conn.get()) != CONNECTION_OK; };
     // The server wants a password that libpq does not have (or the one that worked before no
@@ -246,15 +256,36 @@ void ServerConnection::connect()
         throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
                           {m_database.directory, trimmedMessage(PQerrorMessage(conn.get()))});
     m_conn = std::move(conn);
-    // Values are read and written as text in these forms, whatever the server's defaults.
-    ServerResult settings(PQexec(m_conn.get(), "SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1"));
-    check(settings.get(), "SET");
+    applySettings();
     if (m_database.schema.empty()) {
         ServerResult schema(PQexec(m_conn.get(), "SELECT current_schema()"));
         check(schema.get(), "SELECT current_schema()");
         m_schema = PQgetisnull(schema.get(), 0, 0) ? "public" : PQgetvalue(schema.get(), 0, 0);
     } else {
         m_schema = m_database.schema;
+    }
+}
+
+// Values are read and written as text in these forms, whatever the server's defaults.
+void ServerConnection::applySettings()
+{
+    ServerResult settings(PQexec(m_conn.get(), "SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1"));
+    check(settings.get(), "SET");
+}
+
+void ServerConnection::resetSession()
+{
+    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK || m_reader)
+        return;
+    try {
+        if (PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
+            ServerResult(PQexec(m_conn.get(), "ROLLBACK"));
+        ServerResult discarded(PQexec(m_conn.get(), "DISCARD ALL"));
+        m_prepared.clear();
+        check(discarded.get(), "DISCARD ALL");
+        applySettings();
+    } catch (const EngineError &) {
+        // The connection broke: the next statement connects again.
     }
 }
 

@@ -94,6 +94,11 @@ public:
     // PGRES_COMMAND_OK), or null once all is read. Throws EngineError for a failure, once all its
     // results are read.
     ServerResult nextResult();
+    // Undoes what a user's statement may have left on the connection that every data set shares:
+    // an open transaction, settings, temporary objects, prepared statements, notifications,
+    // advisory locks. Errors are left to the next statement to meet.
+    void resetSession();
+
     // Asks the server to stop the statement being read.
     void cancel();
     // The reader is done with the connection.
@@ -112,6 +117,7 @@ public:
 private:
     explicit ServerConnection(const ServerDatabase &database);
     void connect();
+    void applySettings();
     pg_conn *tryConnect(const std::string *password);
     void makeIdle();
     // The connection broke: it is dropped, and the error says so.

@@ -65,11 +65,18 @@ void refuseSessionStatements(const Shape &shape, const std::string &sql)
         throw EngineError(ServerCode, Problem::TransactionRefused, {}, sql);
     if (session.count(first))
         throw EngineError(ServerCode, Problem::SessionStatementRefused, {upper(first)}, sql);
-    if (first == "create") {
-        for (std::size_t i = 1; i < shape.words.size() && i < 6; ++i) {
-            if (shape.words[i] == "temp" || shape.words[i] == "temporary")
-                throw EngineError(ServerCode, Problem::TemporaryObjectRefused, {}, sql);
-        }
+    // Temporary objects: CREATE [GLOBAL|LOCAL] TEMP ..., SELECT ... INTO TEMP, and anything in
+    // the session's own schema pg_temp.
+    static const std::set<std::string> objects = {"table", "view", "sequence", "materialized", "function",
+                                                  "procedure", "index", "type", "domain", "schema", "trigger"};
+    bool creating = first == "create";
+    for (std::size_t i = 1; i < shape.words.size(); ++i) {
+        const std::string &word = shape.words[i];
+        const bool temporary = word == "temp" || word == "temporary";
+        if ((creating && temporary) || (temporary && shape.words[i - 1] == "into") || word.rfind("pg_temp", 0) == 0)
+            throw EngineError(ServerCode, Problem::TemporaryObjectRefused, {}, sql);
+        if (objects.count(word))
+            creating = false;
     }
 }
 
@@ -109,7 +116,7 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
             // Another directory's table: the same database under another name, or nothing that
             // this statement can reach.
             const std::optional<ServerDatabase> other =
-                DatabaseMap::current().serverFor(slash == 0 ? name.substr(0, 1) : name.substr(0, slash));
+                DatabaseMap::current().serverFor(referenceDirectory(database.directory, name));
             if (!other || other->connection != database.connection || other->schema != database.schema)
                 throw EngineError(ServerCode, Problem::MixedDatabases, {name}, sql);
         }
@@ -152,6 +159,7 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
     }
 
     std::unique_ptr<ServerQuery> query(new ServerQuery(connection));
+    query->m_user = true;
     QueryOptions effective = options;
     effective.forwardOnly = options.forwardOnly && onlyReads(shape);
     try {
@@ -237,12 +245,16 @@ ServerQuery::~ServerQuery()
         // Cancelled, or the connection is gone: either way this statement is over.
     }
     m_connection.released(this);
+    if (m_user)
+        m_connection.resetSession();
 }
 
 void ServerQuery::finish()
 {
     m_done = true;
     m_connection.released(this);
+    if (m_user)
+        m_connection.resetSession();
 }
 
 bool ServerQuery::nextRow()

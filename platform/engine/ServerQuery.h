@@ -76,6 +76,7 @@ private:
     bool m_done = false;
     bool m_stopped = false;
     std::string m_sql;
+    bool m_user = false; // a user's statement: the connection is reset after it
 };
 
 } // namespace engine

@@ -45,18 +45,18 @@ constexpr const char *ReadableKinds = "('r', 'p', 'v', 'm', 'f')";
 std::string serverTableFor(ServerConnection &connection, const std::string &directory, const std::string &fileName)
 {
     const std::string stem = stemOf(fileName);
+    // Names of the same length, compared here as file names compare: the server's lower() folds
+    // only what its locale knows, ASCII alone in the C locale.
     ServerResult tables = connection.exec(
         std::string("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
                     "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ")
-            + ReadableKinds + " AND lower(c.relname) = lower($2) ORDER BY c.relname",
+            + ReadableKinds + " AND char_length(c.relname) = char_length($2) ORDER BY c.relname",
         {Value::fromText(connection.schema()), Value::fromText(stem)});
     std::vector<std::string> names;
     for (int row = 0; row < PQntuples(tables.get()); ++row) {
         const std::string name = PQgetvalue(tables.get(), row, 0);
         if (name == stem)
             return name;
-        // lower() on the server knows more letters than foldCase; only what we take as the same
-        // name counts.
         if (foldCase(name) == foldCase(stem))
             names.push_back(name);
     }
@@ -145,8 +145,9 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
         }
         descriptions().erase(known);
     }
-    // Everything the open needs in one round trip: the tables of that name in any case, with the
-    // role's grants, their columns and the columns' places in the primary key.
+    const std::string table = serverTableFor(connection, database.directory, fileName);
+    // Everything else the open needs in one round trip: the role's grants, the columns and their
+    // places in the primary key.
     ServerResult described = connection.exec(
         std::string("SELECT c.relname, c.relkind, has_table_privilege(c.oid, 'SELECT'), "
                     "has_table_privilege(c.oid, 'INSERT'), has_table_privilege(c.oid, 'UPDATE'), "
@@ -159,27 +160,9 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
                     "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
                     "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
                     "WHERE n.nspname = $1 AND c.relkind IN ")
-            + ReadableKinds + " AND lower(c.relname) = lower($2) ORDER BY c.relname, a.attnum",
-        {Value::fromText(connection.schema()), Value::fromText(stem)});
+            + ReadableKinds + " AND c.relname = $2 ORDER BY a.attnum",
+        {Value::fromText(connection.schema()), Value::fromText(table)});
     const pg_result *rows = described.get();
-    // The exact name first, else the only one that differs in case alone (as we fold case: the
-    // server's lower() knows more letters).
-    std::string table;
-    std::vector<std::string> candidates;
-    for (int row = 0; row < PQntuples(rows); ++row) {
-        const std::string name = PQgetvalue(rows, row, 0);
-        if (name == stem)
-            table = name;
-        if (foldCase(name) == foldCase(stem) && (candidates.empty() || candidates.back() != name))
-            candidates.push_back(name);
-    }
-    if (table.empty() && candidates.size() == 1)
-        table = candidates.front();
-    if (table.empty() && candidates.empty())
-        throw EngineError(FileMissingCode, Problem::TableMissing, {fileName, database.directory});
-    if (table.empty())
-        throw EngineError(NoTableCode, Problem::SeveralTables, {fileName, stem});
-
     auto flag = [rows](int row, int column) { return PQgetvalue(rows, row, column)[0] == 't'; };
     std::vector<ServerTable::Column> columns;
     std::vector<std::pair<int, int>> keyPlaces; // place in the key, column
@@ -187,8 +170,6 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
     ServerTable::Grants may;
     bool readable = false;
     for (int row = 0; row < PQntuples(rows); ++row) {
-        if (table != PQgetvalue(rows, row, 0))
-            continue;
         kind = PQgetvalue(rows, row, 1)[0];
         readable = flag(row, 2);
         may = ServerTable::Grants{flag(row, 3), flag(row, 4), flag(row, 5)};
@@ -210,11 +191,9 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
     for (const auto &place : keyPlaces)
         primaryKey.push_back(place.second);
     std::string oid, version;
-    for (int row = 0; row < PQntuples(rows); ++row) {
-        if (table == PQgetvalue(rows, row, 0)) {
-            oid = PQgetvalue(rows, row, 13);
-            version = PQgetvalue(rows, row, 14);
-        }
+    if (PQntuples(rows) > 0) {
+        oid = PQgetvalue(rows, 0, 13);
+        version = PQgetvalue(rows, 0, 14);
     }
 
     const std::string quoted = quoteIdentifier(connection.schema()) + "." + quoteIdentifier(table);

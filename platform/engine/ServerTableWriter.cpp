@@ -86,11 +86,16 @@ ServerTableWriter::ServerTableWriter(const ServerDatabase &database, const std::
     try {
         m_connection.exec(create);
         m_connection.copyIn("COPY " + table + " (" + names + ") FROM STDIN");
-    } catch (...) {
+    } catch (const EngineError &error) {
         try {
             m_connection.exec("ROLLBACK");
         } catch (...) {
         }
+        // Another program made the table in the meantime (the server says so in one of two ways,
+        // depending on which of the two got how far).
+        const std::string state = error.problem() == Problem::Server ? error.args().at(0) : std::string();
+        if (state == "42P07" || state == "23505")
+            throw EngineError(NoTableCode, Problem::FileExists, {database.directory + "/" + fileName});
         throw;
     }
 }

@@ -87,6 +87,24 @@ std::size_t dollarQuotedEnd(const std::string &sql, std::size_t begin)
     return close == std::string::npos ? std::string::npos : close + tag.size();
 }
 
+// The end of a block comment starting at begin, where (as on a PostgreSQL server) comments nest:
+// "/* a /* b */ c */" is one comment.
+std::size_t nestedCommentEnd(const std::string &sql, std::size_t begin)
+{
+    int depth = 0;
+    for (std::size_t i = begin; i + 1 < sql.size(); ++i) {
+        if (sql[i] == '/' && sql[i + 1] == '*') {
+            ++depth;
+            ++i;
+        } else if (sql[i] == '*' && sql[i + 1] == '/') {
+            ++i;
+            if (--depth == 0)
+                return i + 1;
+        }
+    }
+    return sql.size();
+}
+
 // The end of an E'...' string, where a backslash escapes the character after it.
 std::size_t escapeStringEnd(const std::string &sql, std::size_t quote)
 {
@@ -131,7 +149,7 @@ std::vector<SqlToken> tokenize(const std::string &sql, SqlDialect dialect)
         else if (c == '-' && next == '-')
             push(SqlToken::Kind::Comment, until("\n", i));
         else if (c == '/' && next == '*')
-            push(SqlToken::Kind::Comment, until("*/", i + 2));
+            push(SqlToken::Kind::Comment, server ? nestedCommentEnd(sql, i) : until("*/", i + 2));
         else if (c == '\'')
             quoted(SqlToken::Kind::String, i, '\'', true);
         else if (server && (c == 'e' || c == 'E') && next == '\'') {
@@ -181,10 +199,10 @@ std::string unquoteName(const std::string &token)
     return name;
 }
 
-std::vector<std::string> parameterNames(const std::string &sql)
+std::vector<std::string> parameterNames(const std::string &sql, SqlDialect dialect)
 {
     std::vector<std::string> names;
-    for (const SqlToken &token : tokenize(sql)) {
+    for (const SqlToken &token : tokenize(sql, dialect)) {
         if (token.kind != SqlToken::Kind::Parameter || token.text[0] != ':')
             continue;
         const std::string name = token.text.substr(1);

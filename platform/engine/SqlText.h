@@ -37,7 +37,7 @@ std::vector<SqlToken> tokenize(const std::string &sql, SqlDialect dialect = SqlD
 // The name inside a quoted name token, with its doubled quotes made single.
 std::string unquoteName(const std::string &token);
 // The names of the ":name" markers outside strings, names and comments, each once, in order.
-std::vector<std::string> parameterNames(const std::string &sql);
+std::vector<std::string> parameterNames(const std::string &sql, SqlDialect dialect = SqlDialect::Sqlite);
 // True where the text holds nothing but blanks and comments.
 bool isBlankSql(const std::string &sql);
 

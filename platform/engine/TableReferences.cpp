@@ -135,12 +135,10 @@ std::set<std::string> statementCtes(const std::vector<SqlToken> &tokens)
 }
 
 // Throws where a reference names a table file in a directory that is a server database's.
-void requireTableFileDirectory(const std::string &name)
+void requireTableFileDirectory(const std::string &directory, const std::string &name)
 {
-    const std::size_t slash = name.find_last_of("/\\");
-    if (slash == std::string::npos || slash == 0)
-        return;
-    if (DatabaseMap::current().serverFor(name.substr(0, slash)))
+    const std::string referenced = referenceDirectory(directory, name);
+    if (!referenced.empty() && DatabaseMap::current().serverFor(referenced))
         throw EngineError(ServerCode, Problem::MixedDatabases, {name});
 }
 
@@ -179,7 +177,7 @@ ResolvedSql resolveTableReferences(Session &session, const std::string &director
     const std::vector<SqlToken> tokens = tokenize(sql);
     ResolvedSql resolved;
     auto reference = [&](const std::string &name, bool createTarget) -> ResolvedReference {
-        requireTableFileDirectory(name);
+        requireTableFileDirectory(directory, name);
         const fs::path path = nativePath(directory, name);
         std::error_code error;
         if (!fs::is_regular_file(path, error)) {

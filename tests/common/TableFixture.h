@@ -21,6 +21,14 @@ public:
     }
 
     QString root() const { return m_root.path(); }
+    // A database map without server directories, for the tests that also use one with them.
+    void mapNoServers() const
+    {
+        QFile map(m_root.filePath(QStringLiteral("databases.ini")));
+        if (!map.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(map.fileName()));
+        qputenv("DATBROWSER_DATABASES", map.fileName().toUtf8());
+    }
     // A native path below the mapped root; the directory is made.
     QString dir(const QString &relative) const
     {

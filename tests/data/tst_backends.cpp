@@ -24,7 +24,7 @@ public:
         if (server)
             m_server = std::make_unique<ServerFixture>();
         else
-            qputenv("DATBROWSER_DATABASES", m_files.path(QStringLiteral("keine-datenbanken.ini")).toUtf8());
+            m_files.mapNoServers();
     }
 
     QString directory() const { return m_server ? m_server->directory() : m_files.dir(QStringLiteral("daten")); }

@@ -250,6 +250,9 @@ private slots:
         QTest::newRow("escape string") << "SELECT E'\\':nr' || name FROM namen.db WHERE nr = :nr" << "':nrBernd";
         QTest::newRow("reference with a path") << "SELECT name FROM \"%1/namen.db\" WHERE nr = :nr" << "Bernd";
         QTest::newRow("name in other case") << "SELECT name FROM NAMEN.DB WHERE nr = :nr" << "Bernd";
+        QTest::newRow("relative path") << "SELECT name FROM \"./namen.db\" WHERE nr = :nr" << "Bernd";
+        QTest::newRow("path through its parent") << "SELECT name FROM \"../server/namen.db\" WHERE nr = :nr" << "Bernd";
+        QTest::newRow("colon in a dollar string") << "SELECT $$:x$$ || name FROM namen.db WHERE nr = :nr" << ":xBernd";
     }
     void serverDialect()
     {
@@ -303,6 +306,15 @@ private slots:
         QCOMPARE(ServerTableFiles(server.directory()),
                  std::optional<QStringList>(QStringList{"Ohne Schlüssel.db", "namen.db", "sicht.db"}));
         QCOMPARE(ServerTableFiles(server.root()), std::optional<QStringList>());
+        // Names compare as file names do, beyond ASCII too, whatever the server's locale.
+        server.exec(QStringLiteral("CREATE TABLE \"Grüße\" (nr int PRIMARY KEY); INSERT INTO \"Grüße\" VALUES (7)"));
+        auto greetings = table(server.directory(), QStringLiteral("GRÜSSE.db"));
+        QCOMPARE(failure([&] { greetings->Open(); }),
+                 QStringLiteral("engine: Die Tabelle 'GRÜSSE.db' existiert nicht im Verzeichnis '%1'").arg(server.directory()));
+        greetings->Close();
+        greetings->SetTableName(QStringLiteral("GRÜßE.db"));
+        greetings->Open();
+        QCOMPARE(greetings->FieldByName(QStringLiteral("nr"))->AsInteger(), 7);
 
         auto keyless = table(server.directory(), QStringLiteral("ohne schlüssel.db"));
         keyless->Open();
@@ -386,6 +398,19 @@ private slots:
                  QStringLiteral("engine: Die Datei '%1/ganz.db' gibt es schon").arg(server.directory()));
     }
 
+    // A column renamed under an open table: moving on is an engine error, not a silent stop.
+    void columnRenamedUnderAnOpenTable()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        auto t = table(server.directory());
+        t->Open();
+        server.exec(QStringLiteral("ALTER TABLE namen RENAME COLUMN ort TO stadt"));
+        const QString message = failure([&] { t->Next(); });
+        QVERIFY2(message.startsWith(QStringLiteral("engine: Die Spalte gibt es nicht")), qPrintable(message));
+        QCOMPARE(t->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Anna"));
+    }
+
     void tableChangedBetweenOpens_data()
     {
         QTest::addColumn<QString>("change");
@@ -427,6 +452,81 @@ private slots:
         QCOMPARE(failure([&] { t->Open(); }),
                  QStringLiteral("engine: Die Datenbankliste '%1' nennt in Zeile 4 den unbekannten Eintrag 'unbekannt'")
                      .arg(QString::fromUtf8(qgetenv("DATBROWSER_DATABASES"))));
+        // A map named on purpose that is not there is an error too, not a map without servers.
+        const QString missing = server.root() + QStringLiteral("/vertippt.ini");
+        qputenv("DATBROWSER_DATABASES", missing.toUtf8());
+        TableFixture files;
+        auto local = table(QFileInfo(files.makePersons()).absolutePath());
+        QCOMPARE(failure([&] { local->Open(); }),
+                 QStringLiteral("engine: Die Datenbankliste '%1', die DATBROWSER_DATABASES nennt, gibt es nicht").arg(missing));
+    }
+
+    // What a user's statement leaves on the shared connection is undone after it: a transaction
+    // begun behind a nested comment, settings, temporary tables, advisory locks.
+    void connectionResetAfterUserStatements_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("transaction behind a nested comment") << "/* /* */ */ BEGIN";
+        QTest::newRow("settings through a function") << "SELECT set_config('datestyle', 'German', false)";
+        QTest::newRow("settings in a block") << "DO $$ BEGIN EXECUTE 'SET datestyle = German'; END $$";
+        QTest::newRow("temporary table in a block") << "DO $$ BEGIN CREATE TEMP TABLE fremd (a int); END $$";
+        QTest::newRow("advisory lock") << "SELECT pg_advisory_lock(4711)";
+    }
+    void connectionResetAfterUserStatements()
+    {
+        QFETCH(QString, sql);
+        ServerFixture server;
+        server.exec(QStringLiteral("CREATE TABLE d (nr int PRIMARY KEY, tag date); INSERT INTO d VALUES (1, '2024-01-31')"));
+        // Refused or carried out, whichever it is; what counts is what stays behind.
+        failure([&] { query(server.directory(), sql)->ExecSQL(); });
+        auto check = query(server.directory(),
+                           QStringLiteral("SELECT tag::text || ' ' || (SELECT count(*) FROM pg_locks WHERE locktype = 'advisory') "
+                                          "|| ' ' || (to_regclass('pg_temp.fremd') IS NULL)::text FROM d.db"));
+        check->Open();
+        QCOMPARE(check->Fields(0)->AsString(), QStringLiteral("2024-01-31 0 true"));
+        // and the table's own statements still see the server as set up, and their posts are
+        // committed at once
+        auto t = table(server.directory(), QStringLiteral("d.db"));
+        t->Open();
+        QCOMPARE(t->FieldByName(QStringLiteral("tag"))->AsString(), QStringLiteral("2024-01-31"));
+        t->Edit();
+        t->FieldByName(QStringLiteral("tag"))->SetAsString(QStringLiteral("2025-02-01"));
+        t->Post();
+        QCOMPARE(server.read(QStringLiteral("SELECT tag::text FROM d")), QStringLiteral("2025-02-01"));
+    }
+
+    void refusedTemporaryObjects_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("select into temp") << "SELECT 1 AS a INTO TEMP tt" << true;
+        QTest::newRow("pg_temp schema") << "CREATE TABLE pg_temp.tt (a int)" << true;
+        QTest::newRow("global temporary") << "CREATE GLOBAL TEMPORARY TABLE tt (a int)" << true;
+        QTest::newRow("a table named temp") << "CREATE TABLE temp (a int)" << false;
+        QTest::newRow("a column named temp") << "CREATE TABLE t2 (temp int)" << false;
+    }
+    void refusedTemporaryObjects()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        ServerFixture server;
+        const QString message = failure([&] { query(server.directory(), sql)->ExecSQL(); });
+        QCOMPARE(message.startsWith(QStringLiteral("engine: Temporäre und virtuelle Objekte sind hier nicht erlaubt")), refused);
+        if (!refused)
+            QCOMPARE(message, QString());
+    }
+
+    // A connection string that libpq cannot read is not repeated: it may hold a password.
+    void unreadableConnectionString()
+    {
+        ServerFixture server;
+        server.writeMap({}, QStringLiteral("postgresql://ich:GEHEIM%ZZ@[::1/db"));
+        auto t = table(server.directory());
+        const QString message = failure([&] { t->Open(); });
+        QVERIFY2(!message.contains(QStringLiteral("GEHEIM")), qPrintable(message));
+        QCOMPARE(message, QStringLiteral("engine: Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen: "
+                                         "die Angabe 'server' in der Datenbankliste ist nicht zu lesen")
+                              .arg(server.directory()));
     }
 };
 

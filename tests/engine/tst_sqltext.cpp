@@ -33,6 +33,9 @@ private slots:
                                                << QStringList{"s:$$ :a ' $$", "s:$x$ $$ :b $x$", "u:$y$offen"} << true;
         QTest::newRow("tok-11 escape string") << "E'it\\'s :a' e'\\\\' :b"
                                               << QStringList{"s:E'it\\'s :a'", "s:e'\\\\'", "m::b"} << true;
+        QTest::newRow("tok-13 nested comments on a server") << "/* a /* b */ BEGIN */ x"
+                                                            << QStringList{"c:/* a /* b */ BEGIN */", "w:x"} << true;
+        QTest::newRow("tok-14 no nesting in SQLite") << "/* a /* b */ x" << QStringList{"c:/* a /* b */", "w:x"} << false;
         QTest::newRow("tok-12 brackets and backticks are operators") << "a[1] `b`"
                                                                      << QStringList{"w:a", "p:[", "n:1", "p:]", "p:`", "w:b", "p:`"} << true;
     }

@@ -111,7 +111,7 @@ private slots:
             database = std::make_unique<ServerFixture>();
             database->exec(QString::fromLatin1(ServerSchema));
         } else {
-            qputenv("DATBROWSER_DATABASES", fixture.path(QStringLiteral("keine.ini")).toUtf8());
+            fixture.mapNoServers();
             TableFixture::exec(file, QString::fromLatin1(Schema));
         }
         const QString open = QStringLiteral("open %1 t.db").arg(server ? database->directory() : fixture.root());

@@ -87,7 +87,8 @@ private slots:
         ServerFixture server;
         server.exec(QStringLiteral("CREATE TABLE zaehler (id integer PRIMARY KEY, n bigint NOT NULL);"
                                    "INSERT INTO zaehler VALUES (1, 0)"));
-        auto peers = startPeers(server, 2, 600);
+        // Enough posts that the editors are still at work when the restart comes, however fast.
+        auto peers = startPeers(server, 2, 5000);
         QVERIFY(peers.front()->waitForReadyRead(10000));
         QTest::qWait(100);
         ServerFixture::restartServer();
@@ -96,7 +97,7 @@ private slots:
             QCOMPARE(peer->exitCode(), 0);
         }
         const Tally result = tally(peers);
-        QCOMPARE(result.acknowledged, 2 * 600);
+        QCOMPARE(result.acknowledged, 2 * 5000);
         QVERIFY2(result.otherErrors > 0, "the restart did not reach the editors");
         QVERIFY(result.ackAfterError);
         server.reconnect();
