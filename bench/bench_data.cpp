@@ -5,6 +5,7 @@
 //
 // The tables are made once in $BENCH_DATA_DIR (default /tmp/datbrowser-bench); BENCH_MAX_ROWS
 // limits the largest size (default 10000000). Exits 1 where a goal is missed.
+#include "DataSets.h"
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TQuery.h"
@@ -90,22 +91,7 @@ std::size_t readRow(sqlite3_stmt *stmt)
     return bytes;
 }
 
-std::size_t readRow(TDataSet &dataSet)
-{
-    std::size_t bytes = 0;
-    for (int i = 0; i < dataSet.FieldCount(); ++i)
-        bytes += std::size_t(dataSet.Fields(i)->AsString().size());
-    return bytes;
-}
 
-std::unique_ptr<TTable> openTable(const std::string &dir)
-{
-    auto table = std::make_unique<TTable>();
-    table->SetDatabaseName(QString::fromStdString(dir));
-    table->SetTableName(QStringLiteral("namen.db"));
-    table->Open();
-    return table;
-}
 
 void BM_TableOpenFirst(benchmark::State &state)
 {

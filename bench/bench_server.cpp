@@ -6,6 +6,7 @@
 // /tmp/datbrowser-bench-pg), started and stopped by tests/server/pg_server.sh, with the persons
 // tables of 10 thousand and 10 million rows (BENCH_MAX_ROWS limits the larger) made on first use.
 // Exits 1 where a goal is missed.
+#include "DataSets.h"
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TQuery.h"
@@ -72,22 +73,7 @@ std::size_t readRow(const PGresult *result, int row)
     return bytes;
 }
 
-std::size_t readRow(TDataSet &dataSet)
-{
-    std::size_t bytes = 0;
-    for (int i = 0; i < dataSet.FieldCount(); ++i)
-        bytes += std::size_t(dataSet.Fields(i)->AsString().size());
-    return bytes;
-}
 
-std::unique_ptr<TTable> openTable(const std::string &dir)
-{
-    auto table = std::make_unique<TTable>();
-    table->SetDatabaseName(QString::fromStdString(dir));
-    table->SetTableName(QStringLiteral("namen.db"));
-    table->Open();
-    return table;
-}
 
 void BM_ServerOpenFirst(benchmark::State &state)
 {

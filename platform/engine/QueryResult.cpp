@@ -267,8 +267,6 @@ bool QueryResult::fetchUpTo(std::int64_t index)
     return index < m_store->size();
 }
 
-// Puts row index into record and returns true; where there is no such row, returns false and
-// leaves record as it was.
 bool QueryResult::readRow(std::int64_t index, Record &record)
 {
     if (m_forwardOnly) {
@@ -298,27 +296,6 @@ bool QueryResult::readRow(std::int64_t index, Record &record)
     return true;
 }
 
-std::optional<Record> QueryResult::row(std::int64_t index)
-{
-    Record record;
-    if (!readRow(index, record))
-        return std::nullopt;
-    return record;
-}
-
-bool QueryResult::step(Record &record, int direction)
-{
-    if (record.key.empty())
-        return false;
-    // readRow changes record only where it finds the row.
-    return readRow(record.key[0].integer + direction, record);
-}
-
-std::optional<Record> QueryResult::first()
-{
-    return row(0);
-}
-
 std::optional<Record> QueryResult::last()
 {
     if (!m_done && !m_forwardOnly && countAll(CountMilliseconds))
@@ -333,21 +310,6 @@ std::optional<Record> QueryResult::last()
     return row(m_store->size() - 1);
 }
 
-std::optional<Record> QueryResult::next(const Record &from)
-{
-    return row(from.key[0].integer + 1);
-}
-
-std::optional<Record> QueryResult::prior(const Record &from)
-{
-    return m_forwardOnly ? std::nullopt : row(from.key[0].integer - 1);
-}
-
-std::optional<Record> QueryResult::reread(const Record &record)
-{
-    return m_forwardOnly ? std::optional<Record>(record) : row(record.key[0].integer);
-}
-
 std::int64_t QueryResult::count()
 {
     if (m_total && !m_done)
@@ -359,26 +321,6 @@ std::int64_t QueryResult::count()
     }
     fetchUpTo(INT64_MAX);
     return m_store->size();
-}
-
-std::int64_t QueryResult::countBefore(const Record &record)
-{
-    return record.key[0].integer;
-}
-
-Record QueryResult::insert(const std::vector<Value> &, const std::vector<bool> &)
-{
-    throw EngineError(SQLITE_READONLY, Problem::ResultReadOnly);
-}
-
-Record QueryResult::update(const Record &, const std::vector<Value> &)
-{
-    throw EngineError(SQLITE_READONLY, Problem::ResultReadOnly);
-}
-
-void QueryResult::remove(const Record &)
-{
-    throw EngineError(SQLITE_READONLY, Problem::ResultReadOnly);
 }
 
 } // namespace engine

@@ -6,7 +6,7 @@
 // done, so that other programs can write them. The rows go into a ResultStore, bounded in memory.
 #pragma once
 
-#include "Backend.h"
+#include "ResultCursor.h"
 #include "ResultStore.h"
 #include "Statement.h"
 #include "TableReferences.h"
@@ -18,7 +18,7 @@
 
 namespace engine {
 
-class QueryResult : public QueryCursor
+class QueryResult : public ResultCursor
 {
 public:
     using Options = QueryOptions;
@@ -43,15 +43,8 @@ public:
     bool stopped() const { return m_stopped; }
 
     const std::vector<FieldDef> &fields() const override { return m_fields; }
-    bool canModify() const override { return false; }
 
-    std::optional<Record> first() override;
     std::optional<Record> last() override;
-    std::optional<Record> next(const Record &from) override;
-    std::optional<Record> prior(const Record &from) override;
-    std::optional<Record> reread(const Record &record) override;
-    std::optional<Record> seek(std::int64_t recNo) override { return row(recNo - 1); }
-    bool step(Record &record, int direction) override;
     std::int64_t count() override;
     // While the result is read, the rows it will have are counted through the statement's own
     // read transaction, so the count and any window read beyond what is read so far show the
@@ -59,10 +52,6 @@ public:
     std::int64_t fetchedCount() override;
     bool canReachLast() override;
     bool fetchedAll() const override { return m_done; }
-    std::int64_t countBefore(const Record &record) override;
-    Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
-    Record update(const Record &original, const std::vector<Value> &values) override;
-    void remove(const Record &original) override;
 
     const ResultStore &store() const { return *m_store; }
 
@@ -73,8 +62,8 @@ private:
     static constexpr std::int64_t ReadOnRows = 4096;
 
     QueryResult() = default;
-    std::optional<Record> row(std::int64_t index);
-    bool readRow(std::int64_t index, Record &record);
+    bool readRow(std::int64_t index, Record &record) override;
+    bool forwardOnly() const override { return m_forwardOnly; }
     bool fetchUpTo(std::int64_t index);
     bool stepStatement();
     void finish();

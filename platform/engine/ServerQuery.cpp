@@ -88,11 +88,6 @@ bool onlyReads(const Shape &shape)
     return reading.count(shape.words.front()) != 0;
 }
 
-std::string stemOf(const std::string &fileName)
-{
-    const std::size_t dot = fileName.rfind('.');
-    return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
-}
 
 } // namespace
 
@@ -124,13 +119,13 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
         try {
             const std::string table = serverTableFor(connection, database.directory, file);
             return {quoteIdentifier(schema) + "." + quoteIdentifier(table),
-                    foldCase(table) != foldCase(stemOf(file)) ? stemOf(file) : std::string()};
+                    foldCase(table) != foldCase(tableStem(file)) ? tableStem(file) : std::string()};
         } catch (const EngineError &error) {
             if (error.problem() != Problem::TableMissing)
                 throw;
             // A new table, or one that is not there: the server says which.
             (void)createTarget;
-            return {quoteIdentifier(schema) + "." + quoteIdentifier(stemOf(file)), {}};
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(tableStem(file)), {}};
         }
     };
     ResolvedSql resolved = rewriteTableReferences(sql, SqlDialect::Server, reference);
@@ -193,13 +188,7 @@ void ServerQuery::start(const std::string &sql, ServerParameters &parameters, co
     m_sql = sql;
     m_forwardOnly = options.forwardOnly;
     m_connection.send(sql, parameters, this);
-    ServerResult result;
-    try {
-        result = m_connection.nextResult();
-    } catch (...) {
-        finish();
-        throw;
-    }
+    ServerResult result = nextResult();
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_COMMAND_OK;
     if (result && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
         std::set<std::string> taken;
@@ -235,18 +224,30 @@ void ServerQuery::start(const std::string &sql, ServerParameters &parameters, co
 
 ServerQuery::~ServerQuery()
 {
-    if (m_done)
-        return;
+    if (!m_done)
+        cancelAndDrain();
+}
+
+void ServerQuery::cancelAndDrain()
+{
     m_connection.cancel();
     try {
         while (m_connection.nextResult()) {
         }
     } catch (...) {
-        // Cancelled, or the connection is gone: either way this statement is over.
+        // The cancel's own error, or the connection is gone: either way the statement is over.
     }
-    m_connection.released(this);
-    if (m_user)
-        m_connection.resetSession();
+    finish();
+}
+
+ServerResult ServerQuery::nextResult()
+{
+    try {
+        return m_connection.nextResult();
+    } catch (...) {
+        finish();
+        throw;
+    }
 }
 
 void ServerQuery::finish()
@@ -260,13 +261,7 @@ void ServerQuery::finish()
 bool ServerQuery::nextRow()
 {
     while (!m_done) {
-        ServerResult result;
-        try {
-            result = m_connection.nextResult();
-        } catch (...) {
-            finish();
-            throw;
-        }
+        ServerResult result = nextResult();
         if (!result) {
             finish();
             return false;
@@ -318,14 +313,8 @@ void ServerQuery::stopReading()
     if (m_done)
         return;
     m_stopped = true;
-    m_connection.cancel();
-    try {
-        while (m_connection.nextResult()) {
-        }
-    } catch (const EngineError &) {
-        // The cancel's own error: the rows read so far are the result.
-    }
-    finish();
+    // The rows read so far are the result.
+    cancelAndDrain();
 }
 
 bool ServerQuery::readRow(std::int64_t index, Record &record)
@@ -355,21 +344,6 @@ bool ServerQuery::readRow(std::int64_t index, Record &record)
     return true;
 }
 
-std::optional<Record> ServerQuery::row(std::int64_t index)
-{
-    Record record;
-    if (!readRow(index, record))
-        return std::nullopt;
-    return record;
-}
-
-bool ServerQuery::step(Record &record, int direction)
-{
-    if (record.key.empty())
-        return false;
-    return readRow(record.key[0].integer + direction, record);
-}
-
 std::optional<Record> ServerQuery::last()
 {
     if (m_forwardOnly) {
@@ -380,16 +354,6 @@ std::optional<Record> ServerQuery::last()
     }
     fetchUpTo(INT64_MAX);
     return row(m_store->size() - 1);
-}
-
-std::optional<Record> ServerQuery::prior(const Record &from)
-{
-    return m_forwardOnly ? std::nullopt : row(from.key[0].integer - 1);
-}
-
-std::optional<Record> ServerQuery::reread(const Record &record)
-{
-    return m_forwardOnly ? std::optional<Record>(record) : row(record.key[0].integer);
 }
 
 std::int64_t ServerQuery::count()
@@ -403,19 +367,5 @@ std::int64_t ServerQuery::count()
     return m_store->size();
 }
 
-Record ServerQuery::insert(const std::vector<Value> &, const std::vector<bool> &)
-{
-    throw EngineError(ServerCode, Problem::ResultReadOnly);
-}
-
-Record ServerQuery::update(const Record &, const std::vector<Value> &)
-{
-    throw EngineError(ServerCode, Problem::ResultReadOnly);
-}
-
-void ServerQuery::remove(const Record &)
-{
-    throw EngineError(ServerCode, Problem::ResultReadOnly);
-}
 
 } // namespace engine

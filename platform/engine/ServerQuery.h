@@ -6,8 +6,8 @@
 // refused: the connection is shared by every data set on that database.
 #pragma once
 
-#include "Backend.h"
 #include "DatabaseMap.h"
+#include "ResultCursor.h"
 #include "ResultStore.h"
 #include "ServerConnection.h"
 
@@ -17,7 +17,7 @@
 
 namespace engine {
 
-class ServerQuery : public QueryCursor, private ServerReader
+class ServerQuery : public ResultCursor, private ServerReader
 {
 public:
     static std::unique_ptr<ServerQuery> run(const ServerDatabase &database, const std::string &sql,
@@ -31,27 +31,16 @@ public:
     std::int64_t rowsAffected() const override { return m_rowsAffected; }
 
     const std::vector<FieldDef> &fields() const override { return m_fields; }
-    bool canModify() const override { return false; }
 
     bool reading() const override { return !m_done; }
     bool readSlice(std::size_t rows) override;
     void stopReading() override;
 
-    std::optional<Record> first() override { return row(0); }
     std::optional<Record> last() override;
-    std::optional<Record> next(const Record &from) override { return row(from.key[0].integer + 1); }
-    std::optional<Record> prior(const Record &from) override;
-    std::optional<Record> reread(const Record &record) override;
-    std::optional<Record> seek(std::int64_t recNo) override { return row(recNo - 1); }
-    bool step(Record &record, int direction) override;
     std::int64_t count() override;
     std::int64_t fetchedCount() override { return m_forwardOnly ? m_read : m_store->size(); }
     bool fetchedAll() const override { return m_done; }
     bool canReachLast() override { return m_done; }
-    std::int64_t countBefore(const Record &record) override { return record.key[0].integer; }
-    Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
-    Record update(const Record &original, const std::vector<Value> &values) override;
-    void remove(const Record &original) override;
 
 private:
     explicit ServerQuery(ServerConnection &connection) : m_connection(connection) {}
@@ -59,9 +48,13 @@ private:
     void readToEnd() override;
     // Takes the next result: a row into m_pending (true), or the end of the statement.
     bool nextRow();
+    // The connection's next result; where it fails, the statement is over.
+    ServerResult nextResult();
+    // Has the server stop the statement, and reads what it still sends.
+    void cancelAndDrain();
     bool fetchUpTo(std::int64_t index);
-    bool readRow(std::int64_t index, Record &record);
-    std::optional<Record> row(std::int64_t index);
+    bool readRow(std::int64_t index, Record &record) override;
+    bool forwardOnly() const override { return m_forwardOnly; }
     void finish();
 
     ServerConnection &m_connection;

@@ -24,14 +24,6 @@ std::string joined(const std::vector<std::string> &parts, const char *separator)
     return text;
 }
 
-std::string stemOf(const std::string &fileName)
-{
-    const std::size_t slash = fileName.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 std::string marker(int number)
 {
     return "$" + std::to_string(number);
@@ -42,9 +34,17 @@ constexpr const char *ReadableKinds = "('r', 'p', 'v', 'm', 'f')";
 
 } // namespace
 
+std::string tableStem(const std::string &fileName)
+{
+    const std::size_t slash = fileName.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 std::string serverTableFor(ServerConnection &connection, const std::string &directory, const std::string &fileName)
 {
-    const std::string stem = stemOf(fileName);
+    const std::string stem = tableStem(fileName);
     // Names of the same length, compared here as file names compare: the server's lower() folds
     // only what its locale knows, ASCII alone in the C locale.
     ServerResult tables = connection.exec(
@@ -132,7 +132,7 @@ std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const D
 std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const std::string &fileName)
 {
     ServerConnection &connection = ServerConnection::to(database);
-    const std::string stem = stemOf(fileName);
+    const std::string stem = tableStem(fileName);
     const auto known = descriptions().find({&connection, stem});
     if (known != descriptions().end()) {
         try {

@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::size_t FlushBytes = 1 << 16;
 
-std::string stemOf(const std::string &fileName)
-{
-    const std::size_t dot = fileName.rfind('.');
-    return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
-}
 
 // A value in COPY's text format.
 void appendCopyValue(std::string &out, const Value &value)
@@ -73,7 +68,7 @@ ServerTableWriter::ServerTableWriter(const ServerDatabase &database, const std::
         if (error.problem() != Problem::TableMissing)
             throw;
     }
-    m_table = quoteIdentifier(m_connection.schema()) + "." + quoteIdentifier(stemOf(fileName));
+    m_table = quoteIdentifier(m_connection.schema()) + "." + quoteIdentifier(tableStem(fileName));
     const std::string &table = m_table;
     std::string create = createStatement;
     const std::size_t at = create.find("{table}");

@@ -2,6 +2,7 @@
 // alike: the same data sets over the same tables must read, write, refuse and word their errors
 // the same, whichever backend serves the directory.
 #include "DBErrors.h"
+#include "DataSetChecks.h"
 #include "ServerFixture.h"
 #include "Session.h"
 #include "TQuery.h"
@@ -85,25 +86,7 @@ const char *const Persons =
     "INSERT INTO namen VALUES (1, 'Anna', 'Becker', 34, 'liest gern');"
     "INSERT INTO namen VALUES (3, 'Clara', 'Weber', 27, 'zwei Zeilen');";
 
-QString failure(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EDBEngineError &error) {
-        return QStringLiteral("engine: ") + error.Message();
-    } catch (const EDatabaseError &error) {
-        return error.Message();
-    }
-    return QString();
-}
 
-QStringList column(TDataSet &dataSet, const QString &field)
-{
-    QStringList values;
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
-        values << dataSet.FieldByName(field)->AsString();
-    return values;
-}
 
 void addBackends()
 {

@@ -1,6 +1,7 @@
 // The data components: tables and queries over table files, their states, fields, checks,
 // conflicts between table objects and programs, and the errors of the query's open.
 #include "DBErrors.h"
+#include "DataSetChecks.h"
 #include "QueryResult.h"
 #include "Session.h"
 #include "TDataSource.h"
@@ -41,13 +42,6 @@ std::unique_ptr<TTable> persons(const QString &tableName = QStringLiteral("namen
     return table;
 }
 
-QStringList column(TDataSet &dataSet, const QString &field)
-{
-    QStringList values;
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
-        values << dataSet.FieldByName(field)->AsString();
-    return values;
-}
 
 // Another program's write to the persons file, without waiting for locks.
 int writeByAnotherProgram(const QString &file)
@@ -55,18 +49,6 @@ int writeByAnotherProgram(const QString &file)
     return TableFixture::tryExec(file, QStringLiteral("UPDATE namen SET Eigenschaften = 'fremd' WHERE Nr = 3"));
 }
 
-// The message of the data-layer error that action raises, prefixed "engine: " for engine errors.
-QString failure(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EDBEngineError &error) {
-        return QStringLiteral("engine: ") + error.Message();
-    } catch (const EDatabaseError &error) {
-        return error.Message();
-    }
-    return QString();
-}
 
 std::unique_ptr<TQuery> query(const QString &sql, const QString &directory = QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"))
 {

@@ -3,6 +3,7 @@
 // statements that would mix databases.
 #include "Databases.h"
 #include "DBErrors.h"
+#include "DataSetChecks.h"
 #include "ServerFixture.h"
 #include "ServerTableWriter.h"
 #include "Session.h"
@@ -22,17 +23,6 @@
 
 namespace {
 
-QString failure(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EDBEngineError &error) {
-        return QStringLiteral("engine: ") + error.Message();
-    } catch (const EDatabaseError &error) {
-        return error.Message();
-    }
-    return QString();
-}
 
 std::unique_ptr<TTable> table(const QString &directory, const QString &name = QStringLiteral("namen.db"))
 {

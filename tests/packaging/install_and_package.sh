@@ -31,9 +31,13 @@ done
 
 (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/package" >/dev/null)
 deb=$(ls "$tmp"/package/datbrowser_*.deb)
-dpkg-deb -I "$deb" | grep -E '^ (Package|Version|Depends):'
-dpkg-deb -I "$deb" | grep -q 'libsqlite3-0' || { echo "the package does not depend on SQLite"; exit 1; }
-dpkg-deb -I "$deb" | grep -q 'libqt6core6' || { echo "the package does not depend on Qt"; exit 1; }
+# Read once: "dpkg-deb | grep -q" fails under pipefail whenever grep stops reading before dpkg-deb
+# has written everything.
+info=$(dpkg-deb -I "$deb")
+grep -E '^ (Package|Version|Depends):' <<<"$info"
+grep -q 'libsqlite3-0' <<<"$info" || { echo "the package does not depend on SQLite"; exit 1; }
+grep -q 'libqt6core6' <<<"$info" || { echo "the package does not depend on Qt"; exit 1; }
+grep -q 'libpq5' <<<"$info" || { echo "the package does not depend on libpq"; exit 1; }
 dpkg-deb -x "$deb" "$tmp/unpacked"
 
 mkdir -p "$tmp/daten"

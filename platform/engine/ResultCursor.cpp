@@ -1,0 +1,51 @@
+// ResultCursor: moving through a result's numbered rows, and refusing every change.
+#include "ResultCursor.h"
+
+#include "EngineError.h"
+
+#include <sqlite3.h>
+
+namespace engine {
+
+std::optional<Record> ResultCursor::row(std::int64_t index)
+{
+    Record record;
+    if (!readRow(index, record))
+        return std::nullopt;
+    return record;
+}
+
+std::optional<Record> ResultCursor::prior(const Record &from)
+{
+    return forwardOnly() ? std::nullopt : row(from.key[0].integer - 1);
+}
+
+std::optional<Record> ResultCursor::reread(const Record &record)
+{
+    return forwardOnly() ? std::optional<Record>(record) : row(record.key[0].integer);
+}
+
+bool ResultCursor::step(Record &record, int direction)
+{
+    if (record.key.empty())
+        return false;
+    // readRow changes record only where it finds the row.
+    return readRow(record.key[0].integer + direction, record);
+}
+
+Record ResultCursor::insert(const std::vector<Value> &, const std::vector<bool> &)
+{
+    throw EngineError(SQLITE_READONLY, Problem::ResultReadOnly);
+}
+
+Record ResultCursor::update(const Record &, const std::vector<Value> &)
+{
+    throw EngineError(SQLITE_READONLY, Problem::ResultReadOnly);
+}
+
+void ResultCursor::remove(const Record &)
+{
+    throw EngineError(SQLITE_READONLY, Problem::ResultReadOnly);
+}
+
+} // namespace engine
