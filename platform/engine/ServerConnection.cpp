@@ -322,32 +322,37 @@ ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Va
     return result;
 }
 
-ServerResult ServerConnection::execPrepared(const std::string &sql, const std::vector<Value> &parameters)
+ServerResult ServerConnection::execPrepared(const std::string &sql, const std::vector<Value> &parameters,
+                                           const std::string &version)
 {
+    const std::string key = version + '\n' + sql;
     makeIdle();
-    auto prepared = m_prepared.find(sql);
-    if (prepared == m_prepared.end()) {
-        const std::string name = "datbrowser_" + std::to_string(m_prepared.size() + 1);
-        ServerResult made(PQprepare(m_conn.get(), name.c_str(), sql.c_str(), 0, nullptr));
-        check(made.get(), sql);
-        prepared = m_prepared.emplace(sql, name).first;
-    }
     ServerParameters params;
     for (const Value &value : parameters)
         params.add(value);
-    ServerResult result(PQexecPrepared(m_conn.get(), prepared->second.c_str(), params.size(), params.values(),
-                                       params.lengths(), params.formats(), 0));
-    try {
-        check(result.get(), sql);
-    } catch (const EngineError &) {
-        // A statement that failed (the table under it changed) is prepared afresh next time.
-        if (m_conn) {
+    for (int attempt = 0;; ++attempt) {
+        auto prepared = m_prepared.find(key);
+        if (prepared == m_prepared.end()) {
+            const std::string name = "datbrowser_" + std::to_string(++m_lastPrepared);
+            ServerResult made(PQprepare(m_conn.get(), name.c_str(), sql.c_str(), 0, nullptr));
+            check(made.get(), sql);
+            prepared = m_prepared.emplace(key, name).first;
+        }
+        ServerResult result(PQexecPrepared(m_conn.get(), prepared->second.c_str(), params.size(), params.values(),
+                                           params.lengths(), params.formats(), 0));
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return result;
+        // A failed statement is prepared afresh next time. One whose table was made anew under
+        // it (the server then refuses the plan before running it) is prepared again at once.
+        const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        if (m_conn && PQstatus(m_conn.get()) == CONNECTION_OK) {
             ServerResult dropped(PQexec(m_conn.get(), ("DEALLOCATE " + prepared->second).c_str()));
             m_prepared.erase(prepared);
         }
-        throw;
+        if (attempt > 0 || !state || std::strcmp(state, "0A000") != 0)
+            check(result.get(), sql);
     }
-    return result;
 }
 
 void ServerConnection::send(const std::string &sql, ServerParameters &parameters, ServerReader *reader)

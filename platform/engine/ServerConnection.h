@@ -11,6 +11,7 @@
 #include "FieldDef.h"
 #include "Value.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,9 +85,13 @@ public:
     // where the connection broke, a ServerConnectionCode error, and the next call connects again.
     ServerResult exec(const std::string &sql, const std::vector<Value> &parameters = {});
 
-    // The same through a statement prepared once per connection, for a statement run again and
-    // again whose planning would cost more than running it.
-    ServerResult execPrepared(const std::string &sql, const std::vector<Value> &parameters);
+    // The same through a statement prepared once per connection, for the statements a table runs
+    // again and again (moves, posts), whose parsing and planning would cost as much as running
+    // them. They name their columns, so a table altered under them is planned afresh, not refused.
+    // version tells apart the same text over a table made anew (whose parameters may now have
+    // other types).
+    ServerResult execPrepared(const std::string &sql, const std::vector<Value> &parameters,
+                              const std::string &version = {});
 
     // Sends one statement whose rows are then read one at a time (readRow) by reader.
     void send(const std::string &sql, ServerParameters &parameters, ServerReader *reader);
@@ -133,6 +138,7 @@ private:
     std::string m_password; // the one from the list that the server took, for reconnecting
     ServerReader *m_reader = nullptr;
     std::map<std::string, std::string> m_prepared; // statement text -> its name on this connection
+    std::uint64_t m_lastPrepared = 0;
 };
 
 // The value of a result's field as the engine keeps it: integers, floating-point numbers and

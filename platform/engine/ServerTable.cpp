@@ -112,7 +112,8 @@ std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const D
     auto flag = [row](int column) { return PQgetvalue(row, 0, column)[0] == 't'; };
     auto table = std::make_unique<ServerTable>(
         connection, quoteIdentifier(connection.schema()) + "." + quoteIdentifier(description.table),
-        description.columns, description.primaryKey, ServerTable::Grants{flag(2), flag(3), flag(4)});
+        description.columns, description.primaryKey, ServerTable::Grants{flag(2), flag(3), flag(4)},
+        description.version);
     constexpr int RecordFrom = 5;
     if (PQgetisnull(row, 0, RecordFrom + description.primaryKey.front())) {
         table->setFirst(std::nullopt);
@@ -205,19 +206,20 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
             names.push_back(quoteIdentifier(column.name));
         return ServerQuery::browse(database, "SELECT " + joined(names, ", ") + " FROM " + quoted);
     }
-    auto opened = std::make_unique<ServerTable>(connection, quoted, columns, primaryKey, may);
+    auto opened = std::make_unique<ServerTable>(connection, quoted, columns, primaryKey, may, version);
     descriptions()[{&connection, stem}] =
         Description{oid, version, table, columns, primaryKey, opened->checkAndFirstStatement()};
     return opened;
 }
 
 ServerTable::ServerTable(ServerConnection &connection, const std::string &table, const std::vector<Column> &columns,
-                         const std::vector<int> &primaryKey, Grants grants)
+                         const std::vector<int> &primaryKey, Grants grants, const std::string &version)
     : m_connection(connection)
     , m_quotedTable(table)
     , m_columns(columns)
     , m_primaryKey(primaryKey)
     , m_grants(grants)
+    , m_version(version)
 {
     std::vector<std::string> names, ascending, descending, keys, markers;
     for (const Column &column : m_columns) {
@@ -245,7 +247,7 @@ ServerTable::ServerTable(ServerConnection &connection, const std::string &table,
 std::optional<Record> ServerTable::fetch(const std::string &sql, const std::vector<Value> &parameters)
 {
     m_firstKept = false;
-    ServerResult result = m_connection.exec(sql, parameters);
+    ServerResult result = m_connection.execPrepared(sql, parameters, m_version);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     Record record;
@@ -379,7 +381,7 @@ Record ServerTable::insert(const std::vector<Value> &values, const std::vector<b
                                              : "INSERT INTO " + m_quotedTable + " (" + joined(columns, ", ")
                                                    + ") VALUES (" + joined(markers, ", ") + ")")
                             + m_returning;
-    ServerResult result = m_connection.exec(sql, bound);
+    ServerResult result = m_connection.execPrepared(sql, bound, m_version);
     if (PQntuples(result.get()) == 0)
         throw EngineError(RecordNotInsertedCode, Problem::RecordDropped);
     if (PQntuples(result.get()) > 1)
@@ -409,10 +411,10 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
     const int valuesFirst = keyFirst + int(original.key.size());
     parameters.insert(parameters.end(), original.key.begin(), original.key.end());
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
-    ServerResult result = m_connection.exec("UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ")
+    ServerResult result = m_connection.execPrepared("UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ")
                                                 + " WHERE " + keyMatch(keyFirst) + " AND " + unchanged(valuesFirst)
                                                 + m_returning,
-                                            parameters);
+                                            parameters, m_version);
     if (PQntuples(result.get()) != 1)
         throwConflict(original);
     Record record;
@@ -427,9 +429,9 @@ void ServerTable::remove(const Record &original)
     m_firstKept = false;
     std::vector<Value> parameters = original.key;
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
-    ServerResult result = m_connection.exec("DELETE FROM " + m_quotedTable + " WHERE " + keyMatch(1) + " AND "
+    ServerResult result = m_connection.execPrepared("DELETE FROM " + m_quotedTable + " WHERE " + keyMatch(1) + " AND "
                                                 + unchanged(int(original.key.size()) + 1),
-                                            parameters);
+                                            parameters, m_version);
     if (std::string(PQcmdTuples(result.get())) != "1")
         throwConflict(original);
 }

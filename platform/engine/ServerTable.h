@@ -51,8 +51,9 @@ public:
         bool update = false;
         bool remove = false;
     };
+    // version: the table's catalog versions as the open read them.
     ServerTable(ServerConnection &connection, const std::string &table, const std::vector<Column> &columns,
-                const std::vector<int> &primaryKey, Grants grants);
+                const std::vector<int> &primaryKey, Grants grants, const std::string &version);
 
     // The statement that checks that the table is as this object describes it (its catalog row's
     // and its key's versions, the role's grants) and reads its first record, for the next open.
@@ -98,6 +99,7 @@ private:
     std::string m_keyMarkers; // ($1, $2)
     std::optional<Record> m_first;
     bool m_firstKept = false;
+    std::string m_version;
 };
 
 } // namespace engine
