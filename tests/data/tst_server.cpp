@@ -184,8 +184,13 @@ private slots:
                  qPrintable(message));
         t->Next();
         QCOMPARE(t->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Bernd"));
+        // An edit whose post meets a restarted server stays, and posts once the server is back.
         t->Edit();
         t->FieldByName(QStringLiteral("ort"))->SetAsString(QStringLiteral("Ulm"));
+        ServerFixture::restartServer();
+        QVERIFY(failure([&] { t->Post(); }).startsWith(QStringLiteral("engine: Die Verbindung zum Datenbankserver ist abgebrochen")));
+        QCOMPARE(t->State(), dsEdit);
+        QCOMPARE(t->FieldByName(QStringLiteral("ort"))->AsString(), QStringLiteral("Ulm"));
         t->Post();
         server.reconnect();
         QCOMPARE(server.read(QStringLiteral("SELECT ort FROM namen WHERE nr = 2")), QStringLiteral("Ulm"));
