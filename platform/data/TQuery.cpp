@@ -59,7 +59,7 @@ std::map<std::string, engine::Value> TQuery::boundParameters() const
     // The markers that the database itself reads as such: a server reads ":x" inside $$...$$ or
     // E'...' as text.
     const engine::SqlDialect dialect = engineCall([&] { return engine::dialectOf(m_databaseName.toStdString()); });
-    std::vector<std::string> wanted = engine::parameterNames(text().toStdString(), dialect);
+    const std::vector<std::string> wanted = engine::parameterNames(text().toStdString(), dialect);
     std::map<std::string, engine::Value> values;
     for (const TParam &param : m_params) {
         const bool needed = std::any_of(wanted.begin(), wanted.end(), [&](const std::string &name) {

@@ -22,7 +22,7 @@ std::optional<ServerDatabase> serverOfAllReferences(const std::string &directory
         const std::string referenced = referenceDirectory(directory, name);
         const std::optional<ServerDatabase> database =
             referenced.empty() ? std::nullopt : DatabaseMap::current().serverFor(referenced);
-        if (!database || (server && (database->connection != server->connection || database->schema != server->schema)))
+        if (!database || (server && !database->sameDatabase(*server)))
             other = true;
         else if (!server)
             server = database;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace engine {
 
 namespace {
@@ -121,26 +123,30 @@ DatabaseMap DatabaseMap::load(const std::string &path)
 
 const DatabaseMap &DatabaseMap::current()
 {
+    // Asked at every open and every statement: one stat tells whether the file is as last read.
     struct Seen
     {
         std::string path;
         bool exists = false;
-        std::filesystem::file_time_type modified;
-        std::uintmax_t size = 0;
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        std::int64_t size = 0;
         bool operator==(const Seen &other) const
         {
-            return path == other.path && exists == other.exists && modified == other.modified && size == other.size;
+            return path == other.path && exists == other.exists && seconds == other.seconds
+                   && nanoseconds == other.nanoseconds && size == other.size;
         }
     };
     static DatabaseMap map;
     static std::optional<Seen> loaded;
     Seen now;
     now.path = defaultPath();
-    std::error_code error;
-    now.exists = std::filesystem::is_regular_file(now.path, error);
+    struct stat file;
+    now.exists = ::stat(now.path.c_str(), &file) == 0 && S_ISREG(file.st_mode);
     if (now.exists) {
-        now.modified = std::filesystem::last_write_time(now.path, error);
-        now.size = std::filesystem::file_size(now.path, error);
+        now.seconds = file.st_mtim.tv_sec;
+        now.nanoseconds = file.st_mtim.tv_nsec;
+        now.size = file.st_size;
     }
     // A map named on purpose must be there: a mistyped name would put tables on the local disk
     // that were meant for the server.

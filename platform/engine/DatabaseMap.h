@@ -23,6 +23,12 @@ struct ServerDatabase
     std::string directory;  // as the map writes it
     std::string connection; // the libpq connection string or URI
     std::string schema;     // "" for the server's default
+
+    // The same database, under whatever directory: one statement can reach both.
+    bool sameDatabase(const ServerDatabase &other) const
+    {
+        return connection == other.connection && schema == other.schema;
+    }
 };
 
 class DatabaseMap

@@ -101,12 +101,7 @@ void QueryResult::describeColumns(const ResolvedSql &resolved)
     for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         const char *type = sqlite3_column_decltype(stmt, i);
         // A column without an alias is titled by its expression, as the user wrote it.
-        const std::string written = resolved.asWritten(sqlite3_column_name(stmt, i));
-        std::string name = written;
-        // Two result columns of one name (a join's "id") stay apart as name and name_1.
-        for (int n = 1; taken.count(foldCase(name)); ++n)
-            name = written + "_" + std::to_string(n);
-        taken.insert(foldCase(name));
+        const std::string name = distinctName(taken, resolved.asWritten(sqlite3_column_name(stmt, i)));
         FieldDef field = describeColumn(name, type ? type : "");
         field.readOnly = true;
         m_fields.push_back(field);
@@ -300,12 +295,8 @@ std::optional<Record> QueryResult::last()
 {
     if (!m_done && !m_forwardOnly && countAll(CountMilliseconds))
         return row(*m_total - 1);
-    if (m_forwardOnly) {
-        std::optional<Record> last;
-        for (Record record; readRow(m_read, record);)
-            last = record;
-        return last;
-    }
+    if (m_forwardOnly)
+        return readOnToEnd(m_read);
     fetchUpTo(INT64_MAX);
     return row(m_store->size() - 1);
 }
@@ -315,8 +306,7 @@ std::int64_t QueryResult::count()
     if (m_total && !m_done)
         return *m_total;
     if (m_forwardOnly) {
-        for (Record record; readRow(m_read, record);) {
-        }
+        readOnToEnd(m_read);
         return m_read;
     }
     fetchUpTo(INT64_MAX);

@@ -2,6 +2,7 @@
 #include "ResultCursor.h"
 
 #include "EngineError.h"
+#include "Paths.h"
 
 #include <sqlite3.h>
 
@@ -13,6 +14,23 @@ std::optional<Record> ResultCursor::row(std::int64_t index)
     if (!readRow(index, record))
         return std::nullopt;
     return record;
+}
+
+std::optional<Record> ResultCursor::readOnToEnd(const std::int64_t &read)
+{
+    std::optional<Record> last;
+    for (Record record; readRow(read, record);)
+        last = record;
+    return last;
+}
+
+std::string ResultCursor::distinctName(std::set<std::string> &taken, const std::string &written)
+{
+    std::string name = written;
+    for (int n = 1; taken.count(foldCase(name)); ++n)
+        name = written + "_" + std::to_string(n);
+    taken.insert(foldCase(name));
+    return name;
 }
 
 std::optional<Record> ResultCursor::prior(const Record &from)

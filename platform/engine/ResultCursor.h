@@ -5,6 +5,9 @@
 
 #include "Backend.h"
 
+#include <set>
+#include <string>
+
 namespace engine {
 
 class ResultCursor : public QueryCursor
@@ -29,6 +32,12 @@ protected:
     virtual bool readRow(std::int64_t index, Record &record) = 0;
     virtual bool forwardOnly() const = 0;
     std::optional<Record> row(std::int64_t index);
+    // Reads a forward-only result on to its end, from the row read (which readRow moves on);
+    // the last row, where there was one.
+    std::optional<Record> readOnToEnd(const std::int64_t &read);
+    // The title of a result column, written, made distinct from those taken (a join's two "id"
+    // columns are id and id_1), and taken.
+    static std::string distinctName(std::set<std::string> &taken, const std::string &written);
 };
 
 } // namespace engine

@@ -222,26 +222,28 @@ void ServerConnection::connect()
     PQconninfoFree(options);
     std::unique_ptr<pg_conn, Closer> conn(tryConnect(m_password.empty() ? nullptr : &m_password));
     auto failed = [&] { return PQstatus(conn.get()) != CONNECTION_OK; };
+    // Failed for want of the right password: none was there, or the one given was refused.
+    auto wantsPassword = [&] {
+        return failed() && (PQconnectionNeedsPassword(conn.get()) || PQconnectionUsedPassword(conn.get()));
+    };
     // The server wants a password that libpq does not have (or the one that worked before no
-    // longer does): the list's passwords are tried, then the person is asked for more.
-    const bool wantsPassword = failed() && (PQconnectionNeedsPassword(conn.get()) || !m_password.empty());
-    if (wantsPassword) {
+    // longer does): the list's passwords not tried yet are tried, then the person is asked for more.
+    if (failed() && (PQconnectionNeedsPassword(conn.get()) || !m_password.empty())) {
         wipe(m_password);
         std::vector<std::string> tried;
-        for (;;) {
+        while (wantsPassword()) {
             for (const std::string &password : passwords::all()) {
                 if (std::find(tried.begin(), tried.end(), password) != tried.end())
                     continue;
                 tried.push_back(password);
                 conn.reset(tryConnect(&password));
-                if (!failed()) {
-                    m_password = password;
+                if (!wantsPassword()) {
+                    if (!failed())
+                        m_password = password;
                     break;
                 }
-                if (!PQconnectionUsedPassword(conn.get()))
-                    break; // failed for another reason than the password
             }
-            if (!failed() || (conn && !PQconnectionNeedsPassword(conn.get()) && !PQconnectionUsedPassword(conn.get())))
+            if (!wantsPassword())
                 break;
             const passwords::Prompt &prompt = passwordList().prompt;
             if (!prompt)
@@ -313,9 +315,7 @@ void ServerConnection::makeIdle()
 ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Value> &parameters)
 {
     makeIdle();
-    ServerParameters params;
-    for (const Value &value : parameters)
-        params.add(value);
+    ServerParameters params(parameters);
     ServerResult result(PQexecParams(m_conn.get(), sql.c_str(), params.size(), params.types(), params.values(),
                                      params.lengths(), params.formats(), 0));
     check(result.get(), sql);
@@ -327,9 +327,7 @@ ServerResult ServerConnection::execPrepared(const std::string &sql, const std::v
 {
     const std::string key = version + '\n' + sql;
     makeIdle();
-    ServerParameters params;
-    for (const Value &value : parameters)
-        params.add(value);
+    ServerParameters params(parameters);
     for (int attempt = 0;; ++attempt) {
         auto prepared = m_prepared.find(key);
         if (prepared == m_prepared.end()) {

@@ -46,6 +46,12 @@ using ServerResult = std::unique_ptr<pg_result, ResultFree>;
 class ServerParameters
 {
 public:
+    ServerParameters() = default;
+    explicit ServerParameters(const std::vector<Value> &values)
+    {
+        for (const Value &value : values)
+            add(value);
+    }
     void add(const Value &value);
     int size() const { return int(m_values.size()); }
     const unsigned int *types() const { return m_types.data(); }
@@ -114,13 +120,13 @@ public:
     void putCopyData(const std::string &data);
     void endCopy(const char *error);
 
+private:
+    explicit ServerConnection(const ServerDatabase &database);
     // The error for a failed result, in the engine's terms.
     EngineError errorOf(const pg_result *result, const std::string &statement) const;
     // Throws for a result that is no success.
     void check(const pg_result *result, const std::string &statement);
 
-private:
-    explicit ServerConnection(const ServerDatabase &database);
     void connect();
     void applySettings();
     pg_conn *tryConnect(const std::string *password);

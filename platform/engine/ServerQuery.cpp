@@ -16,6 +16,13 @@ namespace engine {
 
 namespace {
 
+// The rows that a statement's command result says it changed.
+std::int64_t rowsAffectedOf(const pg_result *result)
+{
+    const char *tuples = PQcmdTuples(const_cast<pg_result *>(result));
+    return tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
+}
+
 std::string upper(std::string text)
 {
     for (char &c : text)
@@ -105,14 +112,15 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
 
     ServerConnection &connection = ServerConnection::to(database);
     const std::string schema = connection.schema();
-    auto reference = [&](const std::string &name, bool createTarget) -> ResolvedReference {
+    // A new table of a CREATE TABLE is named as any other: the server makes it.
+    auto reference = [&](const std::string &name, bool) -> ResolvedReference {
         const std::size_t slash = name.find_last_of("/\\");
         if (slash != std::string::npos) {
             // Another directory's table: the same database under another name, or nothing that
             // this statement can reach.
             const std::optional<ServerDatabase> other =
                 DatabaseMap::current().serverFor(referenceDirectory(database.directory, name));
-            if (!other || other->connection != database.connection || other->schema != database.schema)
+            if (!other || !other->sameDatabase(database))
                 throw EngineError(ServerCode, Problem::MixedDatabases, {name}, sql);
         }
         const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -124,7 +132,6 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
             if (error.problem() != Problem::TableMissing)
                 throw;
             // A new table, or one that is not there: the server says which.
-            (void)createTarget;
             return {quoteIdentifier(schema) + "." + quoteIdentifier(tableStem(file)), {}};
         }
     };
@@ -185,7 +192,6 @@ std::unique_ptr<ServerQuery> ServerQuery::browse(const ServerDatabase &database,
 
 void ServerQuery::start(const std::string &sql, ServerParameters &parameters, const QueryOptions &options)
 {
-    m_sql = sql;
     m_forwardOnly = options.forwardOnly;
     m_connection.send(sql, parameters, this);
     ServerResult result = nextResult();
@@ -193,13 +199,8 @@ void ServerQuery::start(const std::string &sql, ServerParameters &parameters, co
     if (result && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
         std::set<std::string> taken;
         for (int i = 0; i < PQnfields(result.get()); ++i) {
-            // Two result columns of one name (a join's "id") stay apart as name and name_1.
-            const std::string written = PQfname(result.get(), i);
-            std::string name = written;
-            for (int n = 1; taken.count(foldCase(name)); ++n)
-                name = written + "_" + std::to_string(n);
-            taken.insert(foldCase(name));
-            FieldDef field = serverField(name, PQftype(result.get(), i), PQfmod(result.get(), i));
+            FieldDef field = serverField(distinctName(taken, PQfname(result.get(), i)), PQftype(result.get(), i),
+                                         PQfmod(result.get(), i));
             field.readOnly = true;
             m_fields.push_back(field);
         }
@@ -214,10 +215,8 @@ void ServerQuery::start(const std::string &sql, ServerParameters &parameters, co
             m_pendingFirst = true;
         return;
     }
-    if (status == PGRES_COMMAND_OK) {
-        const char *tuples = PQcmdTuples(result.get());
-        m_rowsAffected = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
-    }
+    if (status == PGRES_COMMAND_OK)
+        m_rowsAffected = rowsAffectedOf(result.get());
     // A result without rows, or none at all: what is left is read now.
     readToEnd();
 }
@@ -271,10 +270,8 @@ bool ServerQuery::nextRow()
             readServerRow(result.get(), 0, m_pending);
             return true;
         }
-        if (status == PGRES_COMMAND_OK) {
-            const char *tuples = PQcmdTuples(result.get());
-            m_rowsAffected = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
-        }
+        if (status == PGRES_COMMAND_OK)
+            m_rowsAffected = rowsAffectedOf(result.get());
     }
     return false;
 }
@@ -312,7 +309,6 @@ void ServerQuery::stopReading()
 {
     if (m_done)
         return;
-    m_stopped = true;
     // The rows read so far are the result.
     cancelAndDrain();
 }
@@ -346,12 +342,8 @@ bool ServerQuery::readRow(std::int64_t index, Record &record)
 
 std::optional<Record> ServerQuery::last()
 {
-    if (m_forwardOnly) {
-        std::optional<Record> last;
-        for (Record record; readRow(m_read, record);)
-            last = record;
-        return last;
-    }
+    if (m_forwardOnly)
+        return readOnToEnd(m_read);
     fetchUpTo(INT64_MAX);
     return row(m_store->size() - 1);
 }
@@ -359,8 +351,7 @@ std::optional<Record> ServerQuery::last()
 std::int64_t ServerQuery::count()
 {
     if (m_forwardOnly) {
-        for (Record record; readRow(m_read, record);) {
-        }
+        readOnToEnd(m_read);
         return m_read;
     }
     fetchUpTo(INT64_MAX);

@@ -67,8 +67,6 @@ private:
     std::int64_t m_read = 0;
     std::int64_t m_rowsAffected = -1;
     bool m_done = false;
-    bool m_stopped = false;
-    std::string m_sql;
     bool m_user = false; // a user's statement: the connection is reset after it
 };
 

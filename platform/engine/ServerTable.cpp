@@ -29,8 +29,10 @@ std::string marker(int number)
     return "$" + std::to_string(number);
 }
 
-// Tables, partitioned tables, views, materialized views and foreign tables: what can be read.
-constexpr const char *ReadableKinds = "('r', 'p', 'v', 'm', 'f')";
+// The readable relations (c) of a schema ($1): tables, partitioned tables, views, materialized
+// views and foreign tables. Further joins go between the two.
+const std::string Relations = " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace";
+const std::string InSchema = " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm', 'f')";
 
 } // namespace
 
@@ -48,9 +50,7 @@ std::string serverTableFor(ServerConnection &connection, const std::string &dire
     // Names of the same length, compared here as file names compare: the server's lower() folds
     // only what its locale knows, ASCII alone in the C locale.
     ServerResult tables = connection.exec(
-        std::string("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
-                    "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ")
-            + ReadableKinds + " AND char_length(c.relname) = char_length($2) ORDER BY c.relname",
+        "SELECT c.relname" + Relations + InSchema + " AND char_length(c.relname) = char_length($2) ORDER BY c.relname",
         {Value::fromText(connection.schema()), Value::fromText(stem)});
     std::vector<std::string> names;
     for (int row = 0; row < PQntuples(tables.get()); ++row) {
@@ -70,11 +70,8 @@ std::string serverTableFor(ServerConnection &connection, const std::string &dire
 std::vector<std::string> serverTableFiles(const ServerDatabase &database)
 {
     ServerConnection &connection = ServerConnection::to(database);
-    ServerResult tables = connection.exec(
-        std::string("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
-                    "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ")
-            + ReadableKinds + " ORDER BY c.relname",
-        {Value::fromText(connection.schema())});
+    ServerResult tables = connection.exec("SELECT c.relname" + Relations + InSchema + " ORDER BY c.relname",
+                                          {Value::fromText(connection.schema())});
     std::vector<std::string> files;
     for (int row = 0; row < PQntuples(tables.get()); ++row)
         files.push_back(std::string(PQgetvalue(tables.get(), row, 0)) + ".db");
@@ -114,17 +111,13 @@ std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const D
         connection, quoteIdentifier(connection.schema()) + "." + quoteIdentifier(description.table),
         description.columns, description.primaryKey, ServerTable::Grants{flag(2), flag(3), flag(4)},
         description.version);
+    // The record's columns follow the check's five; an empty table gives them as NULL, and a key
+    // column is never NULL.
     constexpr int RecordFrom = 5;
-    if (PQgetisnull(row, 0, RecordFrom + description.primaryKey.front())) {
+    if (PQgetisnull(row, 0, RecordFrom + description.primaryKey.front()))
         table->setFirst(std::nullopt);
-    } else {
-        Record first;
-        for (int column = RecordFrom; column < PQnfields(row); ++column)
-            first.values.push_back(serverValue(row, 0, column));
-        for (int column : description.primaryKey)
-            first.key.push_back(first.values[std::size_t(column)]);
-        table->setFirst(std::move(first));
-    }
+    else
+        table->setFirst(table->recordAt(row, RecordFrom));
     return table;
 }
 
@@ -156,24 +149,24 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
                     "a.atthasdef OR a.attidentity <> '', a.attgenerated <> '', "
                     "array_position(i.indkey::int2[], a.attnum), c.oid, c.xmin::text || ' ' || coalesce(i.xmin::text, '') "
                     "|| ' ' || (SELECT string_agg(v.xmin::text, ',' ORDER BY v.attnum) FROM pg_catalog.pg_attribute v "
-                    "WHERE v.attrelid = c.oid) "
-                    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                    "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
-                    "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
-                    "WHERE n.nspname = $1 AND c.relkind IN ")
-            + ReadableKinds + " AND c.relname = $2 ORDER BY a.attnum",
+                    "WHERE v.attrelid = c.oid)")
+            + Relations
+            + " JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+              "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary"
+            + InSchema + " AND c.relname = $2 ORDER BY a.attnum",
         {Value::fromText(connection.schema()), Value::fromText(table)});
     const pg_result *rows = described.get();
     auto flag = [rows](int row, int column) { return PQgetvalue(rows, row, column)[0] == 't'; };
+    // The table's own fields (kind, grants, oid, version) stand in every row, one row a column.
+    if (PQntuples(rows) == 0 || !flag(0, 2))
+        throw EngineError(ServerCode, Problem::NoReadGrant, {table});
+    const char kind = PQgetvalue(rows, 0, 1)[0];
+    const ServerTable::Grants may{flag(0, 3), flag(0, 4), flag(0, 5)};
+    const std::string oid = PQgetvalue(rows, 0, 13);
+    const std::string version = PQgetvalue(rows, 0, 14);
     std::vector<ServerTable::Column> columns;
     std::vector<std::pair<int, int>> keyPlaces; // place in the key, column
-    char kind = 0;
-    ServerTable::Grants may;
-    bool readable = false;
     for (int row = 0; row < PQntuples(rows); ++row) {
-        kind = PQgetvalue(rows, row, 1)[0];
-        readable = flag(row, 2);
-        may = ServerTable::Grants{flag(row, 3), flag(row, 4), flag(row, 5)};
         ServerTable::Column column;
         column.name = PQgetvalue(rows, row, 6);
         column.type = unsigned(std::stoul(PQgetvalue(rows, row, 7)));
@@ -185,17 +178,10 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
             keyPlaces.emplace_back(std::stoi(PQgetvalue(rows, row, 12)), int(columns.size()));
         columns.push_back(column);
     }
-    if (!readable)
-        throw EngineError(ServerCode, Problem::NoReadGrant, {table});
     std::sort(keyPlaces.begin(), keyPlaces.end());
     std::vector<int> primaryKey;
     for (const auto &place : keyPlaces)
         primaryKey.push_back(place.second);
-    std::string oid, version;
-    if (PQntuples(rows) > 0) {
-        oid = PQgetvalue(rows, 0, 13);
-        version = PQgetvalue(rows, 0, 14);
-    }
 
     const std::string quoted = quoteIdentifier(connection.schema()) + "." + quoteIdentifier(table);
     if (primaryKey.empty() || (kind != 'r' && kind != 'p')) {
@@ -236,12 +222,29 @@ ServerTable::ServerTable(ServerConnection &connection, const std::string &table,
         keys.push_back(name);
         markers.push_back(marker(int(i) + 1));
     }
-    m_select = "SELECT " + joined(names, ", ") + " FROM " + m_quotedTable;
-    m_returning = " RETURNING " + joined(names, ", ");
-    m_ascending = " ORDER BY " + joined(ascending, ", ");
-    m_descending = " ORDER BY " + joined(descending, ", ");
+    const std::string select = "SELECT " + joined(names, ", ") + " FROM " + m_quotedTable;
+    const std::string byKey = " ORDER BY " + joined(ascending, ", ");
+    const std::string byKeyDescending = " ORDER BY " + joined(descending, ", ");
     m_keyTuple = "(" + joined(keys, ", ") + ")";
-    m_keyMarkers = "(" + joined(markers, ", ") + ")";
+    const std::string keyMarkers = "(" + joined(markers, ", ") + ")";
+    m_returning = " RETURNING " + joined(names, ", ");
+    m_first = select + byKey + " LIMIT 1";
+    m_last = select + byKeyDescending + " LIMIT 1";
+    m_next = select + " WHERE " + m_keyTuple + " > " + keyMarkers + byKey + " LIMIT 1";
+    m_prior = select + " WHERE " + m_keyTuple + " < " + keyMarkers + byKeyDescending + " LIMIT 1";
+    m_reread = select + " WHERE " + keyMatch(1);
+    m_seek = select + byKey + " LIMIT 1 OFFSET $1";
+    m_countBefore = "SELECT count(*) FROM " + m_quotedTable + " WHERE " + m_keyTuple + " < " + keyMarkers;
+}
+
+Record ServerTable::recordAt(const pg_result *result, int firstColumn) const
+{
+    Record record;
+    for (int column = firstColumn; column < PQnfields(result); ++column)
+        record.values.push_back(serverValue(result, 0, column));
+    for (int column : m_primaryKey)
+        record.key.push_back(record.values[std::size_t(column)]);
+    return record;
 }
 
 std::optional<Record> ServerTable::fetch(const std::string &sql, const std::vector<Value> &parameters)
@@ -250,16 +253,7 @@ std::optional<Record> ServerTable::fetch(const std::string &sql, const std::vect
     ServerResult result = m_connection.execPrepared(sql, parameters, m_version);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
-    Record record;
-    readServerRow(result.get(), 0, record.values);
-    for (int column : m_primaryKey)
-        record.key.push_back(record.values[std::size_t(column)]);
-    return record;
-}
-
-std::vector<Value> ServerTable::keyOf(const Record &record) const
-{
-    return record.key;
+    return recordAt(result.get());
 }
 
 std::string ServerTable::checkAndFirstStatement() const
@@ -270,12 +264,12 @@ std::string ServerTable::checkAndFirstStatement() const
            "has_table_privilege(c.oid, 'INSERT'), has_table_privilege(c.oid, 'UPDATE'), "
            "has_table_privilege(c.oid, 'DELETE'), f.* FROM pg_catalog.pg_class c "
            "LEFT JOIN pg_catalog.pg_index pk ON pk.indrelid = c.oid AND pk.indisprimary "
-           "LEFT JOIN LATERAL (" + m_select + m_ascending + " LIMIT 1) f ON true WHERE c.oid = $1::oid";
+           "LEFT JOIN LATERAL (" + m_first + ") f ON true WHERE c.oid = $1::oid";
 }
 
 void ServerTable::setFirst(std::optional<Record> first)
 {
-    m_first = std::move(first);
+    m_keptFirst = std::move(first);
     m_firstKept = true;
 }
 
@@ -284,36 +278,36 @@ std::optional<Record> ServerTable::first()
     // The first record read with the open serves the data set's first look at the table.
     if (m_firstKept) {
         m_firstKept = false;
-        return std::move(m_first);
+        return std::move(m_keptFirst);
     }
-    return fetch(m_select + m_ascending + " LIMIT 1", {});
+    return fetch(m_first, {});
 }
 
 std::optional<Record> ServerTable::last()
 {
-    return fetch(m_select + m_descending + " LIMIT 1", {});
+    return fetch(m_last, {});
 }
 
 std::optional<Record> ServerTable::next(const Record &from)
 {
-    return fetch(m_select + " WHERE " + m_keyTuple + " > " + m_keyMarkers + m_ascending + " LIMIT 1", keyOf(from));
+    return fetch(m_next, from.key);
 }
 
 std::optional<Record> ServerTable::prior(const Record &from)
 {
-    return fetch(m_select + " WHERE " + m_keyTuple + " < " + m_keyMarkers + m_descending + " LIMIT 1", keyOf(from));
+    return fetch(m_prior, from.key);
 }
 
 std::optional<Record> ServerTable::reread(const Record &record)
 {
-    return fetch(m_select + " WHERE " + keyMatch(1), keyOf(record));
+    return fetch(m_reread, record.key);
 }
 
 std::optional<Record> ServerTable::seek(std::int64_t recNo)
 {
     if (recNo < 1)
         return std::nullopt;
-    return fetch(m_select + m_ascending + " LIMIT 1 OFFSET $1", {Value::fromInteger(recNo - 1)});
+    return fetch(m_seek, {Value::fromInteger(recNo - 1)});
 }
 
 std::int64_t ServerTable::count()
@@ -324,20 +318,16 @@ std::int64_t ServerTable::count()
 
 std::int64_t ServerTable::countBefore(const Record &record)
 {
-    ServerResult result =
-        m_connection.exec("SELECT count(*) FROM " + m_quotedTable + " WHERE " + m_keyTuple + " < " + m_keyMarkers,
-                          keyOf(record));
+    ServerResult result = m_connection.exec(m_countBefore, record.key);
     return serverValue(result.get(), 0, 0).integer;
 }
 
 std::string ServerTable::keyMatch(int firstParameter) const
 {
-    return m_keyTuple + " = (" + [&] {
-        std::vector<std::string> markers;
-        for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
-            markers.push_back(marker(firstParameter + int(i)));
-        return joined(markers, ", ");
-    }() + ")";
+    std::vector<std::string> markers;
+    for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
+        markers.push_back(marker(firstParameter + int(i)));
+    return m_keyTuple + " = (" + joined(markers, ", ") + ")";
 }
 
 // Every column as it was read: compared as the server keeps it, texts byte for byte (a collation
@@ -386,11 +376,7 @@ Record ServerTable::insert(const std::vector<Value> &values, const std::vector<b
         throw EngineError(RecordNotInsertedCode, Problem::RecordDropped);
     if (PQntuples(result.get()) > 1)
         throw EngineError(RecordNotInsertedCode, Problem::RecordMultiplied);
-    Record record;
-    readServerRow(result.get(), 0, record.values);
-    for (int column : m_primaryKey)
-        record.key.push_back(record.values[std::size_t(column)]);
-    return record;
+    return recordAt(result.get());
 }
 
 Record ServerTable::update(const Record &original, const std::vector<Value> &values)
@@ -417,11 +403,7 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
                                             parameters, m_version);
     if (PQntuples(result.get()) != 1)
         throwConflict(original);
-    Record record;
-    readServerRow(result.get(), 0, record.values);
-    for (int column : m_primaryKey)
-        record.key.push_back(record.values[std::size_t(column)]);
-    return record;
+    return recordAt(result.get());
 }
 
 void ServerTable::remove(const Record &original)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct pg_result;
+
 namespace engine {
 
 class ServerConnection;
@@ -60,6 +62,8 @@ public:
     std::string checkAndFirstStatement() const;
     // The first record as the open read it, for the first call of first().
     void setFirst(std::optional<Record> first);
+    // The record in the first row of result, its columns from firstColumn on.
+    Record recordAt(const pg_result *result, int firstColumn = 0) const;
 
     const std::vector<FieldDef> &fields() const override { return m_fields; }
     // What the role may do to the table: any of insert, update and delete.
@@ -80,7 +84,6 @@ public:
 
 private:
     std::optional<Record> fetch(const std::string &sql, const std::vector<Value> &parameters);
-    std::vector<Value> keyOf(const Record &record) const;
     std::string keyMatch(int firstParameter) const;
     std::string unchanged(int firstParameter) const;
     [[noreturn]] void throwConflict(const Record &original);
@@ -91,13 +94,17 @@ private:
     std::vector<FieldDef> m_fields;
     std::vector<int> m_primaryKey;
     Grants m_grants;
-    std::string m_select;     // SELECT every column FROM the table
-    std::string m_returning;  // RETURNING every column
-    std::string m_ascending;  // ORDER BY the key
-    std::string m_descending;
-    std::string m_keyTuple;   // (k1, k2)
-    std::string m_keyMarkers; // ($1, $2)
-    std::optional<Record> m_first;
+    std::string m_keyTuple;  // (k1, k2)
+    std::string m_returning; // RETURNING every column
+    // The statements of the moves, made once: each reads every column of one record.
+    std::string m_first;
+    std::string m_last;
+    std::string m_next;
+    std::string m_prior;
+    std::string m_reread;
+    std::string m_seek;
+    std::string m_countBefore;
+    std::optional<Record> m_keptFirst;
     bool m_firstKept = false;
     std::string m_version;
 };
