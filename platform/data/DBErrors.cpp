@@ -3,6 +3,7 @@
 #include "DBErrors.h"
 
 #include "ProblemText.h"
+#include "Wait.h"
 
 #include <QRegularExpression>
 
@@ -159,7 +160,10 @@ QString problemText(engine::Problem problem, const QStringList &args)
         text = "Der Parameter '%1' hat keinen Wert; Werte erhalten nur Parameter der Form :name";
         break;
     case Problem::ResultReadOnly: text = "Die Ergebnismenge einer Abfrage kann nicht geändert werden"; break;
-    case Problem::ResultTooLarge: text = "Das Abfrageergebnis passt nicht in den temporären Speicher"; break;
+    case Problem::ResultTooLarge:
+        text = "Das Abfrageergebnis passt nicht in den temporären Speicher im Verzeichnis '%1' (%3); das Lesen "
+               "wurde nach %2 Zeilen beendet, diese bleiben das Ergebnis";
+        break;
     case Problem::ResultUnreadable:
         text = "Das Abfrageergebnis kann nicht aus dem temporären Speicher gelesen werden";
         break;
@@ -227,6 +231,8 @@ QString problemText(engine::Problem problem, const QStringList &args)
 
 void rethrowEngineError()
 {
+    if (engine::waitStopped())
+        throw EAbort();
     try {
         throw;
     } catch (const engine::EngineError &error) {

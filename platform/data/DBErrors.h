@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "Waits.h"
 
 #include <utility>
 
@@ -29,12 +30,16 @@ private:
     QString m_statement;
 };
 
-// Rethrows the engine failure being handled as the data layer's error.
+// Rethrows the engine failure being handled as the data layer's error; EAbort where the person
+// stopped the call.
 [[noreturn]] void rethrowEngineError();
 
+// Runs one call of the engine: marked as one wait (see Waits.h), its failures as the data layer's
+// errors, a call that the person stopped as EAbort.
 template <class Action>
 auto engineCall(Action &&action) -> decltype(action())
 {
+    const EngineCallScope scope;
     try {
         return std::forward<Action>(action)();
     } catch (const Exception &) {

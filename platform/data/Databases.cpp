@@ -41,5 +41,8 @@ void SetPasswordPrompt(std::function<bool(const QString &directory)> prompt)
         return;
     }
     engine::passwords::setPrompt(
-        [prompt](const std::string &directory) { return prompt(QString::fromStdString(directory)); });
+        [prompt](const std::string &directory) {
+            const EngineWaitPause pause;
+            return prompt(QString::fromStdString(directory));
+        });
 }

@@ -461,8 +461,8 @@ void TDataSet::StopReading()
 {
     if (!Reading())
         return;
-    m_cursor->stopReading();
     m_reader.stop();
+    engineCall([&] { m_cursor->stopReading(); });
     DataEvent(TDataEvent::RecordsRead);
 }
 
@@ -487,6 +487,9 @@ void TDataSet::startReading() const
 
 void TDataSet::readSlice()
 {
+    // Within another call's wait the reading waits too: the timer comes again after it.
+    if (EngineCallWaiting())
+        return;
     if (!Reading()) {
         m_reader.stop();
         return;
@@ -498,9 +501,18 @@ void TDataSet::readSlice()
                && clock.elapsed() < SliceMilliseconds) {
         }
     } catch (...) {
+        // The reading ends, and lets go of its files, before anyone hears of the failure; the
+        // box comes once, after this slice, and no slice of this reading runs again.
+        const std::exception_ptr error = std::current_exception();
         m_reader.stop();
+        try {
+            if (Reading())
+                engineCall([&] { m_cursor->stopReading(); });
+        } catch (...) {
+        }
         DataEvent(TDataEvent::RecordsRead);
-        HandleBackgroundError(std::current_exception());
+        QMetaObject::invokeMethod(
+            this, [error] { HandleBackgroundError(error); }, Qt::QueuedConnection);
         return;
     }
     if (!Reading())

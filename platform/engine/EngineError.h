@@ -40,7 +40,7 @@ enum class Problem {
     SeveralStatements,        //
     ParameterWithoutValue,    // parameter as written
     ResultReadOnly,           //
-    ResultTooLarge,           //
+    ResultTooLarge,           // temporary directory, rows read, the system's reason
     ResultUnreadable,         //
     FileExists,               // path
     FileNotMade,              // path, reason

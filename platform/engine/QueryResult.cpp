@@ -136,20 +136,6 @@ void QueryResult::finish()
         session.release(schema);
 }
 
-namespace {
-
-struct Deadline
-{
-    std::chrono::steady_clock::time_point end;
-};
-
-int pastDeadline(void *deadline)
-{
-    return std::chrono::steady_clock::now() > static_cast<Deadline *>(deadline)->end ? 1 : 0;
-}
-
-} // namespace
-
 // Binds the :name markers of statement to the query's values. Any other marker would silently be
 // NULL, so it is an error.
 void QueryResult::bindParameters(Statement &statement, const std::string &sql) const
@@ -180,14 +166,13 @@ bool QueryResult::countAll(int milliseconds)
     if (m_total || m_totalTried || m_done || m_forwardOnly)
         return bool(m_total);
     m_totalTried = true;
-    sqlite3 *db = Session::instance().handle();
-    Deadline deadline{std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)};
-    sqlite3_progress_handler(db, 10000, &pastDeadline, &deadline);
+    Session &session = Session::instance();
+    session.setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
     struct Unset
     {
-        sqlite3 *db;
-        ~Unset() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
-    } unset{db};
+        Session &session;
+        ~Unset() { session.setDeadline(std::nullopt); }
+    } unset{session};
     try {
         Statement count = wrapped("SELECT count(*) FROM ", "");
         if (count.step())
@@ -257,8 +242,16 @@ bool QueryResult::stepStatement()
 
 bool QueryResult::fetchUpTo(std::int64_t index)
 {
-    while (!m_done && m_store->size() <= index && stepStatement())
-        m_store->append(m_statement.handle());
+    try {
+        while (!m_done && m_store->size() <= index && stepStatement())
+            m_store->append(m_statement.handle());
+    } catch (...) {
+        // A row that cannot be stored (a full temporary directory) ends the reading first, and
+        // with it the lock on the files.
+        if (!m_done)
+            finish();
+        throw;
+    }
     return index < m_store->size();
 }
 

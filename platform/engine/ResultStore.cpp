@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#endif
+#ifndef _WIN32
+#include <unistd.h>
 #endif
 
 namespace engine {
@@ -38,9 +42,31 @@ T unpack(const char *&from)
     return value;
 }
 
-[[noreturn]] void throwFileError()
+// The directory of temporary files: TMPDIR, as every program here honours it, else /tmp.
+std::string temporaryDirectory()
 {
-    throw EngineError(SQLITE_FULL, Problem::ResultTooLarge);
+    const char *tmpdir = std::getenv("TMPDIR");
+    return tmpdir && *tmpdir ? tmpdir : "/tmp";
+}
+
+// An unnamed file in the temporary directory: unlinked at once, so that nothing is left behind
+// however the program ends. Null, with errno set, where it cannot be made.
+std::FILE *unnamedTemporaryFile(const std::string &directory)
+{
+#ifdef _WIN32
+    (void)directory;
+    return std::tmpfile();
+#else
+    std::string name = directory + "/datbrowser-XXXXXX";
+    const int fd = ::mkstemp(&name[0]);
+    if (fd < 0)
+        return nullptr;
+    ::unlink(name.c_str());
+    std::FILE *file = ::fdopen(fd, "w+b");
+    if (!file)
+        ::close(fd);
+    return file;
+#endif
 }
 
 // Chunks are aligned to and sized like a huge page, so that filling them costs few page faults.
@@ -218,14 +244,24 @@ void ResultStore::appendRow(std::size_t size)
 void ResultStore::spillOldest()
 {
     Chunk &chunk = m_chunks[m_firstInMemory];
+    const std::string directory = temporaryDirectory();
+    // Where the file cannot take the chunk, nothing is lost: the chunk stays in memory, and the
+    // rows stored so far stay readable.
+    auto failed = [&] {
+        const std::string reason = std::strerror(errno ? errno : ENOSPC);
+        throw EngineError(SQLITE_FULL, Problem::ResultTooLarge, {directory, std::to_string(m_rows), reason});
+    };
     if (!m_file) {
-        m_file.reset(std::tmpfile());
+        errno = 0;
+        m_file.reset(unnamedTemporaryFile(directory));
         if (!m_file)
-            throwFileError();
+            failed();
     }
+    errno = 0;
     if (std::fseek(m_file.get(), long(m_fileEnd), SEEK_SET) != 0
-        || std::fwrite(chunk.data.get(), 1, chunk.bytes, m_file.get()) != chunk.bytes)
-        throwFileError();
+        || std::fwrite(chunk.data.get(), 1, chunk.bytes, m_file.get()) != chunk.bytes
+        || std::fflush(m_file.get()) != 0)
+        failed();
     chunk.fileOffset = m_fileEnd;
     m_fileEnd += std::int64_t(chunk.bytes);
     m_bytesInMemory -= chunk.capacity;

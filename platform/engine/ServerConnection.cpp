@@ -2,15 +2,26 @@
 #include "ServerConnection.h"
 
 #include "Session.h"
+#include "Wait.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#define poll WSAPoll
+#else
+#include <poll.h>
+#endif
 
 namespace engine {
 
@@ -39,6 +50,38 @@ enum : unsigned int {
 // How long a connection may take before it counts as unreachable, where neither the connection
 // string nor PGCONNECT_TIMEOUT says.
 constexpr const char *DefaultConnectSeconds = "10";
+
+// How long a server may take to answer a cancel before its connection is given up.
+constexpr int CancelGraceMs = 2000;
+
+// Waits up to WaitPollMilliseconds for the connection's socket; false where it broke.
+bool awaitSocket(pg_conn *conn, bool forWriting)
+{
+    const int socket = PQsocket(conn);
+    if (socket < 0)
+        return false;
+    pollfd descriptor{};
+    descriptor.fd = socket;
+    descriptor.events = short(forWriting ? POLLOUT : POLLIN);
+    const int ready = ::poll(&descriptor, 1, WaitPollMilliseconds);
+    return ready >= 0 || errno == EINTR;
+}
+
+// The seconds a connection may take by its own settings (its string, PGCONNECT_TIMEOUT or ours);
+// 0: no bound.
+int connectSeconds(pg_conn *conn)
+{
+    int seconds = 0;
+    if (PQconninfoOption *options = PQconninfo(conn)) {
+        for (PQconninfoOption *option = options; option->keyword; ++option) {
+            if (std::strcmp(option->keyword, "connect_timeout") == 0 && option->val)
+                seconds = std::atoi(option->val);
+        }
+        PQconninfoFree(options);
+    }
+    // As libpq itself: a bound under two seconds is two seconds.
+    return seconds <= 0 ? 0 : std::max(seconds, 2);
+}
 
 struct PasswordList
 {
@@ -202,7 +245,34 @@ pg_conn *ServerConnection::tryConnect(const std::string *password)
     values.push_back("UTF8");
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    return PQconnectdbParams(keywords.data(), values.data(), 1);
+    pg_conn *conn = PQconnectStartParams(keywords.data(), values.data(), 1);
+    if (!conn)
+        throw std::bad_alloc();
+    awaitConnected(conn);
+    return conn;
+}
+
+// Has the connection being made go on in short slices, in which the application's windows stay
+// alive, within its connect timeout; a stop gives it up.
+void ServerConnection::awaitConnected(pg_conn *conn)
+{
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return;
+    const int seconds = connectSeconds(conn);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        if (!awaitSocket(conn, status == PGRES_POLLING_WRITING))
+            break;
+        status = PQconnectPoll(conn);
+        if (status == PGRES_POLLING_OK || status == PGRES_POLLING_FAILED)
+            break;
+        if (!keepWaiting())
+            throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+        if (seconds > 0 && std::chrono::steady_clock::now() > deadline)
+            throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
+                              {m_database.directory, "timeout expired"});
+    }
 }
 
 void ServerConnection::connect()
@@ -260,7 +330,7 @@ void ServerConnection::connect()
     m_conn = std::move(conn);
     applySettings();
     if (m_database.schema.empty()) {
-        ServerResult schema(PQexec(m_conn.get(), "SELECT current_schema()"));
+        ServerResult schema = run("SELECT current_schema()");
         check(schema.get(), "SELECT current_schema()");
         m_schema = PQgetisnull(schema.get(), 0, 0) ? "public" : PQgetvalue(schema.get(), 0, 0);
     } else {
@@ -268,21 +338,32 @@ void ServerConnection::connect()
     }
 }
 
-// Values are read and written as text in these forms, whatever the server's defaults.
+// Values are read and written as text in these forms, whatever the server's defaults. A lock that
+// another session holds is waited for as long as a table file's lock, no longer: the record
+// editor's moves and posts then say that the record is locked.
 void ServerConnection::applySettings()
 {
-    ServerResult settings(PQexec(m_conn.get(), "SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1"));
+    ServerResult settings = run(("SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1; SET lock_timeout = "
+                                 + std::to_string(Session::BusyTimeoutMs))
+                                    .c_str());
     check(settings.get(), "SET");
+}
+
+void ServerConnection::withoutLockTimeout()
+{
+    ServerResult unbounded = run("SET lock_timeout = 0");
+    check(unbounded.get(), "SET");
 }
 
 void ServerConnection::resetSession()
 {
     if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK || m_reader)
         return;
+    const UnstoppableWork cleanup;
     try {
         if (PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
-            ServerResult(PQexec(m_conn.get(), "ROLLBACK"));
-        ServerResult discarded(PQexec(m_conn.get(), "DISCARD ALL"));
+            run("ROLLBACK");
+        ServerResult discarded = run("DISCARD ALL");
         m_prepared.clear();
         check(discarded.get(), "DISCARD ALL");
         applySettings();
@@ -316,8 +397,10 @@ ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Va
 {
     makeIdle();
     ServerParameters params(parameters);
-    ServerResult result(PQexecParams(m_conn.get(), sql.c_str(), params.size(), params.types(), params.values(),
-                                     params.lengths(), params.formats(), 0));
+    if (!PQsendQueryParams(m_conn.get(), sql.c_str(), params.size(), params.types(), params.values(),
+                           params.lengths(), params.formats(), 0))
+        lost();
+    ServerResult result = allResults();
     check(result.get(), sql);
     return result;
 }
@@ -332,12 +415,16 @@ ServerResult ServerConnection::execPrepared(const std::string &sql, const std::v
         auto prepared = m_prepared.find(key);
         if (prepared == m_prepared.end()) {
             const std::string name = "datbrowser_" + std::to_string(++m_lastPrepared);
-            ServerResult made(PQprepare(m_conn.get(), name.c_str(), sql.c_str(), 0, nullptr));
+            if (!PQsendPrepare(m_conn.get(), name.c_str(), sql.c_str(), 0, nullptr))
+                lost();
+            ServerResult made = allResults();
             check(made.get(), sql);
             prepared = m_prepared.emplace(key, name).first;
         }
-        ServerResult result(PQexecPrepared(m_conn.get(), prepared->second.c_str(), params.size(), params.values(),
-                                           params.lengths(), params.formats(), 0));
+        if (!PQsendQueryPrepared(m_conn.get(), prepared->second.c_str(), params.size(), params.values(),
+                                 params.lengths(), params.formats(), 0))
+            lost();
+        ServerResult result = allResults();
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
             return result;
@@ -345,7 +432,8 @@ ServerResult ServerConnection::execPrepared(const std::string &sql, const std::v
         // it (the server then refuses the plan before running it) is prepared again at once.
         const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
         if (m_conn && PQstatus(m_conn.get()) == CONNECTION_OK) {
-            ServerResult dropped(PQexec(m_conn.get(), ("DEALLOCATE " + prepared->second).c_str()));
+            const UnstoppableWork cleanup;
+            run(("DEALLOCATE " + prepared->second).c_str());
             m_prepared.erase(prepared);
         }
         if (attempt > 0 || !state || std::strcmp(state, "0A000") != 0)
@@ -367,7 +455,7 @@ ServerResult ServerConnection::nextResult()
 {
     if (!m_conn)
         return nullptr;
-    ServerResult result(PQgetResult(m_conn.get()));
+    ServerResult result = takeResult();
     if (!result)
         return nullptr;
     const ExecStatusType status = PQresultStatus(result.get());
@@ -379,7 +467,10 @@ ServerResult ServerConnection::nextResult()
     }
     if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
         // The rest of the failed statement's results are read, so that the connection is idle.
-        while (ServerResult rest{PQgetResult(m_conn.get())}) {
+        {
+            const UnstoppableWork cleanup;
+            while (ServerResult rest = takeResult()) {
+            }
         }
         check(result.get(), {});
     }
@@ -389,9 +480,14 @@ ServerResult ServerConnection::nextResult()
 void ServerConnection::copyIn(const std::string &sql)
 {
     makeIdle();
-    ServerResult result(PQexec(m_conn.get(), sql.c_str()));
-    if (PQresultStatus(result.get()) != PGRES_COPY_IN)
+    if (!PQsendQuery(m_conn.get(), sql.c_str()))
+        lost();
+    ServerResult result = takeResult();
+    if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
+        while (ServerResult rest = takeResult()) {
+        }
         check(result.get(), sql);
+    }
 }
 
 void ServerConnection::putCopyData(const std::string &data)
@@ -406,8 +502,8 @@ void ServerConnection::endCopy(const char *error)
         return;
     if (PQputCopyEnd(m_conn.get(), error) != 1)
         lost();
-    ServerResult result(PQgetResult(m_conn.get()));
-    while (ServerResult rest{PQgetResult(m_conn.get())}) {
+    ServerResult result = takeResult();
+    while (ServerResult rest = takeResult()) {
     }
     if (!error)
         check(result.get(), "COPY");
@@ -422,6 +518,62 @@ void ServerConnection::cancel()
         PQcancel(handle, message, sizeof message);
         PQfreeCancel(handle);
     }
+}
+
+// Waits until the next result can be taken without blocking, in slices short enough for the
+// application's windows to stay alive. Where the call is to stop, the server is asked to cancel the
+// statement and its answer (the cancel's error) is waited for; a server that does not answer a
+// cancel in time loses the connection.
+void ServerConnection::awaitResult()
+{
+    std::optional<std::chrono::steady_clock::time_point> cancelled;
+    while (m_conn && PQisBusy(m_conn.get())) {
+        if (!awaitSocket(m_conn.get(), false) || !PQconsumeInput(m_conn.get()))
+            lost();
+        if (!PQisBusy(m_conn.get()))
+            break;
+        if (!cancelled && !keepWaiting()) {
+            cancel();
+            cancelled = std::chrono::steady_clock::now();
+        } else if (cancelled && std::chrono::steady_clock::now() - *cancelled > std::chrono::milliseconds(CancelGraceMs)) {
+            lost();
+        }
+    }
+}
+
+ServerResult ServerConnection::takeResult()
+{
+    if (!m_conn)
+        return nullptr;
+    awaitResult();
+    return ServerResult(PQgetResult(m_conn.get()));
+}
+
+ServerResult ServerConnection::allResults()
+{
+    ServerResult kept;
+    bool keptFailed = false;
+    while (ServerResult result = takeResult()) {
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            // Never sent by us; a connection in copy mode cannot be used again.
+            m_conn.reset();
+            m_reader = nullptr;
+            throw EngineError(ServerCode, Problem::SessionStatementRefused, {"COPY"});
+        }
+        if (keptFailed)
+            continue;
+        keptFailed = status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE;
+        kept = std::move(result);
+    }
+    return kept;
+}
+
+ServerResult ServerConnection::run(const char *sql)
+{
+    if (!m_conn || !PQsendQuery(m_conn.get(), sql))
+        lost();
+    return allResults();
 }
 
 void ServerConnection::released(ServerReader *reader)

@@ -112,6 +112,9 @@ public:
 
     // Asks the server to stop the statement being read.
     void cancel();
+    // The next statement, a user's, may wait for other sessions' locks as long as it takes (the
+    // person stops it with Escape); the next reset bounds the waits again.
+    void withoutLockTimeout();
     // The reader is done with the connection.
     void released(ServerReader *reader);
 
@@ -130,6 +133,15 @@ private:
     void connect();
     void applySettings();
     pg_conn *tryConnect(const std::string *password);
+    void awaitConnected(pg_conn *conn);
+    // Waits until the next result can be taken without blocking.
+    void awaitResult();
+    // The next result of what was sent, waited for; null once all are read.
+    ServerResult takeResult();
+    // Every result of what was sent, as PQexec gives them: the first that failed, else the last.
+    ServerResult allResults();
+    // Sends sql, without parameters, and waits for its results.
+    ServerResult run(const char *sql);
     void makeIdle();
     // The connection broke: it is dropped, and the error says so.
     [[noreturn]] void lost();

@@ -6,6 +6,7 @@
 #include "Session.h"
 #include "SqlText.h"
 #include "TableReferences.h"
+#include "Wait.h"
 
 #include <libpq-fe.h>
 
@@ -165,6 +166,7 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
     QueryOptions effective = options;
     effective.forwardOnly = options.forwardOnly && onlyReads(shape);
     try {
+        connection.withoutLockTimeout();
         query->start(text, bound, effective);
         if (!onlyReads(shape)) {
             // A change is carried out whole now, whether or not anyone reads the rows it returns.
@@ -229,6 +231,7 @@ ServerQuery::~ServerQuery()
 
 void ServerQuery::cancelAndDrain()
 {
+    const UnstoppableWork cleanup;
     m_connection.cancel();
     try {
         while (m_connection.nextResult()) {
@@ -286,14 +289,27 @@ void ServerQuery::readToEnd()
             m_store->append(m_pending);
         m_pendingFirst = false;
     }
-    while (nextRow())
-        m_store->append(m_pending);
+    try {
+        while (nextRow())
+            m_store->append(m_pending);
+    } catch (...) {
+        if (!m_done)
+            cancelAndDrain();
+        throw;
+    }
 }
 
 bool ServerQuery::fetchUpTo(std::int64_t index)
 {
-    while (!m_done && m_store->size() <= index && nextRow())
-        m_store->append(m_pending);
+    try {
+        while (!m_done && m_store->size() <= index && nextRow())
+            m_store->append(m_pending);
+    } catch (...) {
+        // A row that cannot be stored (a full temporary directory) ends the reading first.
+        if (!m_done)
+            cancelAndDrain();
+        throw;
+    }
     return index < m_store->size();
 }
 

@@ -5,8 +5,11 @@
 #include "Paths.h"
 #include "SqlText.h"
 #include "Statement.h"
+#include "Wait.h"
 
 #include <sqlite3.h>
+
+#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -96,10 +99,35 @@ Session::Session()
     if (sqlite3_enable_load_extension(db, 0) != SQLITE_OK)
         throw StartError();
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    // Instead of SQLite's own busy timeout, which sleeps without a word for as long as it lasts:
+    // the same bound, in sleeps short enough for the windows to stay alive and Escape to end it.
+    sqlite3_busy_handler(db, &Session::busy, this);
+    sqlite3_progress_handler(db, ProgressInstructions, &Session::progress, this);
     exec("PRAGMA trusted_schema = OFF");
     exec("PRAGMA cell_size_check = ON");
     exec("PRAGMA mmap_size = 0");
+}
+
+int Session::progress(void *context)
+{
+    const Session *session = static_cast<Session *>(context);
+    if (session->m_deadline && std::chrono::steady_clock::now() > *session->m_deadline)
+        return 1;
+    return keepWaiting() ? 0 : 1;
+}
+
+int Session::busy(void *context, int count)
+{
+    Session *session = static_cast<Session *>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        session->m_busySince = now;
+    const auto waited = now - session->m_busySince;
+    if (waited >= std::chrono::milliseconds(BusyTimeoutMs) || !keepWaiting())
+        return 0;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(BusySleepMs), std::chrono::milliseconds(BusyTimeoutMs) - waited));
+    return 1;
 }
 
 std::optional<FileIdentity> identityOf(const std::string &path)
@@ -178,6 +206,7 @@ void Session::release(const std::string &schema)
 // A file still read by an open statement cannot be detached yet; it stays until a later call.
 void Session::detachUnused()
 {
+    const UnstoppableWork cleanup;
     for (auto it = m_byIdentity.begin(); it != m_byIdentity.end();) {
         if (it->second.users == 0
             && sqlite3_exec(handle(), ("DETACH DATABASE " + quoteIdentifier(it->second.schema)).c_str(), nullptr,
@@ -366,6 +395,7 @@ void Session::commit()
 
 void Session::rollback() noexcept
 {
+    const UnstoppableWork cleanup;
     if (!sqlite3_get_autocommit(handle()))
         sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

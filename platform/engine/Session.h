@@ -7,6 +7,7 @@
 #include "EngineError.h"
 #include "Statement.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -75,10 +76,23 @@ public:
     void commit();
     void rollback() noexcept;
 
+    // Statements run from now on are interrupted past deadline (a count that may take a moment
+    // only), until it is cleared with nullopt.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { m_deadline = deadline; }
+
+    // How long a statement waits for another program's lock on a file before it fails.
     static constexpr int BusyTimeoutMs = 2000;
     // No value read or written may be longer: a hostile file cannot make the engine build a
     // value of gigabytes.
     static constexpr int MaxValueBytes = 64 << 20;
+
+private:
+    // Virtual machine instructions between two calls of the progress handler: about ten
+    // microseconds of work, so that the clock read it costs is lost in the noise.
+    static constexpr int ProgressInstructions = 1000;
+    static constexpr int BusySleepMs = 5;
+
+public:
 
 private:
     Session();
@@ -92,6 +106,10 @@ private:
         int users = 0;
     };
     void detachUnused();
+    // While a statement works: the deadline and the application's wait hook.
+    static int progress(void *session);
+    // While a statement waits for another program's lock: in short sleeps, up to the busy timeout.
+    static int busy(void *session, int count);
     static int authorize(void *session, int action, const char *arg1, const char *arg2, const char *database,
                          const char *trigger);
 
@@ -107,6 +125,8 @@ private:
     std::map<std::string, std::uint64_t> m_writes; // by schema
     std::uint64_t m_writesToAll = 0;
     int m_nextSchema = 1;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    std::chrono::steady_clock::time_point m_busySince;
 };
 
 [[noreturn]] void throwError(sqlite3 *db, int code, const std::string &statement = {});

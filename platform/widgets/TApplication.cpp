@@ -12,6 +12,7 @@
 #include "TForm.h"
 #include "TPasswordDialog.h"
 #include "TQtApplication.h"
+#include "WaitIndicator.h"
 
 #include <QPushButton>
 #include <QApplication>
@@ -43,6 +44,9 @@ void TApplication::init()
     SetBackgroundErrorHandler([this](std::exception_ptr error) { HandleException(error); });
     // A database that wants a password asks the person in the password dialog.
     SetPasswordPrompt(&TPasswordDialog::Ask);
+    // Every engine call that takes long keeps the windows alive and stops on Escape.
+    m_waits = new WaitIndicator(this);
+    SetWaitHandler(m_waits);
     // The program speaks German, Qt's own texts (context menus, standard buttons) included.
     auto *translator = new QTranslator;
     if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -63,6 +67,7 @@ void TApplication::init()
 TApplication::~TApplication()
 {
     SetPasswordPrompt(nullptr);
+    SetWaitHandler(nullptr);
     // Reverse order of creation, so a window may rely on the ones created before it.
     while (!m_forms.empty())
         m_forms.pop_back();

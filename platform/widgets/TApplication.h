@@ -16,6 +16,7 @@ class QTranslator;
 
 class QApplication;
 class TForm;
+class WaitIndicator;
 
 // One message box as the application shows it. Buttons are shown left to right; the first is the
 // default button, the last the one that Escape and the close box answer.
@@ -86,6 +87,7 @@ private:
     QString m_title;
     bool m_terminated = false;
     QTranslator *m_translator = nullptr; // Qt's German texts, while this application runs
+    WaitIndicator *m_waits = nullptr;    // what the windows do while an engine call takes long
     MessageBoxHook m_messageBoxHook;
 };
 

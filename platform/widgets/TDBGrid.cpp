@@ -4,6 +4,7 @@
 
 #include "FormLoader.h"
 #include "TApplication.h"
+#include "Waits.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -26,7 +27,9 @@ public:
     // A query's result grows as the grid scrolls towards its end.
     bool canFetchMore(const QModelIndex &parent) const override
     {
-        return !parent.isValid() && (m_uncounted || (dataSet() && !dataSet()->AllRecordsFetched()));
+        // Nothing is read while another engine call waits (this is asked during its painting).
+        return !parent.isValid() && !EngineCallWaiting()
+               && (m_uncounted || (dataSet() && !dataSet()->AllRecordsFetched()));
     }
 
     void fetchMore(const QModelIndex &parent) override
@@ -200,6 +203,9 @@ private:
     {
         if (const QVariantList *cached = m_rows.object(index))
             return cached;
+        // Painted while another engine call waits: the row shows once that call is over.
+        if (EngineCallWaiting())
+            return nullptr;
         try {
             std::optional<QVariantList> values = dataSet()->PeekRecord(index + 1);
             if (!values)
@@ -316,6 +322,17 @@ void TDBGrid::showEvent(QShowEvent *event)
         followDataSet();
     });
     showReading();
+}
+
+// A grid whose window is closed reads nothing on: the result keeps the rows read so far, and the
+// files are let go of at once. (A minimised window goes on reading.)
+void TDBGrid::hideEvent(QHideEvent *event)
+{
+    QTableView::hideEvent(event);
+    if (event->spontaneous() || !Active() || !DataSet()->Reading())
+        return;
+    m_toEndWhenRead = m_followWhenRead = false;
+    guarded([this] { DataSet()->StopReading(); });
 }
 
 void TDBGrid::ActiveChanged()

@@ -34,6 +34,7 @@ protected:
     // that is still being read, Ctrl+End goes there once the reading is done (or stopped).
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     friend class TDBGridModel;

@@ -1,0 +1,40 @@
+// Waiting on the engine. A call may work or wait for a long time (a statement that takes seconds
+// before its first row, another program's lock, a server that answers slowly); meanwhile the
+// engine calls the hook that the application installs, every few milliseconds, so that the
+// application can keep its windows alive and hear the person ask to stop. The engine itself knows
+// nothing of windows. Where the hook asks to stop, the call ends at its next safe point (SQLite's
+// interrupt, a server's cancel) and the stop is remembered, so that the caller can tell a stop
+// from a failure.
+#pragma once
+
+#include <functional>
+
+namespace engine {
+
+// Returns true where the call is to stop.
+using WaitHook = std::function<bool()>;
+void setWaitHook(WaitHook hook);
+
+// For the engine's own waits: false once the call is to stop. Cheap enough to call between any
+// two steps of work: the hook runs at most every PollMilliseconds.
+bool keepWaiting();
+
+// Whether a call was stopped since the last clearWaitStop(); the caller of a call clears it first.
+bool waitStopped();
+void clearWaitStop();
+
+// Work that must be done even after a stop (rolling back, letting go of files, resetting a
+// server connection): while one is alive, nothing is stopped.
+class UnstoppableWork
+{
+public:
+    UnstoppableWork();
+    ~UnstoppableWork();
+    UnstoppableWork(const UnstoppableWork &) = delete;
+    UnstoppableWork &operator=(const UnstoppableWork &) = delete;
+};
+
+// How often the hook runs while a call works or waits.
+constexpr int WaitPollMilliseconds = 10;
+
+} // namespace engine

@@ -1,0 +1,119 @@
+// WaitIndicator: the wait cursor, painting during an engine call, Escape, and dropped input.
+#include "WaitIndicator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+WaitIndicator::WaitIndicator(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("WaitIndicator"));
+}
+
+WaitIndicator::~WaitIndicator()
+{
+    hide();
+}
+
+bool WaitIndicator::Waiting(qint64 elapsedMs)
+{
+    if (elapsedMs < VisibleAfterMs || m_paused)
+        return m_stop;
+    if (!m_shown)
+        show();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return m_stop;
+}
+
+void WaitIndicator::Paused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    if (!m_shown)
+        return;
+    // The call's own dialog takes input and shows the normal cursor while it is up.
+    if (paused) {
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qApp->installEventFilter(this);
+    }
+}
+
+void WaitIndicator::Ended()
+{
+    const bool wasShown = m_shown;
+    hide();
+    m_stop = false;
+    m_paused = false;
+    if (!wasShown)
+        return;
+    // What could not be painted during the wait (a grid's rows not read yet) is painted now.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            window->update();
+    }
+}
+
+void WaitIndicator::show()
+{
+    m_shown = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    qApp->installEventFilter(this);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->isDown())
+                button->setDown(false);
+        }
+    }
+}
+
+void WaitIndicator::hide()
+{
+    if (!m_shown)
+        return;
+    m_shown = false;
+    if (!m_paused) {
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+bool WaitIndicator::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            m_stop = true;
+        return true;
+    // Releases pass: they end a press made before the wait (a scroll bar's drag), and a button
+    // let go of at the wait's start no longer clicks on them.
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+        return true;
+    case QEvent::Close:
+        // The close box: the window stays until the call is over (Escape ends it).
+        return event->spontaneous();
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
