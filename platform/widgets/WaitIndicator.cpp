@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QWidget>
 
 WaitIndicator::WaitIndicator(QObject *parent)
@@ -90,10 +91,19 @@ bool WaitIndicator::eventFilter(QObject *watched, QEvent *event)
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             m_stop = true;
         return true;
+    case QEvent::ShortcutOverride:
+        // Taken as the focus widget's own key, so that no shortcut (a window's Escape) catches
+        // it before the key press comes here.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            m_stop = true;
+        event->accept();
+        return true;
+    case QEvent::Shortcut:
+        if (static_cast<QShortcutEvent *>(event)->key() == QKeySequence(Qt::Key_Escape))
+            m_stop = true;
+        return true;
     // Releases pass: they end a press made before the wait (a scroll bar's drag), and a button
     // let go of at the wait's start no longer clicks on them.
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:

@@ -1,0 +1,529 @@
+// Every wait on an engine, on table files and on a server: while a call takes long the windows go
+// on painting under the wait cursor, Escape ends the call and leaves the data as before the
+// action, input aimed at the screen as it was is dropped, a wait for another program's lock ends
+// within its bound, and a read that fails or whose window closes lets go of its files at once.
+#include "BoxRecorder.h"
+#include "DBErrors.h"
+#include "PlatformTestMain.h"
+#include "ServerFixture.h"
+#include "Session.h"
+#include "SmallDisk.h"
+#include "TApplication.h"
+#include "TDBGrid.h"
+#include "TDataSource.h"
+#include "TQuery.h"
+#include "TTable.h"
+#include "TableFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// A statement that works for about five seconds before its one row.
+const char *const SlowCount =
+    "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 35000000) SELECT count(*) FROM r";
+// One that reads the persons file for seconds and never yields a row.
+const char *const NoRowOverFile = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 35000000) "
+                                  "SELECT (SELECT Vorname FROM \"namen.db\" WHERE Nr = 1) FROM r WHERE r.i < 0";
+const char *const SlowServerRow = "SELECT pg_sleep(5), 1 AS x";
+
+// The longest gap between two ticks of a 10 ms timer in the windows' thread: the whole wait where
+// nothing runs during it.
+class TickGaps : public QObject
+{
+public:
+    TickGaps()
+    {
+        m_clock.start();
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+struct Outcome
+{
+    enum Kind { Done, Stopped, EngineError, OtherError } kind = Done;
+    QString message;
+    qint64 ms = 0;
+    qint64 longestGap = 0;
+};
+
+// Runs an action as a handler would and tells how it ended, how long it took and how long the
+// windows' thread stood still meanwhile.
+template <class Action>
+Outcome timed(Action &&action)
+{
+    TickGaps gaps;
+    QElapsedTimer clock;
+    clock.start();
+    Outcome outcome;
+    try {
+        action();
+    } catch (const EAbort &) {
+        outcome.kind = Outcome::Stopped;
+    } catch (const EDBEngineError &error) {
+        outcome.kind = Outcome::EngineError;
+        outcome.message = error.Message();
+    } catch (const Exception &error) {
+        outcome.kind = Outcome::OtherError;
+        outcome.message = error.Message();
+    }
+    outcome.ms = clock.elapsed();
+    outcome.longestGap = gaps.longest();
+    return outcome;
+}
+
+// Presses Escape after ms, into whatever wait is under way then, as a person would.
+void escapeAfter(int ms, QWidget *target)
+{
+    QTimer::singleShot(ms, target, [target] { QTest::keyClick(target, Qt::Key_Escape); });
+}
+
+// The persons table on a server: the same three persons as the table files'.
+void makeServerPersons(const ServerFixture &server)
+{
+    server.exec(QStringLiteral(
+        "CREATE TABLE namen (\"Nr\" integer PRIMARY KEY, \"Vorname\" varchar(20), \"Famname\" varchar(25) NOT NULL,"
+        " \"Alter\" smallint, \"Eigenschaften\" text);"
+        "INSERT INTO namen VALUES (1, 'Anna', 'Becker', 34, 'liest gern'), (2, 'Bernd', 'Schulz', 51, NULL),"
+        " (3, 'Clara', 'Weber', 27, 'zwei Zeilen')"));
+}
+
+// Statements of this schema's that are still running on the server, from any session but the
+// fixture's own.
+QString runningOnServer(const ServerFixture &server, const QString &like)
+{
+    return server.read(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE "
+                                      "'%1' AND pid <> pg_backend_pid()")
+                           .arg(like));
+}
+
+// Another session on the server holding a lock in an open transaction until it is destroyed, and
+// at the latest after 15 s, so that a program that waits without bound still comes back.
+class ServerLock
+{
+public:
+    ServerLock(const ServerFixture &server, const QString &sql)
+        : m_conn(ServerFixture::connect(ServerFixture::connectionString()))
+    {
+        PGresult *result = PQexec(m_conn, QStringLiteral("SET search_path = %1; BEGIN; %2")
+                                              .arg(server.schema(), sql)
+                                              .toUtf8()
+                                              .constData());
+        m_held = PQresultStatus(result) == PGRES_TUPLES_OK || PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        m_releaser = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait_for(lock, std::chrono::seconds(15), [this] { return m_release; });
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        });
+    }
+    ~ServerLock()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_release = true;
+        }
+        m_wake.notify_all();
+        m_releaser.join();
+        PQfinish(m_conn);
+    }
+    bool held() const { return m_held; }
+
+private:
+    PGconn *m_conn;
+    bool m_held = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_release = false;
+    std::thread m_releaser;
+};
+
+// Another connection to a table file holding a lock in an open transaction until it is destroyed.
+class FileLock
+{
+public:
+    FileLock(const QString &file, const char *sql)
+    {
+        sqlite3_open(file.toUtf8().constData(), &m_db);
+        m_held = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~FileLock()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    bool held() const { return m_held; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
+
+// Where a test's persons live: a directory of table files or one mapped to the test server.
+class Persons
+{
+public:
+    explicit Persons(bool server)
+    {
+        if (server) {
+            m_server = std::make_unique<ServerFixture>();
+            makeServerPersons(*m_server);
+            m_directory = m_server->directory();
+        } else {
+            m_files.mapNoServers();
+            m_file = m_files.makePersons();
+            m_directory = QFileInfo(m_file).absolutePath();
+        }
+    }
+    const QString &directory() const { return m_directory; }
+    ServerFixture *server() const { return m_server.get(); }
+    // Whether another program can write the persons now (no lock of ours is left on them).
+    bool writableByOthers() const
+    {
+        if (m_server)
+            return m_server->read(QStringLiteral("SET lock_timeout = 1000; UPDATE namen SET \"Alter\" = \"Alter\" "
+                                                 "WHERE \"Nr\" = 1 RETURNING 'ok'"))
+                   == QStringLiteral("ok");
+        return TableFixture::tryExec(m_file, QStringLiteral("BEGIN IMMEDIATE; UPDATE namen SET \"Alter\" = \"Alter\";"
+                                                            " COMMIT"))
+               == SQLITE_OK;
+    }
+    const QString &file() const { return m_file; }
+
+private:
+    TableFixture m_files;
+    std::unique_ptr<ServerFixture> m_server;
+    QString m_directory;
+    QString m_file;
+};
+
+} // namespace
+
+class tst_Waits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_application = std::make_unique<TApplication>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(300, 200);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_application.reset();
+    }
+    void cleanup() { engine::Session::shutdownIfIdle(); }
+
+    // A statement that takes long before its first row: the windows paint meanwhile, and Escape
+    // ends it at once, with no box, the query closed and every lock and statement gone.
+    void escapeEndsSlowStatement_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("table file, a slow first row") << false << QString::fromLatin1(SlowCount);
+        QTest::newRow("table file, no row, over a file") << false << QString::fromLatin1(NoRowOverFile);
+        QTest::newRow("server, a slow first row") << true << QString::fromLatin1(SlowServerRow);
+    }
+    void escapeEndsSlowStatement()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, sql);
+        Persons persons(server);
+        BoxRecorder boxes(*m_application);
+        TQuery query;
+        query.SetDatabaseName(persons.directory());
+        query.SetSQL({sql});
+        escapeAfter(300, m_window.get());
+        const Outcome outcome = timed([&] { query.Open(); });
+        QCOMPARE(outcome.kind, Outcome::Stopped);
+        QVERIFY(!query.Active());
+        // Each of these statements works for seconds on its own.
+        QVERIFY2(outcome.ms < 2000, qPrintable(QString::number(outcome.ms)));
+        QVERIFY2(outcome.longestGap < 1000, qPrintable(QString::number(outcome.longestGap)));
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(persons.writableByOthers());
+        if (server)
+            QCOMPARE(runningOnServer(*persons.server(), QStringLiteral("%pg_sleep%")), QStringLiteral("0"));
+        // The same data set works on as before.
+        query.Close();
+        query.SetSQL({QStringLiteral("SELECT 7 AS x")});
+        query.Open();
+        QCOMPARE(query.Fields(0)->AsString(), QStringLiteral("7"));
+    }
+
+    // A move or a post behind another program's lock: the windows paint while it waits, it ends
+    // within the bound with the "locked" text, or at once on Escape; either way the edit stays as
+    // it was typed and posts once the lock is gone.
+    void waitForLockIsBounded_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("post"); // else Next
+        QTest::addColumn<bool>("escape");
+        const struct
+        {
+            const char *name;
+            bool server;
+            const char *lock;
+            bool post;
+        } cases[] = {
+            {"table file, post behind a write lock", false, "BEGIN IMMEDIATE; UPDATE namen SET Vorname = 'Peer'", true},
+            {"table file, next behind an exclusive lock", false, "BEGIN EXCLUSIVE", false},
+            {"server, post behind a row lock", true, "SELECT * FROM namen WHERE \"Nr\" = 1 FOR UPDATE", true},
+            {"server, post behind an exclusive lock", true, "LOCK TABLE namen IN ACCESS EXCLUSIVE MODE", true},
+            {"server, next behind an exclusive lock", true, "LOCK TABLE namen IN ACCESS EXCLUSIVE MODE", false},
+        };
+        for (const auto &c : cases) {
+            for (bool escape : {false, true})
+                QTest::addRow("%s%s", c.name, escape ? ", Escape" : "")
+                    << c.server << QString::fromLatin1(c.lock) << c.post << escape;
+        }
+    }
+    void waitForLockIsBounded()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, lock);
+        QFETCH(bool, post);
+        QFETCH(bool, escape);
+        Persons persons(server);
+        TTable table;
+        table.SetDatabaseName(persons.directory());
+        table.SetTableName(QStringLiteral("namen.db"));
+        table.Open();
+        if (post) {
+            table.Edit();
+            table.FieldByName(QStringLiteral("Vorname"))->SetAsString(QStringLiteral("Zora"));
+        }
+        {
+            std::unique_ptr<ServerLock> serverLock;
+            std::unique_ptr<FileLock> fileLock;
+            if (server)
+                serverLock = std::make_unique<ServerLock>(*persons.server(), lock);
+            else
+                fileLock = std::make_unique<FileLock>(persons.file(), lock.toUtf8().constData());
+            QVERIFY(server ? serverLock->held() : fileLock->held());
+            if (escape)
+                escapeAfter(300, m_window.get());
+            const Outcome outcome = timed([&] {
+                if (post)
+                    table.Post();
+                else
+                    table.Next();
+            });
+            if (escape) {
+                QCOMPARE(outcome.kind, Outcome::Stopped);
+                QVERIFY2(outcome.ms < 1500, qPrintable(QString::number(outcome.ms)));
+            } else {
+                QCOMPARE(outcome.kind, Outcome::EngineError);
+                QVERIFY2(outcome.message.contains(QStringLiteral("gesperrt")), qPrintable(outcome.message));
+                // The other session holds its lock for 15 s.
+                QVERIFY2(outcome.ms < 8000, qPrintable(QString::number(outcome.ms)));
+            }
+            QVERIFY2(outcome.longestGap < 1000, qPrintable(QString::number(outcome.longestGap)));
+            // As before the action: the edit with what was typed, the first record current.
+            QCOMPARE(table.State(), post ? dsEdit : dsBrowse);
+            QCOMPARE(table.FieldByName(QStringLiteral("Vorname"))->AsString(),
+                     post ? QStringLiteral("Zora") : QStringLiteral("Anna"));
+        }
+        if (post) {
+            table.Post();
+            QCOMPARE(table.State(), dsBrowse);
+            table.Refresh();
+            QCOMPARE(table.FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Zora"));
+        } else {
+            table.Next();
+            QCOMPARE(table.FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Bernd"));
+        }
+    }
+
+    // During a wait only painting and Escape happen: keys and clicks are dropped, not replayed
+    // afterwards; a held button is let go and does not repeat; another query's reading and a
+    // grid's painting call no engine; the wait cursor shows, and goes afterwards.
+    void nothingElseRunsDuringWait()
+    {
+        Persons persons(false);
+        BoxRecorder boxes(*m_application);
+        QLineEdit typing(m_window.get());
+        typing.show();
+        QPushButton button(m_window.get());
+        button.show();
+        int clicks = 0;
+        connect(&button, &QPushButton::clicked, this, [&] { ++clicks; });
+        QToolButton repeating(m_window.get());
+        repeating.setAutoRepeat(true);
+        repeating.setAutoRepeatDelay(50);
+        repeating.setAutoRepeatInterval(20);
+        repeating.show();
+        int repeats = 0;
+        connect(&repeating, &QToolButton::clicked, this, [&] { ++repeats; });
+
+        // Another query that goes on reading an endless result between events, in a grid.
+        TQuery reading;
+        reading.SetDatabaseName(persons.directory());
+        reading.SetSQL({QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r) SELECT i FROM r")});
+        TDataSource source;
+        source.SetDataSet(&reading);
+        TDBGrid grid(m_window.get());
+        grid.SetDataSource(&source);
+        grid.show();
+        reading.Open();
+        QTest::qWait(50);
+        QVERIFY(reading.Reading());
+
+        TQuery slow;
+        slow.SetDatabaseName(persons.directory());
+        slow.SetSQL({QString::fromLatin1(SlowCount)});
+        QTest::mousePress(&repeating, Qt::LeftButton);
+        // What the grid was told of the reading; asking the data set would be an engine call.
+        auto rowsShown = [&] { return grid.model()->rowCount(); };
+        int readAtFirst = -1;
+        int readAtLast = -1;
+        int cursorShape = -1;
+        QTimer::singleShot(250, m_window.get(), [&] {
+            readAtFirst = rowsShown();
+            if (QApplication::overrideCursor())
+                cursorShape = QApplication::overrideCursor()->shape();
+            QTest::keyClick(&typing, Qt::Key_Z);
+            QTest::mouseClick(&button, Qt::LeftButton);
+            grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+            grid.viewport()->repaint();
+        });
+        QTimer::singleShot(550, m_window.get(), [&] { readAtLast = rowsShown(); });
+        escapeAfter(600, m_window.get());
+        const Outcome outcome = timed([&] { slow.Open(); });
+        QCOMPARE(outcome.kind, Outcome::Stopped);
+        QCOMPARE(cursorShape, int(Qt::WaitCursor));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(readAtFirst > 0);
+        QCOMPARE(readAtLast, readAtFirst);
+        QTest::qWait(200);
+        QCOMPARE(typing.text(), QString());
+        QCOMPARE(clicks, 0);
+        QCOMPARE(repeats, 0);
+        QVERIFY(!repeating.isDown());
+        QVERIFY(boxes.boxes.empty());
+        // Afterwards everything goes on: the reading, the keys.
+        QVERIFY(rowsShown() > readAtLast);
+        QTest::keyClick(&typing, Qt::Key_Z);
+        QCOMPARE(typing.text(), QStringLiteral("z"));
+        reading.Close();
+    }
+
+    // A result too large for the temporary directory (TMPDIR, a small disk here): the reading
+    // stops and lets go of its files first, then one box names the directory and the rows read,
+    // and those rows stay the result.
+    void fullTemporaryDirectoryStopsReadOnce()
+    {
+        Persons persons(false);
+        SmallDisk disk(persons.directory() + QStringLiteral("/../tmp"), "size=1m");
+        if (!disk.mounted()) {
+            QVERIFY2(::geteuid() != 0, "root may mount the small disk");
+            QSKIP("this process may not mount a file system");
+        }
+        const QString tmpdir = QDir(persons.directory() + QStringLiteral("/../tmp")).canonicalPath();
+        const QByteArray oldTmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmpdir.toUtf8());
+        BoxRecorder boxes(*m_application);
+        TQuery query;
+        query.SetDatabaseName(persons.directory());
+        // 200 MB of rows, read from the persons file.
+        query.SetSQL({QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 2000) "
+                                     "SELECT r.i, zeroblob(100000) AS b FROM r, \"namen.db\" n WHERE n.Nr = 1")});
+        query.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(!query.Reading(), 20000);
+        QTest::qWait(100);
+        qputenv("TMPDIR", oldTmpdir);
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        const QString text = boxes.boxes[0].Text;
+        const qint64 rows = query.FetchedRecordCount();
+        QVERIFY(rows > 0 && rows < 2000);
+        QVERIFY2(text.contains(tmpdir), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" %1 Zeilen").arg(rows)), qPrintable(text));
+        QVERIFY(persons.writableByOthers());
+        query.Last();
+        QCOMPARE(query.RecNo(), rows);
+        QCOMPARE(query.Fields(0)->AsString(), QString::number(rows));
+    }
+
+    // Closing the window of a result still being read stops the reading at once and lets go of
+    // its files (or its statement on the server); the rows read so far stay.
+    void closingWindowStopsRead_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("table file") << false
+                                    << QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r) "
+                                                      "SELECT i, (SELECT Vorname FROM \"namen.db\" WHERE Nr = 1) FROM r");
+        QTest::newRow("server") << true << QStringLiteral("SELECT generate_series(1, 2000000000) AS i");
+    }
+    void closingWindowStopsRead()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, sql);
+        Persons persons(server);
+        QWidget window;
+        TQuery query;
+        query.SetDatabaseName(persons.directory());
+        query.SetSQL({sql});
+        TDataSource source;
+        source.SetDataSet(&query);
+        TDBGrid grid(&window);
+        grid.SetDataSource(&source);
+        window.show();
+        query.Open();
+        QTest::qWait(200);
+        QVERIFY(query.Reading());
+        window.close();
+        QVERIFY(!query.Reading());
+        QVERIFY(query.Active());
+        const qint64 rows = query.FetchedRecordCount();
+        QVERIFY(rows > 0);
+        QTest::qWait(100);
+        QCOMPARE(query.FetchedRecordCount(), rows);
+        QVERIFY(persons.writableByOthers());
+        if (server)
+            QCOMPARE(runningOnServer(*persons.server(), QStringLiteral("%generate_series(1, 2000000000)%")), QStringLiteral("0"));
+        // Shown again, it shows what it had.
+        window.show();
+        QTest::qWait(50);
+        QCOMPARE(query.FetchedRecordCount(), rows);
+    }
+
+private:
+    std::unique_ptr<TApplication> m_application;
+    std::unique_ptr<QWidget> m_window;
+};
+
+PLATFORM_TEST_MAIN(tst_Waits)
+#include "tst_waits.moc"
