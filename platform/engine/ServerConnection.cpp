@@ -278,6 +278,7 @@ void ServerConnection::awaitConnected(pg_conn *conn)
 void ServerConnection::connect()
 {
     m_conn.reset();
+    m_cancelled.reset();
     m_reader = nullptr;
     m_prepared.clear();
     // libpq's message for a connection string it cannot read quotes the string, password and
@@ -372,10 +373,11 @@ void ServerConnection::resetSession()
     }
 }
 
-void ServerConnection::lost()
+void ServerConnection::lost(const char *reason)
 {
-    const std::string message = trimmedMessage(PQerrorMessage(m_conn.get()));
+    const std::string message = reason ? reason : m_conn ? trimmedMessage(PQerrorMessage(m_conn.get())) : std::string();
     m_conn.reset();
+    m_cancelled.reset();
     m_reader = nullptr;
     m_prepared.clear();
     throw EngineError(ServerConnectionCode, Problem::ServerConnectionLost, {message});
@@ -518,6 +520,8 @@ void ServerConnection::cancel()
         PQcancel(handle, message, sizeof message);
         PQfreeCancel(handle);
     }
+    if (!m_cancelled)
+        m_cancelled = std::chrono::steady_clock::now();
 }
 
 // Waits until the next result can be taken without blocking, in slices short enough for the
@@ -526,18 +530,15 @@ void ServerConnection::cancel()
 // cancel in time loses the connection.
 void ServerConnection::awaitResult()
 {
-    std::optional<std::chrono::steady_clock::time_point> cancelled;
     while (m_conn && PQisBusy(m_conn.get())) {
         if (!awaitSocket(m_conn.get(), false) || !PQconsumeInput(m_conn.get()))
             lost();
         if (!PQisBusy(m_conn.get()))
             break;
-        if (!cancelled && !keepWaiting()) {
+        if (!m_cancelled && !keepWaiting())
             cancel();
-            cancelled = std::chrono::steady_clock::now();
-        } else if (cancelled && std::chrono::steady_clock::now() - *cancelled > std::chrono::milliseconds(CancelGraceMs)) {
-            lost();
-        }
+        else if (m_cancelled && std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs))
+            lost("no answer to a cancel");
     }
 }
 
@@ -546,7 +547,10 @@ ServerResult ServerConnection::takeResult()
     if (!m_conn)
         return nullptr;
     awaitResult();
-    return ServerResult(PQgetResult(m_conn.get()));
+    ServerResult result(PQgetResult(m_conn.get()));
+    if (!result)
+        m_cancelled.reset();
+    return result;
 }
 
 ServerResult ServerConnection::allResults()

@@ -11,10 +11,12 @@
 #include "FieldDef.h"
 #include "Value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,7 +146,7 @@ private:
     ServerResult run(const char *sql);
     void makeIdle();
     // The connection broke: it is dropped, and the error says so.
-    [[noreturn]] void lost();
+    [[noreturn]] void lost(const char *reason = nullptr);
 
     ServerDatabase m_database;
     std::string m_schema;
@@ -157,6 +159,9 @@ private:
     ServerReader *m_reader = nullptr;
     std::map<std::string, std::string> m_prepared; // statement text -> its name on this connection
     std::uint64_t m_lastPrepared = 0;
+    // When the statement under way was asked to stop: a server that does not answer a cancel in
+    // time loses the connection.
+    std::optional<std::chrono::steady_clock::time_point> m_cancelled;
 };
 
 // The value of a result's field as the engine keeps it: integers, floating-point numbers and

@@ -20,10 +20,14 @@ WaitIndicator::~WaitIndicator()
 
 bool WaitIndicator::Waiting(qint64 elapsedMs)
 {
-    if (elapsedMs < VisibleAfterMs || m_paused)
+    if (elapsedMs < PaintAfterMs || m_paused)
         return m_stop;
     if (!m_shown)
         show();
+    if (!m_cursor && elapsedMs >= CursorAfterMs) {
+        m_cursor = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return m_stop;
 }
@@ -38,9 +42,11 @@ void WaitIndicator::Paused(bool paused)
     // The call's own dialog takes input and shows the normal cursor while it is up.
     if (paused) {
         qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
+        if (m_cursor)
+            QApplication::restoreOverrideCursor();
     } else {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (m_cursor)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
         qApp->installEventFilter(this);
     }
 }
@@ -63,7 +69,6 @@ void WaitIndicator::Ended()
 void WaitIndicator::show()
 {
     m_shown = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     qApp->installEventFilter(this);
     for (QWidget *window : QApplication::topLevelWidgets()) {
         for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
@@ -80,8 +85,10 @@ void WaitIndicator::hide()
     m_shown = false;
     if (!m_paused) {
         qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
+        if (m_cursor)
+            QApplication::restoreOverrideCursor();
     }
+    m_cursor = false;
 }
 
 bool WaitIndicator::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
-// What the windows do while an engine call takes long: after a moment (VisibleAfterMs) the wait
-// cursor shows, the windows go on painting, and Escape stops the call. Nothing else the person
+// What the windows do while an engine call takes long: after a moment (PaintAfterMs) the windows
+// go on painting and Escape stops the call, and a moment later (CursorAfterMs) the wait cursor
+// shows, so that a call of a tenth of a second does not make the cursor flicker. Nothing else the person
 // does meanwhile reaches a window: a click or a key aimed at the screen as it was before the call
 // is dropped, not replayed onto a screen that has changed since. A button held down when the
 // wait began is let go, so that its repeat does not fire into the wait or after it.
@@ -24,7 +25,9 @@ public:
     // For tests and the benchmark: whether the windows are being kept alive now.
     bool Shown() const { return m_shown; }
 
-    static constexpr int VisibleAfterMs = 100;
+    // The windows stand still no longer than this plus one poll of the engine (10 ms).
+    static constexpr int PaintAfterMs = 50;
+    static constexpr int CursorAfterMs = 100;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,6 +37,7 @@ private:
     void hide();
 
     bool m_shown = false;
+    bool m_cursor = false;
     bool m_paused = false;
     bool m_stop = false;
 };

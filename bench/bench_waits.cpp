@@ -1,0 +1,388 @@
+// Waits on the engine, from the windows' side: for each long call (a table-file query whose first
+// row takes seconds or never comes, a post behind another program's write lock, a server query
+// whose first row takes seconds, a server post or Next behind another session's row lock or
+// ACCESS EXCLUSIVE lock), the longest gap between two ticks of a 10 ms timer in the windows'
+// thread while it runs, and the time from Escape to control back. And what the waits cost where
+// nothing waits: a read with the progress handler against the same read without it (plain
+// SQLite), and a query's read and a table's posts with the windows' wait handler against the same
+// without one, all in the same run.
+//
+// The server cases run on the benchmark server of bench_server ($BENCH_SERVER_DIR, default
+// /tmp/datbrowser-bench-pg), started and stopped here. Runs under Qt's offscreen platform.
+// Exits 1 where a goal is missed.
+#include "RatioReporter.h"
+#include "SampleTables.h"
+#include "TApplication.h"
+#include "TQuery.h"
+#include "TTable.h"
+#include "Wait.h"
+#include "Waits.h"
+#include "WaitIndicator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t ReadRows = 1000000;
+constexpr qint64 GapGoalMs = 100;
+constexpr qint64 EscapeGoalMs = 200;
+
+// The windows' wait handler, as the application installs it.
+WaitIndicator *waits = nullptr;
+
+std::string dataDir(const std::string &name, std::int64_t rows)
+{
+    const char *root = std::getenv("BENCH_DATA_DIR");
+    const fs::path dir = fs::path(root ? root : "/tmp/datbrowser-bench") / name;
+    if (!fs::exists(dir / "namen.db")) {
+        fs::create_directories(dir);
+        sampletables::makeLargePersons((dir / "namen.db").string(), rows);
+    }
+    return dir.string();
+}
+
+std::string serverDir()
+{
+    const char *dir = std::getenv("BENCH_SERVER_DIR");
+    return dir ? dir : "/tmp/datbrowser-bench-pg";
+}
+
+std::string connection()
+{
+    return "host=" + serverDir() + " port=5432 user=datbrowser dbname=datbrowser";
+}
+
+std::string serverTableDir()
+{
+    return (fs::path(serverDir()) / "waits").string();
+}
+
+void execOnServer(PGconn *conn, const std::string &sql)
+{
+    PQclear(PQexec(conn, sql.c_str()));
+}
+
+// The longest gap between two ticks of a 10 ms timer in this thread.
+class TickGaps : public QObject
+{
+public:
+    TickGaps()
+    {
+        m_clock.start();
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+QWidget *window()
+{
+    static QWidget *shown = [] {
+        auto *widget = new QWidget;
+        widget->resize(200, 100);
+        widget->show();
+        return widget;
+    }();
+    return shown;
+}
+
+struct WaitFigures
+{
+    qint64 gapMs = 0;
+    qint64 totalMs = 0;
+    qint64 escapeMs = -1; // from Escape to control back; -1 where none was pressed
+    bool stopped = false;
+    QString message;
+};
+
+// Runs action as a handler would, with Escape pressed after escapeAt ms (never where negative).
+template <class Action>
+WaitFigures measure(int escapeAt, Action &&action)
+{
+    WaitFigures figures;
+    QElapsedTimer clock;
+    qint64 pressed = -1;
+    // Pressed only while the action runs: a call that ends first leaves it unpressed.
+    QTimer escape;
+    escape.setSingleShot(true);
+    QObject::connect(&escape, &QTimer::timeout, window(), [&] {
+        pressed = clock.elapsed();
+        QTest::keyClick(window(), Qt::Key_Escape);
+    });
+    if (escapeAt >= 0)
+        escape.start(escapeAt);
+    TickGaps gaps;
+    clock.start();
+    try {
+        action();
+    } catch (const EAbort &) {
+        figures.stopped = true;
+    } catch (const Exception &error) {
+        figures.message = error.Message();
+    }
+    figures.totalMs = clock.elapsed();
+    figures.gapMs = gaps.longest();
+    if (pressed >= 0)
+        figures.escapeMs = figures.totalMs - pressed;
+    QTest::qWait(50);
+    return figures;
+}
+
+struct Case
+{
+    const char *name;
+    WaitFigures figures;
+};
+std::vector<Case> &cases()
+{
+    static std::vector<Case> all;
+    return all;
+}
+
+void queryCase(const char *name, const std::string &dir, const char *sql, int escapeAt)
+{
+    TQuery query;
+    query.SetDatabaseName(QString::fromStdString(dir));
+    query.SetSQL({QString::fromLatin1(sql)});
+    cases().push_back({name, measure(escapeAt, [&] { query.Open(); })});
+}
+
+// A table's post (or Next) while another program holds a lock: taken by hold, let go by release.
+template <class Hold, class Release>
+void lockCase(const char *name, const std::string &dir, bool post, int escapeAt, Hold hold, Release release)
+{
+    TTable table;
+    table.SetDatabaseName(QString::fromStdString(dir));
+    table.SetTableName(QStringLiteral("namen.db"));
+    table.Open();
+    if (post) {
+        table.Edit();
+        table.Fields(1)->SetAsString(QStringLiteral("Zora"));
+    }
+    hold();
+    cases().push_back({name, measure(escapeAt, [&] { post ? table.Post() : table.Next(); })});
+    release();
+    table.Cancel();
+}
+
+void runWaitCases()
+{
+    const std::string files = dataDir("waits", 1000);
+    const char *slowCount =
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 35000000) SELECT count(*) FROM r";
+    const char *noRow = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r) "
+                        "SELECT (SELECT Vorname FROM \"namen.db\" WHERE rowid = 1) FROM r WHERE i < 0";
+    queryCase("table file: first row after 5 s, Escape at 1 s", files, slowCount, 1000);
+    queryCase("table file: no row ever, Escape at 1 s", files, noRow, 1000);
+
+    sqlite3 *peer = nullptr;
+    sqlite3_open((files + "/namen.db").c_str(), &peer);
+    auto holdFile = [&] { sqlite3_exec(peer, "BEGIN IMMEDIATE; UPDATE namen SET \"Alter\" = 1", nullptr, nullptr, nullptr); };
+    auto releaseFile = [&] { sqlite3_exec(peer, "ROLLBACK", nullptr, nullptr, nullptr); };
+    lockCase("table file: post behind a write lock", files, true, -1, holdFile, releaseFile);
+    lockCase("table file: post behind a write lock, Escape", files, true, 500, holdFile, releaseFile);
+    sqlite3_close(peer);
+
+    PGconn *other = PQconnectdb(connection().c_str());
+    const std::string server = serverTableDir();
+    queryCase("server: first row after 5 s, Escape at 1 s", server, "SELECT pg_sleep(5), 1 AS x", 1000);
+    const struct
+    {
+        const char *name;
+        const char *lock;
+        bool post;
+    } locks[] = {
+        {"server: post behind a row lock", "SELECT * FROM waits.namen WHERE \"Nr\" = 1 FOR UPDATE", true},
+        {"server: post behind an exclusive lock", "LOCK TABLE waits.namen IN ACCESS EXCLUSIVE MODE", true},
+        {"server: next behind a row lock", "SELECT * FROM waits.namen WHERE \"Nr\" = 2 FOR UPDATE", false},
+        {"server: next behind an exclusive lock", "LOCK TABLE waits.namen IN ACCESS EXCLUSIVE MODE", false},
+    };
+    for (const auto &lock : locks) {
+        auto hold = [&] { execOnServer(other, std::string("BEGIN; ") + lock.lock); };
+        auto release = [&] { execOnServer(other, "ROLLBACK"); };
+        lockCase(lock.name, server, lock.post, -1, hold, release);
+        static std::vector<std::string> escaped;
+        escaped.push_back(std::string(lock.name) + ", Escape");
+        lockCase(escaped.back().c_str(), server, lock.post, 500, hold, release);
+    }
+    PQfinish(other);
+}
+
+// Plain SQLite reading the table, every column as text; with the engine's progress handler
+// (the same instructions apart, the same work a call) where progress is set.
+void plainRead(benchmark::State &state, bool progress)
+{
+    const std::string path = dataDir("persons_" + std::to_string(ReadRows), ReadRows) + "/namen.db";
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (progress)
+        sqlite3_progress_handler(db, 1000, [](void *) { return engine::keepWaiting() ? 0 : 1; }, nullptr);
+    for (auto _ : state) {
+        const EngineCallScope call; // as the data layer marks every call
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM namen", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+}
+
+void BM_PlainRead(benchmark::State &state)
+{
+    plainRead(state, false);
+}
+
+void BM_PlainReadWithProgress(benchmark::State &state)
+{
+    plainRead(state, true);
+}
+
+// A query's whole result read through the data set, as the grid's Ctrl+End reads it.
+void queryRead(benchmark::State &state, bool handler)
+{
+    SetWaitHandler(handler ? waits : nullptr);
+    TQuery query;
+    query.SetDatabaseName(QString::fromStdString(dataDir("persons_" + std::to_string(ReadRows), ReadRows)));
+    query.SetSQL({QStringLiteral("SELECT * FROM namen.db")});
+    for (auto _ : state) {
+        query.Close();
+        query.Open();
+        query.Last();
+    }
+    SetWaitHandler(waits);
+}
+
+void BM_QueryReadWithWaits(benchmark::State &state)
+{
+    queryRead(state, true);
+}
+
+void BM_QueryReadWithoutWaits(benchmark::State &state)
+{
+    queryRead(state, false);
+}
+
+void posts(benchmark::State &state, bool handler)
+{
+    SetWaitHandler(handler ? waits : nullptr);
+    TTable table;
+    table.SetDatabaseName(QString::fromStdString(dataDir("waits", 1000)));
+    table.SetTableName(QStringLiteral("namen.db"));
+    table.Open();
+    int i = 0;
+    for (auto _ : state) {
+        table.Edit();
+        table.Fields(3)->SetAsString(QString::number(++i % 100));
+        table.Post();
+    }
+    SetWaitHandler(waits);
+}
+
+void BM_PostWithWaits(benchmark::State &state)
+{
+    posts(state, true);
+}
+
+void BM_PostWithoutWaits(benchmark::State &state)
+{
+    posts(state, false);
+}
+
+bool printWaitCases()
+{
+    bool met = true;
+    std::printf("\n%-52s %9s %9s %10s  %s\n", "long call", "gap ms", "total ms", "Escape ms", "outcome");
+    for (const Case &c : cases()) {
+        const WaitFigures &f = c.figures;
+        const bool gapMet = f.gapMs <= GapGoalMs;
+        const bool escapeMet = f.escapeMs < 0 || f.escapeMs <= EscapeGoalMs;
+        met = met && gapMet && escapeMet;
+        const QString outcome = f.stopped ? QStringLiteral("stopped") : f.message.isEmpty() ? QStringLiteral("done") : f.message.left(60);
+        std::printf("%-52s %9lld %9lld %10s  %s%s\n", c.name, static_cast<long long>(f.gapMs),
+                    static_cast<long long>(f.totalMs),
+                    f.escapeMs < 0 ? "-" : std::to_string(f.escapeMs).c_str(), outcome.toUtf8().constData(),
+                    gapMet && escapeMet ? "" : "  MISSED");
+    }
+    std::printf("goals: gap at most %lld ms, Escape to control back at most %lld ms\n",
+                static_cast<long long>(GapGoalMs), static_cast<long long>(EscapeGoalMs));
+    return met;
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainReadWithProgress)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QueryReadWithWaits)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QueryReadWithoutWaits)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PostWithWaits)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_PostWithoutWaits)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    WaitIndicator indicator;
+    waits = &indicator;
+    SetWaitHandler(waits);
+    benchmark::Initialize(&argc, argv);
+
+    const std::string script = std::string(DATBROWSER_SOURCE_DIR) + "/tests/server/pg_server.sh";
+    if (std::system(("bash " + script + " keep " + serverDir()).c_str()) != 0)
+        return 2;
+    {
+        fs::create_directories(serverTableDir());
+        const std::string map = serverDir() + "/waits.ini";
+        FILE *file = std::fopen(map.c_str(), "w");
+        std::fputs(("[" + serverTableDir() + "]\nserver = " + connection() + "\nschema = waits\n").c_str(), file);
+        std::fclose(file);
+        setenv("DATBROWSER_DATABASES", map.c_str(), 1);
+        PGconn *conn = PQconnectdb(connection().c_str());
+        execOnServer(conn, "DROP SCHEMA IF EXISTS waits CASCADE; CREATE SCHEMA waits;"
+                           "CREATE TABLE waits.namen (\"Nr\" integer PRIMARY KEY, \"Vorname\" varchar(20),"
+                           " \"Famname\" varchar(25), \"Alter\" smallint, \"Eigenschaften\" text);"
+                           "INSERT INTO waits.namen SELECT i, 'V' || i, 'F' || i, i % 100, NULL"
+                           " FROM generate_series(1, 1000) i");
+        PQfinish(conn);
+    }
+    if (!QTest::qWaitForWindowExposed(window()))
+        return 2;
+
+    RatioReporter reporter({
+        {"BM_PlainReadWithProgress/iterations:5", "BM_PlainRead/iterations:5", 1.05},
+        {"BM_QueryReadWithWaits/iterations:5", "BM_QueryReadWithoutWaits/iterations:5", 1.05},
+        {"BM_PostWithWaits/iterations:3000", "BM_PostWithoutWaits/iterations:3000", 1.05},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bool met = reporter.PrintRatios();
+    runWaitCases();
+    met = printWaitCases() && met;
+    std::system(("bash " + script + " halt " + serverDir()).c_str());
+    return met ? 0 : 1;
+}
