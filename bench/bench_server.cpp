@@ -6,6 +6,7 @@
 // /tmp/datbrowser-bench-pg), started and stopped by tests/server/pg_server.sh, with the persons
 // tables of 10 thousand and 10 million rows (BENCH_MAX_ROWS limits the larger) made on first use.
 // Exits 1 where a goal is missed.
+#include "BenchServer.h"
 #include "DataSets.h"
 #include "RatioReporter.h"
 #include "SampleTables.h"
@@ -23,17 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string serverDir()
-{
-    const char *dir = std::getenv("BENCH_SERVER_DIR");
-    return dir ? dir : "/tmp/datbrowser-bench-pg";
-}
-
-std::string connection()
-{
-    return "host=" + serverDir() + " port=5432 user=datbrowser dbname=datbrowser";
-}
-
 std::int64_t largeRows()
 {
     const char *limit = std::getenv("BENCH_MAX_ROWS");
@@ -43,7 +33,7 @@ std::int64_t largeRows()
 // The directory mapped to the schema holding namen with this many persons.
 std::string tableDir(std::int64_t rows)
 {
-    return (fs::path(serverDir()) / ("persons_" + std::to_string(rows))).string();
+    return (fs::path(benchserver::directory()) / ("persons_" + std::to_string(rows))).string();
 }
 
 std::string schemaOf(std::int64_t rows)
@@ -53,7 +43,7 @@ std::string schemaOf(std::int64_t rows)
 
 struct Plain
 {
-    Plain() : conn(PQconnectdb(connection().c_str())) {}
+    Plain() : conn(PQconnectdb(benchserver::connection().c_str())) {}
     ~Plain() { PQfinish(conn); }
     PGresult *exec(const std::string &sql, const std::vector<std::string> &parameters = {})
     {
@@ -184,16 +174,16 @@ std::string name(const char *benchmark, std::int64_t arg)
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    const std::string script = std::string(DATBROWSER_SOURCE_DIR) + "/tests/server/pg_server.sh";
-    if (std::system(("bash " + script + " keep " + serverDir()).c_str()) != 0)
+    const benchserver::Running server;
+    if (!server.started())
         return 2;
     // One directory per table size, each mapped to its schema.
-    const std::string map = serverDir() + "/databases.ini";
+    const std::string map = benchserver::directory() + "/databases.ini";
     {
         std::string text;
         for (std::int64_t rows : {std::int64_t(10000), largeRows()}) {
             fs::create_directories(tableDir(rows));
-            text += "[" + tableDir(rows) + "]\nserver = " + connection() + "\nschema = " + schemaOf(rows) + "\n";
+            text += "[" + tableDir(rows) + "]\nserver = " + benchserver::connection() + "\nschema = " + schemaOf(rows) + "\n";
         }
         FILE *file = std::fopen(map.c_str(), "w");
         std::fputs(text.c_str(), file);
@@ -209,7 +199,7 @@ int main(int argc, char **argv)
             continue;
         std::fprintf(stderr, "making %s with %lld rows...\n", schemaOf(rows).c_str(), static_cast<long long>(rows));
         PQclear(plain.exec("CREATE SCHEMA IF NOT EXISTS " + schemaOf(rows)));
-        sampletables::makeLargePersonsOnServer({tableDir(rows), connection(), schemaOf(rows)}, rows);
+        sampletables::makeLargePersonsOnServer({tableDir(rows), benchserver::connection(), schemaOf(rows)}, rows);
         PQclear(plain.exec("VACUUM ANALYZE " + schemaOf(rows) + ".namen"));
     }
 
@@ -235,6 +225,5 @@ int main(int argc, char **argv)
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const bool met = reporter.PrintRatios();
-    std::system(("bash " + script + " halt " + serverDir()).c_str());
     return met ? 0 : 1;
 }

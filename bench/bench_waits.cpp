@@ -10,11 +10,13 @@
 // The server cases run on the benchmark server of bench_server ($BENCH_SERVER_DIR, default
 // /tmp/datbrowser-bench-pg), started and stopped here. Runs under Qt's offscreen platform.
 // Exits 1 where a goal is missed.
+#include "BenchServer.h"
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TApplication.h"
 #include "TQuery.h"
 #include "TTable.h"
+#include "TickGaps.h"
 #include "Wait.h"
 #include "Waits.h"
 #include "WaitIndicator.h"
@@ -54,50 +56,15 @@ std::string dataDir(const std::string &name, std::int64_t rows)
     return dir.string();
 }
 
-std::string serverDir()
-{
-    const char *dir = std::getenv("BENCH_SERVER_DIR");
-    return dir ? dir : "/tmp/datbrowser-bench-pg";
-}
-
-std::string connection()
-{
-    return "host=" + serverDir() + " port=5432 user=datbrowser dbname=datbrowser";
-}
-
 std::string serverTableDir()
 {
-    return (fs::path(serverDir()) / "waits").string();
+    return (fs::path(benchserver::directory()) / "waits").string();
 }
 
 void execOnServer(PGconn *conn, const std::string &sql)
 {
     PQclear(PQexec(conn, sql.c_str()));
 }
-
-// The longest gap between two ticks of a 10 ms timer in this thread.
-class TickGaps : public QObject
-{
-public:
-    TickGaps()
-    {
-        m_clock.start();
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start();
-    }
-    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 QWidget *window()
 {
@@ -207,7 +174,7 @@ void runWaitCases()
     lockCase("table file: post behind a write lock, Escape", files, true, 500, holdFile, releaseFile);
     sqlite3_close(peer);
 
-    PGconn *other = PQconnectdb(connection().c_str());
+    PGconn *other = PQconnectdb(benchserver::connection().c_str());
     const std::string server = serverTableDir();
     queryCase("server: first row after 5 s, Escape at 1 s", server, "SELECT pg_sleep(5), 1 AS x", 1000);
     const struct
@@ -353,17 +320,17 @@ int main(int argc, char **argv)
     SetWaitHandler(waits);
     benchmark::Initialize(&argc, argv);
 
-    const std::string script = std::string(DATBROWSER_SOURCE_DIR) + "/tests/server/pg_server.sh";
-    if (std::system(("bash " + script + " keep " + serverDir()).c_str()) != 0)
+    const benchserver::Running server;
+    if (!server.started())
         return 2;
     {
         fs::create_directories(serverTableDir());
-        const std::string map = serverDir() + "/waits.ini";
+        const std::string map = benchserver::directory() + "/waits.ini";
         FILE *file = std::fopen(map.c_str(), "w");
-        std::fputs(("[" + serverTableDir() + "]\nserver = " + connection() + "\nschema = waits\n").c_str(), file);
+        std::fputs(("[" + serverTableDir() + "]\nserver = " + benchserver::connection() + "\nschema = waits\n").c_str(), file);
         std::fclose(file);
         setenv("DATBROWSER_DATABASES", map.c_str(), 1);
-        PGconn *conn = PQconnectdb(connection().c_str());
+        PGconn *conn = PQconnectdb(benchserver::connection().c_str());
         execOnServer(conn, "DROP SCHEMA IF EXISTS waits CASCADE; CREATE SCHEMA waits;"
                            "CREATE TABLE waits.namen (\"Nr\" integer PRIMARY KEY, \"Vorname\" varchar(20),"
                            " \"Famname\" varchar(25), \"Alter\" smallint, \"Eigenschaften\" text);"
@@ -383,6 +350,5 @@ int main(int argc, char **argv)
     bool met = reporter.PrintRatios();
     runWaitCases();
     met = printWaitCases() && met;
-    std::system(("bash " + script + " halt " + serverDir()).c_str());
     return met ? 0 : 1;
 }

@@ -245,11 +245,11 @@ pg_conn *ServerConnection::tryConnect(const std::string *password)
     values.push_back("UTF8");
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    pg_conn *conn = PQconnectStartParams(keywords.data(), values.data(), 1);
+    std::unique_ptr<pg_conn, Closer> conn(PQconnectStartParams(keywords.data(), values.data(), 1));
     if (!conn)
         throw std::bad_alloc();
-    awaitConnected(conn);
-    return conn;
+    awaitConnected(conn.get());
+    return conn.release();
 }
 
 // Has the connection being made go on in short slices, in which the application's windows stay
@@ -352,6 +352,7 @@ void ServerConnection::applySettings()
 
 void ServerConnection::withoutLockTimeout()
 {
+    makeIdle();
     ServerResult unbounded = run("SET lock_timeout = 0");
     check(unbounded.get(), "SET");
 }

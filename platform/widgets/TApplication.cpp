@@ -13,6 +13,7 @@
 #include "TPasswordDialog.h"
 #include "TQtApplication.h"
 #include "WaitIndicator.h"
+#include "Waits.h"
 
 #include <QPushButton>
 #include <QApplication>
@@ -109,6 +110,13 @@ void TApplication::Terminate()
 
 void TApplication::HandleException(std::exception_ptr error)
 {
+    // Asked for from within a wait (a failure queued before the wait began): the box would take
+    // no input until the call is over, so it comes after it.
+    if (EngineCallWaiting()) {
+        QMetaObject::invokeMethod(
+            this, [this, error] { HandleException(error); }, Qt::QueuedConnection);
+        return;
+    }
     if (!error)
         return;
     if (QWidget *grabber = QWidget::mouseGrabber())

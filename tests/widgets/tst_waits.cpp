@@ -14,6 +14,7 @@
 #include "TQuery.h"
 #include "TTable.h"
 #include "TableFixture.h"
+#include "TickGaps.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,31 +40,6 @@ const char *const SlowCount =
 const char *const NoRowOverFile = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 35000000) "
                                   "SELECT (SELECT Vorname FROM \"namen.db\" WHERE Nr = 1) FROM r WHERE r.i < 0";
 const char *const SlowServerRow = "SELECT pg_sleep(5), 1 AS x";
-
-// The longest gap between two ticks of a 10 ms timer in the windows' thread: the whole wait where
-// nothing runs during it.
-class TickGaps : public QObject
-{
-public:
-    TickGaps()
-    {
-        m_clock.start();
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start();
-    }
-    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 struct Outcome
 {
@@ -369,7 +345,8 @@ private slots:
 
     // During a wait only painting and Escape happen: keys and clicks are dropped, not replayed
     // afterwards; a held button is let go and does not repeat; another query's reading and a
-    // grid's painting call no engine; the wait cursor shows, and goes afterwards.
+    // grid's painting call no engine; a box asked for meanwhile comes after the wait; the wait
+    // cursor shows, and goes afterwards.
     void nothingElseRunsDuringWait()
     {
         Persons persons(false);
@@ -410,6 +387,13 @@ private slots:
         int readAtFirst = -1;
         int readAtLast = -1;
         int cursorShape = -1;
+        std::size_t boxesDuringWait = 0;
+        QTimer::singleShot(200, m_window.get(), [&] {
+            QMetaObject::invokeMethod(
+                m_window.get(),
+                [] { Application->HandleException(std::make_exception_ptr(EDatabaseError(QStringLiteral("Fehler")))); },
+                Qt::QueuedConnection);
+        });
         QTimer::singleShot(250, m_window.get(), [&] {
             readAtFirst = rowsShown();
             if (QApplication::overrideCursor())
@@ -419,7 +403,10 @@ private slots:
             grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
             grid.viewport()->repaint();
         });
-        QTimer::singleShot(550, m_window.get(), [&] { readAtLast = rowsShown(); });
+        QTimer::singleShot(550, m_window.get(), [&] {
+            readAtLast = rowsShown();
+            boxesDuringWait = boxes.boxes.size();
+        });
         escapeAfter(600, m_window.get());
         const Outcome outcome = timed([&] { slow.Open(); });
         QCOMPARE(outcome.kind, Outcome::Stopped);
@@ -432,7 +419,9 @@ private slots:
         QCOMPARE(clicks, 0);
         QCOMPARE(repeats, 0);
         QVERIFY(!repeating.isDown());
-        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(boxesDuringWait, std::size_t(0));
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].Text, QStringLiteral("Fehler."));
         // Afterwards everything goes on: the reading, the keys.
         QVERIFY(rowsShown() > readAtLast);
         QTest::keyClick(&typing, Qt::Key_Z);
