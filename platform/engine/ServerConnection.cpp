@@ -531,6 +531,10 @@ void ServerConnection::cancel()
 // cancel in time loses the connection.
 void ServerConnection::awaitResult()
 {
+    // Asked even where the next row is there already: reading a million rows that the server
+    // sent is a long call too.
+    if (!m_cancelled && !keepWaiting())
+        cancel();
     while (m_conn && PQisBusy(m_conn.get())) {
         if (!awaitSocket(m_conn.get(), false) || !PQconsumeInput(m_conn.get()))
             lost();
