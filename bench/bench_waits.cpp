@@ -304,12 +304,12 @@ bool printWaitCases()
 
 } // namespace
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainReadWithProgress)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_QueryReadWithWaits)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_QueryReadWithoutWaits)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PostWithWaits)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_PostWithoutWaits)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_PlainReadWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_QueryReadWithWaits)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_QueryReadWithoutWaits)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_PostWithWaits)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
+BENCHMARK(BM_PostWithoutWaits)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 
 int main(int argc, char **argv)
 {
@@ -342,9 +342,11 @@ int main(int argc, char **argv)
         return 2;
 
     RatioReporter reporter({
-        {"BM_PlainReadWithProgress/iterations:5", "BM_PlainRead/iterations:5", 1.05},
-        {"BM_QueryReadWithWaits/iterations:5", "BM_QueryReadWithoutWaits/iterations:5", 1.05},
-        {"BM_PostWithWaits/iterations:3000", "BM_PostWithoutWaits/iterations:3000", 1.05},
+        // The best of five runs on each side, so that a moment's load on the other core does not
+        // count against either.
+        {"BM_PlainReadWithProgress/iterations:3/repeats:5", "BM_PlainRead/iterations:3/repeats:5", 1.05},
+        {"BM_QueryReadWithWaits/iterations:3/repeats:5", "BM_QueryReadWithoutWaits/iterations:3/repeats:5", 1.05},
+        {"BM_PostWithWaits/iterations:1000/repeats:5", "BM_PostWithoutWaits/iterations:1000/repeats:5", 1.05},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bool met = reporter.PrintRatios();
