@@ -207,7 +207,7 @@ void plainRead(benchmark::State &state, bool progress)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (progress)
-        sqlite3_progress_handler(db, 1000, [](void *) { return engine::keepWaiting() ? 0 : 1; }, nullptr);
+        sqlite3_progress_handler(db, 10000, [](void *) { return engine::keepWaiting() ? 0 : 1; }, nullptr);
     for (auto _ : state) {
         const EngineCallScope call; // as the data layer marks every call
         sqlite3_stmt *stmt = nullptr;

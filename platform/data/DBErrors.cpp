@@ -90,7 +90,7 @@ QString serverText(const QString &state, const QString &message, const QString &
         {"22003", "Ein Zahlenwert liegt außerhalb des erlaubten Bereichs"},
         {"40001", "Die Aktion ist mit der eines anderen Benutzers zusammengestoßen; bitte wiederholen"},
         {"40P01", "Die Aktion ist mit der eines anderen Benutzers zusammengestoßen; bitte wiederholen"},
-        {"55P03", "Der Datensatz ist von einem anderen Benutzer gesperrt"},
+        {"55P03", "Der Datensatz oder die Tabelle ist von einem anderen Benutzer gesperrt"},
         {"53", "Dem Datenbankserver fehlen Mittel (Speicher, Platte oder Verbindungen)"},
         {"22", "Ein Wert passt nicht zu seinem Feld"},
         {"42", "Die Anweisung ist fehlerhaft oder nicht erlaubt"},

@@ -12,7 +12,10 @@ struct Calls
     TWaitHandler *handler = nullptr;
     int depth = 0;         // engine calls under way, the outermost first
     bool waiting = false;  // inside the handler: other events run
-    QElapsedTimer clock;   // since the outermost call began
+    // Since the outermost call's first wait: the engine asks at once where it waits (a lock, the
+    // server) and after a few microseconds of work otherwise, so the clock starts there, and a
+    // call that never waits (a step to the next row) reads no clock at all.
+    QElapsedTimer clock;
 };
 
 Calls &calls()
@@ -26,6 +29,8 @@ bool waitHook()
     Calls &state = calls();
     if (!state.handler || state.depth == 0 || state.waiting)
         return false;
+    if (!state.clock.isValid())
+        state.clock.start();
     state.waiting = true;
     struct Done
     {
@@ -59,7 +64,7 @@ EngineCallScope::EngineCallScope()
     if (state.waiting)
         throw EEngineBusy();
     if (state.depth++ == 0) {
-        state.clock.start();
+        state.clock.invalidate();
         engine::clearWaitStop();
     }
 }

@@ -87,9 +87,10 @@ public:
     static constexpr int MaxValueBytes = 64 << 20;
 
 private:
-    // Virtual machine instructions between two calls of the progress handler: about ten
-    // microseconds of work, so that the clock read it costs is lost in the noise.
-    static constexpr int ProgressInstructions = 1000;
+    // Virtual machine instructions between two calls of the progress handler: some tens of
+    // microseconds of work, far below the hook's poll of 10 ms, and too rare to cost a walk
+    // through a table anything.
+    static constexpr int ProgressInstructions = 10000;
     static constexpr int BusySleepMs = 5;
 
 public:

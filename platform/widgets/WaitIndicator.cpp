@@ -1,9 +1,14 @@
 // WaitIndicator: the wait cursor, painting during an engine call, Escape, and dropped input.
 #include "WaitIndicator.h"
 
+#include "TApplication.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -16,6 +21,7 @@ WaitIndicator::WaitIndicator(QObject *parent)
 WaitIndicator::~WaitIndicator()
 {
     hide();
+    delete m_window;
 }
 
 bool WaitIndicator::Waiting(qint64 elapsedMs)
@@ -28,6 +34,8 @@ bool WaitIndicator::Waiting(qint64 elapsedMs)
         m_cursor = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
+    if (elapsedMs >= WindowAfterMs && (!m_window || !m_window->isVisible()))
+        showWaitWindow();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return m_stop;
 }
@@ -66,6 +74,27 @@ void WaitIndicator::Ended()
     }
 }
 
+void WaitIndicator::showWaitWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != m_window && window->isVisible())
+            return;
+    }
+    if (!m_window) {
+        m_window = new QLabel(QStringLiteral("Bitte warten … (Esc bricht ab)"));
+        m_window->setObjectName(QStringLiteral("WaitWindow"));
+        m_window->setWindowTitle(Application ? Application->Title() : QString());
+        m_window->setMargin(16);
+        m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    m_window->adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
 void WaitIndicator::show()
 {
     m_shown = true;
@@ -80,6 +109,8 @@ void WaitIndicator::show()
 
 void WaitIndicator::hide()
 {
+    if (m_window)
+        m_window->hide();
     if (!m_shown)
         return;
     m_shown = false;

@@ -3,12 +3,17 @@
 // shows, so that a call of a tenth of a second does not make the cursor flicker. Nothing else the person
 // does meanwhile reaches a window: a click or a key aimed at the screen as it was before the call
 // is dropped, not replayed onto a screen that has changed since. A button held down when the
-// wait began is let go, so that its repeat does not fire into the wait or after it.
+// wait began is let go, so that its repeat does not fire into the wait or after it. Where no
+// window of the program is shown yet (a server that does not answer at start-up), a small window
+// says that the program waits and takes the Escape.
 #pragma once
 
 #include "Waits.h"
 
 #include <QObject>
+#include <QPointer>
+
+class QLabel;
 
 class WaitIndicator : public QObject, public TWaitHandler
 {
@@ -28,6 +33,7 @@ public:
     // The windows stand still no longer than this plus one poll of the engine (10 ms).
     static constexpr int PaintAfterMs = 50;
     static constexpr int CursorAfterMs = 100;
+    static constexpr int WindowAfterMs = 500;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,6 +42,9 @@ private:
     void show();
     void hide();
 
+    void showWaitWindow();
+
+    QPointer<QLabel> m_window; // shown while a long wait has no window of the program to show it
     bool m_shown = false;
     bool m_cursor = false;
     bool m_paused = false;

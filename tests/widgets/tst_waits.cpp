@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -427,6 +428,36 @@ private slots:
         QTest::keyClick(&typing, Qt::Key_Z);
         QCOMPARE(typing.text(), QStringLiteral("z"));
         reading.Close();
+    }
+
+    // A long wait while no window of the program is shown yet (a server that does not answer at
+    // start-up): a small window says that the program waits, takes the Escape, and goes.
+    void waitWindowWhileNothingIsShown()
+    {
+        Persons persons(false);
+        TQuery query;
+        query.SetDatabaseName(persons.directory());
+        query.SetSQL({QString::fromLatin1(SlowCount)});
+        m_window->hide();
+        auto waitWindow = [] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->objectName() == QLatin1String("WaitWindow") && window->isVisible())
+                    return window;
+            }
+            return static_cast<QWidget *>(nullptr);
+        };
+        QString text;
+        QTimer::singleShot(800, qApp, [&] {
+            if (QWidget *window = waitWindow()) {
+                text = qobject_cast<QLabel *>(window)->text();
+                QTest::keyClick(window, Qt::Key_Escape);
+            }
+        });
+        const Outcome outcome = timed([&] { query.Open(); });
+        m_window->show();
+        QCOMPARE(outcome.kind, Outcome::Stopped);
+        QCOMPARE(text, QStringLiteral("Bitte warten … (Esc bricht ab)"));
+        QVERIFY(!waitWindow());
     }
 
     // A result too large for the temporary directory (TMPDIR, a small disk here): the reading
