@@ -54,6 +54,9 @@ constexpr const char *DefaultConnectSeconds = "10";
 // How long a server may take to answer a cancel before its connection is given up.
 constexpr int CancelGraceMs = 2000;
 
+// How long after the person stopped a connection attempt the next one gives up at once.
+constexpr int StoppedConnectMemoryMs = 1000;
+
 // Waits up to WaitPollMilliseconds for the connection's socket; false where it broke.
 bool awaitSocket(pg_conn *conn, bool forWriting)
 {
@@ -267,8 +270,10 @@ void ServerConnection::awaitConnected(pg_conn *conn)
         status = PQconnectPoll(conn);
         if (status == PGRES_POLLING_OK || status == PGRES_POLLING_FAILED)
             break;
-        if (!keepWaiting())
+        if (!keepWaiting()) {
+            m_connectStopped = std::chrono::steady_clock::now();
             throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+        }
         if (seconds > 0 && std::chrono::steady_clock::now() > deadline)
             throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
                               {m_database.directory, "timeout expired"});
@@ -277,6 +282,16 @@ void ServerConnection::awaitConnected(pg_conn *conn)
 
 void ServerConnection::connect()
 {
+    // The person gave up on this server a moment ago (the record editor's table at start-up): the
+    // opens that follow at once (the grid window's, the query window's) give up too, instead of
+    // waiting for the same server again, each for its own Escape.
+    if (m_connectStopped && std::chrono::steady_clock::now() - *m_connectStopped < std::chrono::milliseconds(
+                                                                                      StoppedConnectMemoryMs)) {
+        m_connectStopped = std::chrono::steady_clock::now();
+        stopWaiting();
+        throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+    }
+    m_connectStopped.reset();
     m_conn.reset();
     m_cancelled.reset();
     m_reader = nullptr;

@@ -62,6 +62,11 @@ UnstoppableWork::~UnstoppableWork()
     --state().unstoppable;
 }
 
+void stopWaiting()
+{
+    state().stopped = true;
+}
+
 void clearWaitStop()
 {
     state().stopped = false;

@@ -21,6 +21,9 @@ bool keepWaiting();
 
 // Whether a call was stopped since the last clearWaitStop(); the caller of a call clears it first.
 bool waitStopped();
+// Stops the call under way at once, as the person asked for a moment ago (a connection they gave
+// up on is not tried again right away).
+void stopWaiting();
 void clearWaitStop();
 
 // Work that must be done even after a stop (rolling back, letting go of files, resetting a

@@ -30,6 +30,9 @@
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -160,6 +163,30 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     bool m_held = false;
+};
+
+// A server that takes connections and never answers: the system completes them from the listen
+// queue, and nobody reads what the client sends.
+class SilentServer
+{
+public:
+    SilentServer() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_socket, 16) != 0
+            || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("cannot listen on the loopback interface");
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(m_socket); }
+    int port() const { return m_port; }
+
+private:
+    int m_socket;
+    int m_port = 0;
 };
 
 // Where a test's persons live: a directory of table files or one mapped to the test server.
@@ -428,6 +455,41 @@ private slots:
         QTest::keyClick(&typing, Qt::Key_Z);
         QCOMPARE(typing.text(), QStringLiteral("z"));
         reading.Close();
+    }
+
+    // Connecting to a server that never answers: the windows paint meanwhile, and it ends with the
+    // "not reachable" text within its connect timeout, or at once on Escape; the opens that follow
+    // right after an Escape (the other windows' at start-up) give up at once instead of waiting
+    // again, and a later action tries the server again.
+    void connectingToSilentServer()
+    {
+        SilentServer silent;
+        ServerFixture server;
+        server.writeMap({}, QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=x connect_timeout=2").arg(silent.port()));
+        BoxRecorder boxes(*m_application);
+        auto open = [&] {
+            TTable table;
+            table.SetDatabaseName(server.directory());
+            table.SetTableName(QStringLiteral("namen.db"));
+            table.Open();
+        };
+        const Outcome timedOut = timed(open);
+        QCOMPARE(timedOut.kind, Outcome::EngineError);
+        QVERIFY2(timedOut.message.contains(QStringLiteral("nicht zu erreichen")), qPrintable(timedOut.message));
+        QVERIFY2(timedOut.ms >= 1500 && timedOut.ms < 6000, qPrintable(QString::number(timedOut.ms)));
+        QVERIFY2(timedOut.longestGap < 1000, qPrintable(QString::number(timedOut.longestGap)));
+
+        escapeAfter(300, m_window.get());
+        const Outcome stopped = timed(open);
+        QCOMPARE(stopped.kind, Outcome::Stopped);
+        QVERIFY2(stopped.ms < 1500, qPrintable(QString::number(stopped.ms)));
+        const Outcome following = timed(open);
+        QCOMPARE(following.kind, Outcome::Stopped);
+        QVERIFY2(following.ms < 300, qPrintable(QString::number(following.ms)));
+        QTest::qWait(1200);
+        const Outcome later = timed(open);
+        QCOMPARE(later.kind, Outcome::EngineError);
+        QVERIFY(boxes.boxes.empty());
     }
 
     // A long wait while no window of the program is shown yet (a server that does not answer at
