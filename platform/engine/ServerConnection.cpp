@@ -57,6 +57,13 @@ constexpr int CancelGraceMs = 2000;
 // How long after the person stopped a connection attempt the next one gives up at once.
 constexpr int StoppedConnectMemoryMs = 1000;
 
+// When the person last stopped a connection attempt, by connection string.
+std::map<std::string, std::chrono::steady_clock::time_point> &connectStopped()
+{
+    static std::map<std::string, std::chrono::steady_clock::time_point> stopped;
+    return stopped;
+}
+
 // Waits up to WaitPollMilliseconds for the connection's socket; false where it broke.
 bool awaitSocket(pg_conn *conn, bool forWriting)
 {
@@ -271,7 +278,7 @@ void ServerConnection::awaitConnected(pg_conn *conn)
         if (status == PGRES_POLLING_OK || status == PGRES_POLLING_FAILED)
             break;
         if (!keepWaiting()) {
-            m_connectStopped = std::chrono::steady_clock::now();
+            connectStopped()[m_database.connection] = std::chrono::steady_clock::now();
             throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
         }
         if (seconds > 0 && std::chrono::steady_clock::now() > deadline)
@@ -283,15 +290,18 @@ void ServerConnection::awaitConnected(pg_conn *conn)
 void ServerConnection::connect()
 {
     // The person gave up on this server a moment ago (the record editor's table at start-up): the
-    // opens that follow at once (the grid window's, the query window's) give up too, instead of
-    // waiting for the same server again, each for its own Escape.
-    if (m_connectStopped && std::chrono::steady_clock::now() - *m_connectStopped < std::chrono::milliseconds(
-                                                                                      StoppedConnectMemoryMs)) {
-        m_connectStopped = std::chrono::steady_clock::now();
-        stopWaiting();
-        throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+    // opens that follow at once (the grid window's, the query window's, under any schema) give up
+    // too, instead of waiting for the same server again, each for its own Escape.
+    const auto now = std::chrono::steady_clock::now();
+    auto stopped = connectStopped().find(m_database.connection);
+    if (stopped != connectStopped().end()) {
+        if (now - stopped->second < std::chrono::milliseconds(StoppedConnectMemoryMs)) {
+            stopped->second = now;
+            stopWaiting();
+            throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+        }
+        connectStopped().erase(stopped);
     }
-    m_connectStopped.reset();
     m_conn.reset();
     m_cancelled.reset();
     m_reader = nullptr;

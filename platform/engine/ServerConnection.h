@@ -162,8 +162,6 @@ private:
     // When the statement under way was asked to stop: a server that does not answer a cancel in
     // time loses the connection.
     std::optional<std::chrono::steady_clock::time_point> m_cancelled;
-    // When the person last stopped a connection attempt (see connect()).
-    std::optional<std::chrono::steady_clock::time_point> m_connectStopped;
 };
 
 // The value of a result's field as the engine keeps it: integers, floating-point numbers and

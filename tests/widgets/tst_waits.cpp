@@ -465,29 +465,36 @@ private slots:
     {
         SilentServer silent;
         ServerFixture server;
-        server.writeMap({}, QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=x connect_timeout=2").arg(silent.port()));
+        const QString silentServer =
+            QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=x connect_timeout=2").arg(silent.port());
+        // A second directory on the same server, in another schema (the query window's words).
+        const QString words = QDir(server.root()).filePath(QStringLiteral("words"));
+        QDir().mkpath(words);
+        server.writeMap(QStringLiteral("[%1]\nserver = %2\nschema = words\n").arg(words, silentServer), silentServer);
         BoxRecorder boxes(*m_application);
-        auto open = [&] {
+        auto open = [&](const QString &directory) {
             TTable table;
-            table.SetDatabaseName(server.directory());
+            table.SetDatabaseName(directory);
             table.SetTableName(QStringLiteral("namen.db"));
             table.Open();
         };
-        const Outcome timedOut = timed(open);
+        const Outcome timedOut = timed([&] { open(server.directory()); });
         QCOMPARE(timedOut.kind, Outcome::EngineError);
         QVERIFY2(timedOut.message.contains(QStringLiteral("nicht zu erreichen")), qPrintable(timedOut.message));
         QVERIFY2(timedOut.ms >= 1500 && timedOut.ms < 6000, qPrintable(QString::number(timedOut.ms)));
         QVERIFY2(timedOut.longestGap < 1000, qPrintable(QString::number(timedOut.longestGap)));
 
         escapeAfter(300, m_window.get());
-        const Outcome stopped = timed(open);
+        const Outcome stopped = timed([&] { open(server.directory()); });
         QCOMPARE(stopped.kind, Outcome::Stopped);
         QVERIFY2(stopped.ms < 1500, qPrintable(QString::number(stopped.ms)));
-        const Outcome following = timed(open);
-        QCOMPARE(following.kind, Outcome::Stopped);
-        QVERIFY2(following.ms < 300, qPrintable(QString::number(following.ms)));
+        for (const QString &directory : {server.directory(), words}) {
+            const Outcome following = timed([&] { open(directory); });
+            QCOMPARE(following.kind, Outcome::Stopped);
+            QVERIFY2(following.ms < 300, qPrintable(QString::number(following.ms)));
+        }
         QTest::qWait(1200);
-        const Outcome later = timed(open);
+        const Outcome later = timed([&] { open(words); });
         QCOMPARE(later.kind, Outcome::EngineError);
         QVERIFY(boxes.boxes.empty());
     }
