@@ -32,7 +32,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -121,7 +120,7 @@ WaitFigures measure(int escapeAt, Action &&action)
 
 struct Case
 {
-    const char *name;
+    std::string name;
     WaitFigures figures;
 };
 std::vector<Case> &cases()
@@ -130,7 +129,7 @@ std::vector<Case> &cases()
     return all;
 }
 
-void queryCase(const char *name, const std::string &dir, const char *sql, int escapeAt)
+void queryCase(const std::string &name, const std::string &dir, const char *sql, int escapeAt)
 {
     TQuery query;
     query.SetDatabaseName(QString::fromStdString(dir));
@@ -140,7 +139,7 @@ void queryCase(const char *name, const std::string &dir, const char *sql, int es
 
 // A table's post (or Next) while another program holds a lock: taken by hold, let go by release.
 template <class Hold, class Release>
-void lockCase(const char *name, const std::string &dir, bool post, int escapeAt, Hold hold, Release release)
+void lockCase(const std::string &name, const std::string &dir, bool post, int escapeAt, Hold hold, Release release)
 {
     TTable table;
     table.SetDatabaseName(QString::fromStdString(dir));
@@ -192,9 +191,7 @@ void runWaitCases()
         auto hold = [&] { execOnServer(other, std::string("BEGIN; ") + lock.lock); };
         auto release = [&] { execOnServer(other, "ROLLBACK"); };
         lockCase(lock.name, server, lock.post, -1, hold, release);
-        static std::vector<std::string> escaped;
-        escaped.push_back(std::string(lock.name) + ", Escape");
-        lockCase(escaped.back().c_str(), server, lock.post, 500, hold, release);
+        lockCase(std::string(lock.name) + ", Escape", server, lock.post, 500, hold, release);
     }
     PQfinish(other);
 }
@@ -292,7 +289,7 @@ bool printWaitCases()
         const bool escapeMet = f.escapeMs < 0 || f.escapeMs <= EscapeGoalMs;
         met = met && gapMet && escapeMet;
         const QString outcome = f.stopped ? QStringLiteral("stopped") : f.message.isEmpty() ? QStringLiteral("done") : f.message.left(60);
-        std::printf("%-52s %9lld %9lld %10s  %s%s\n", c.name, static_cast<long long>(f.gapMs),
+        std::printf("%-52s %9lld %9lld %10s  %s%s\n", c.name.c_str(), static_cast<long long>(f.gapMs),
                     static_cast<long long>(f.totalMs),
                     f.escapeMs < 0 ? "-" : std::to_string(f.escapeMs).c_str(), outcome.toUtf8().constData(),
                     gapMet && escapeMet ? "" : "  MISSED");

@@ -558,17 +558,15 @@ void ServerConnection::awaitResult()
 {
     // Asked even where the next row is there already: reading a million rows that the server
     // sent is a long call too.
-    if (!m_cancelled && !keepWaiting())
-        cancel();
-    while (m_conn && PQisBusy(m_conn.get())) {
-        if (!awaitSocket(m_conn.get(), false) || !PQconsumeInput(m_conn.get()))
-            lost();
-        if (!PQisBusy(m_conn.get()))
-            break;
+    for (;;) {
         if (!m_cancelled && !keepWaiting())
             cancel();
-        else if (m_cancelled && std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs))
+        if (!m_conn || !PQisBusy(m_conn.get()))
+            return;
+        if (m_cancelled && std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs))
             lost("no answer to a cancel");
+        if (!awaitSocket(m_conn.get(), false) || !PQconsumeInput(m_conn.get()))
+            lost();
     }
 }
 

@@ -93,9 +93,6 @@ private:
     static constexpr int ProgressInstructions = 10000;
     static constexpr int BusySleepMs = 5;
 
-public:
-
-private:
     Session();
     struct Closer
     {

@@ -46,8 +46,7 @@ void TApplication::init()
     // A database that wants a password asks the person in the password dialog.
     SetPasswordPrompt(&TPasswordDialog::Ask);
     // Every engine call that takes long keeps the windows alive and stops on Escape.
-    m_waits = new WaitIndicator(this);
-    SetWaitHandler(m_waits);
+    SetWaitHandler(new WaitIndicator(this));
     // The program speaks German, Qt's own texts (context menus, standard buttons) included.
     auto *translator = new QTranslator;
     if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -108,6 +107,19 @@ void TApplication::Terminate()
     QCoreApplication::exit(0);
 }
 
+void CancelMouseCapture()
+{
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    // A button held down is part of the capture: its press is over, so that its auto-repeat
+    // cannot fire again behind a box or into a wait.
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (button && button->isDown())
+            button->setDown(false);
+    }
+}
+
 void TApplication::HandleException(std::exception_ptr error)
 {
     // Asked for from within a wait (a failure queued before the wait began): the box would take
@@ -119,15 +131,7 @@ void TApplication::HandleException(std::exception_ptr error)
     }
     if (!error)
         return;
-    if (QWidget *grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    // A button held down is part of the capture: its press is over, so that its auto-repeat
-    // cannot raise the same error again behind the box.
-    for (QWidget *widget : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QAbstractButton *>(widget);
-        if (button && button->isDown())
-            button->setDown(false);
-    }
+    CancelMouseCapture();
     try {
         std::rethrow_exception(error);
     } catch (const EAbort &) {

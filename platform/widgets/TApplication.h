@@ -16,7 +16,6 @@ class QTranslator;
 
 class QApplication;
 class TForm;
-class WaitIndicator;
 
 // One message box as the application shows it. Buttons are shown left to right; the first is the
 // default button, the last the one that Escape and the close box answer.
@@ -87,11 +86,13 @@ private:
     QString m_title;
     bool m_terminated = false;
     QTranslator *m_translator = nullptr; // Qt's German texts, while this application runs
-    WaitIndicator *m_waits = nullptr;    // what the windows do while an engine call takes long
     MessageBoxHook m_messageBoxHook;
 };
 
 extern TApplication *Application;
+
+// Ends a press of the mouse or a button held down, as when a box opens or a long wait begins.
+void CancelMouseCapture();
 
 // Runs work so that what it throws goes to the application's exception handler and never leaves
 // a Qt slot or event handler; where it throws, beforeBox runs first (to keep the focus where the

@@ -3,7 +3,6 @@
 
 #include "TApplication.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -48,15 +47,10 @@ void WaitIndicator::Paused(bool paused)
     if (!m_shown)
         return;
     // The call's own dialog takes input and shows the normal cursor while it is up.
-    if (paused) {
-        qApp->removeEventFilter(this);
-        if (m_cursor)
-            QApplication::restoreOverrideCursor();
-    } else {
-        if (m_cursor)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        qApp->installEventFilter(this);
-    }
+    if (paused)
+        giveInputBack();
+    else
+        takeInput();
 }
 
 void WaitIndicator::Ended()
@@ -98,13 +92,22 @@ void WaitIndicator::showWaitWindow()
 void WaitIndicator::show()
 {
     m_shown = true;
+    takeInput();
+    CancelMouseCapture();
+}
+
+void WaitIndicator::takeInput()
+{
+    if (m_cursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     qApp->installEventFilter(this);
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-            if (button->isDown())
-                button->setDown(false);
-        }
-    }
+}
+
+void WaitIndicator::giveInputBack()
+{
+    qApp->removeEventFilter(this);
+    if (m_cursor)
+        QApplication::restoreOverrideCursor();
 }
 
 void WaitIndicator::hide()
@@ -114,11 +117,8 @@ void WaitIndicator::hide()
     if (!m_shown)
         return;
     m_shown = false;
-    if (!m_paused) {
-        qApp->removeEventFilter(this);
-        if (m_cursor)
-            QApplication::restoreOverrideCursor();
-    }
+    if (!m_paused)
+        giveInputBack();
     m_cursor = false;
 }
 

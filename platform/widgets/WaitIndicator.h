@@ -41,6 +41,9 @@ protected:
 private:
     void show();
     void hide();
+    // The filter that drops input, and the wait cursor once it shows: on, and off again.
+    void takeInput();
+    void giveInputBack();
 
     void showWaitWindow();
 
