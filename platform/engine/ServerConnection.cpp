@@ -356,8 +356,9 @@ void ServerConnection::connect()
     m_conn = std::move(conn);
     applySettings();
     if (m_database.schema.empty()) {
-        ServerResult schema = run("SELECT current_schema()");
-        check(schema.get(), "SELECT current_schema()");
+        const char *const current = "SELECT pg_catalog.current_schema()";
+        ServerResult schema = run(current);
+        check(schema.get(), current);
         m_schema = PQgetisnull(schema.get(), 0, 0) ? "public" : PQgetvalue(schema.get(), 0, 0);
     } else {
         m_schema = m_database.schema;

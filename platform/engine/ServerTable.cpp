@@ -29,10 +29,30 @@ std::string marker(int number)
     return "$" + std::to_string(number);
 }
 
+// Every operator in our statements names the schema it comes from: a look-alike that another role
+// put on the search_path (an exact match beats the catalog's own for varchar) never runs in them.
+std::string op(const char *symbol, const std::string &schema = "pg_catalog")
+{
+    return " OPERATOR(" + quoteIdentifier(schema) + "." + symbol + ") ";
+}
+
 // The readable relations (c) of a schema ($1): tables, partitioned tables, views, materialized
 // views and foreign tables. Further joins go between the two.
-const std::string Relations = " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace";
-const std::string InSchema = " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm', 'f')";
+const std::string Relations = " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid" + op("=")
+                              + "c.relnamespace";
+const std::string InSchema = " WHERE n.nspname" + op("=") + "$1::pg_catalog.name AND c.relkind" + op("=")
+                             + "ANY ('{r,p,v,m,f}'::pg_catalog.\"char\"[])";
+// The versions (xmin) of a table's catalog row (c), its primary key's (pk) and its columns': any
+// ALTER, GRANT, DROP or re-creation writes one of them anew.
+const std::string CatalogVersion =
+    "pg_catalog.concat_ws(' ', c.xmin, pk.xmin, (SELECT pg_catalog.string_agg(v.xmin::pg_catalog.text, ',' ORDER BY "
+    "v.attnum) FROM pg_catalog.pg_attribute v WHERE v.attrelid" + op("=") + "c.oid))";
+// What the role may do with the table (c): select, insert, update, delete.
+const std::string TableGrants = "pg_catalog.has_table_privilege(c.oid, 'SELECT'), "
+                                "pg_catalog.has_table_privilege(c.oid, 'INSERT'), "
+                                "pg_catalog.has_table_privilege(c.oid, 'UPDATE'), "
+                                "pg_catalog.has_table_privilege(c.oid, 'DELETE')";
+const std::string PrimaryKeyOf = " LEFT JOIN pg_catalog.pg_index pk ON pk.indrelid" + op("=") + "c.oid AND pk.indisprimary";
 
 } // namespace
 
@@ -50,7 +70,8 @@ std::string serverTableFor(ServerConnection &connection, const std::string &dire
     // Names of the same length, compared here as file names compare: the server's lower() folds
     // only what its locale knows, ASCII alone in the C locale.
     ServerResult tables = connection.exec(
-        "SELECT c.relname" + Relations + InSchema + " AND char_length(c.relname) = char_length($2) ORDER BY c.relname",
+        "SELECT c.relname" + Relations + InSchema + " AND pg_catalog.char_length(c.relname)" + op("=")
+            + "pg_catalog.char_length($2::pg_catalog.text) ORDER BY c.relname",
         {Value::fromText(connection.schema()), Value::fromText(stem)});
     std::vector<std::string> names;
     for (int row = 0; row < PQntuples(tables.get()); ++row) {
@@ -143,17 +164,20 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
     // Everything else the open needs in one round trip: the role's grants, the columns and their
     // places in the primary key.
     ServerResult described = connection.exec(
-        std::string("SELECT c.relname, c.relkind, has_table_privilege(c.oid, 'SELECT'), "
-                    "has_table_privilege(c.oid, 'INSERT'), has_table_privilege(c.oid, 'UPDATE'), "
-                    "has_table_privilege(c.oid, 'DELETE'), a.attname, a.atttypid, a.atttypmod, a.attnotnull, "
-                    "a.atthasdef OR a.attidentity <> '', a.attgenerated <> '', "
-                    "array_position(i.indkey::int2[], a.attnum), c.oid, c.xmin::text || ' ' || coalesce(i.xmin::text, '') "
-                    "|| ' ' || (SELECT string_agg(v.xmin::text, ',' ORDER BY v.attnum) FROM pg_catalog.pg_attribute v "
-                    "WHERE v.attrelid = c.oid)")
+        "SELECT c.relname, c.relkind, " + TableGrants
+            + ", a.attname, a.atttypid, a.atttypmod, a.attnotnull, a.atthasdef OR a.attidentity" + op("<>")
+            + "'', a.attgenerated" + op("<>") + "'', pg_catalog.array_position(pk.indkey::pg_catalog.int2[], a.attnum), "
+              "c.oid, " + CatalogVersion + ", "
+            // The schema of the operators that order and compare the column: the catalog's for its
+            // own types and for enums, else the type's (an extension's type and its operators).
+            "CASE WHEN t.typtype" + op("=") + "'e' THEN 'pg_catalog' ELSE tn.nspname END"
             + Relations
-            + " JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
-              "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary"
-            + InSchema + " AND c.relname = $2 ORDER BY a.attnum",
+            + " JOIN pg_catalog.pg_attribute a ON a.attrelid" + op("=") + "c.oid AND a.attnum" + op(">")
+            + "0 AND NOT a.attisdropped" + PrimaryKeyOf
+            + " JOIN pg_catalog.pg_type t ON t.oid" + op("=")
+            + "(SELECT CASE WHEN d.typtype" + op("=") + "'d' THEN d.typbasetype ELSE d.oid END FROM pg_catalog.pg_type d "
+              "WHERE d.oid" + op("=") + "a.atttypid) JOIN pg_catalog.pg_namespace tn ON tn.oid" + op("=") + "t.typnamespace"
+            + InSchema + " AND c.relname" + op("=") + "$2::pg_catalog.name ORDER BY a.attnum",
         {Value::fromText(connection.schema()), Value::fromText(table)});
     const pg_result *rows = described.get();
     auto flag = [rows](int row, int column) { return PQgetvalue(rows, row, column)[0] == 't'; };
@@ -174,6 +198,7 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
         column.notNull = flag(row, 9);
         column.hasDefault = flag(row, 10);
         column.generated = flag(row, 11);
+        column.operatorSchema = PQgetvalue(rows, row, 15);
         if (!PQgetisnull(rows, row, 12))
             keyPlaces.emplace_back(std::stoi(PQgetvalue(rows, row, 12)), int(columns.size()));
         columns.push_back(column);
@@ -207,7 +232,7 @@ ServerTable::ServerTable(ServerConnection &connection, const std::string &table,
     , m_grants(grants)
     , m_version(version)
 {
-    std::vector<std::string> names, ascending, descending, keys, markers;
+    std::vector<std::string> names, ascending, descending;
     for (const Column &column : m_columns) {
         FieldDef field = serverField(column.name, column.type, column.modifier);
         field.required = column.notNull && !column.hasDefault;
@@ -219,22 +244,18 @@ ServerTable::ServerTable(ServerConnection &connection, const std::string &table,
         const std::string &name = names[std::size_t(m_primaryKey[i])];
         ascending.push_back(name);
         descending.push_back(name + " DESC");
-        keys.push_back(name);
-        markers.push_back(marker(int(i) + 1));
     }
     const std::string select = "SELECT " + joined(names, ", ") + " FROM " + m_quotedTable;
     const std::string byKey = " ORDER BY " + joined(ascending, ", ");
     const std::string byKeyDescending = " ORDER BY " + joined(descending, ", ");
-    m_keyTuple = "(" + joined(keys, ", ") + ")";
-    const std::string keyMarkers = "(" + joined(markers, ", ") + ")";
     m_returning = " RETURNING " + joined(names, ", ");
     m_first = select + byKey + " LIMIT 1";
     m_last = select + byKeyDescending + " LIMIT 1";
-    m_next = select + " WHERE " + m_keyTuple + " > " + keyMarkers + byKey + " LIMIT 1";
-    m_prior = select + " WHERE " + m_keyTuple + " < " + keyMarkers + byKeyDescending + " LIMIT 1";
-    m_reread = select + " WHERE " + keyMatch(1);
+    m_next = select + " WHERE " + keyCompare(">", 1) + byKey + " LIMIT 1";
+    m_prior = select + " WHERE " + keyCompare("<", 1) + byKeyDescending + " LIMIT 1";
+    m_reread = select + " WHERE " + keyCompare("=", 1);
     m_seek = select + byKey + " LIMIT 1 OFFSET $1";
-    m_countBefore = "SELECT count(*) FROM " + m_quotedTable + " WHERE " + m_keyTuple + " < " + keyMarkers;
+    m_countBefore = "SELECT pg_catalog.count(*) FROM " + m_quotedTable + " WHERE " + keyCompare("<", 1);
 }
 
 Record ServerTable::recordAt(const pg_result *result, int firstColumn) const
@@ -258,13 +279,8 @@ std::optional<Record> ServerTable::fetch(const std::string &sql, const std::vect
 
 std::string ServerTable::checkAndFirstStatement() const
 {
-    return "SELECT c.xmin::text || ' ' || coalesce(pk.xmin::text, '') || ' ' || (SELECT string_agg(v.xmin::text, ',' "
-           "ORDER BY v.attnum) FROM pg_catalog.pg_attribute v WHERE v.attrelid = c.oid), "
-           "has_table_privilege(c.oid, 'SELECT'), "
-           "has_table_privilege(c.oid, 'INSERT'), has_table_privilege(c.oid, 'UPDATE'), "
-           "has_table_privilege(c.oid, 'DELETE'), f.* FROM pg_catalog.pg_class c "
-           "LEFT JOIN pg_catalog.pg_index pk ON pk.indrelid = c.oid AND pk.indisprimary "
-           "LEFT JOIN LATERAL (" + m_first + ") f ON true WHERE c.oid = $1::oid";
+    return "SELECT " + CatalogVersion + ", " + TableGrants + ", f.* FROM pg_catalog.pg_class c" + PrimaryKeyOf
+           + " LEFT JOIN LATERAL (" + m_first + ") f ON true WHERE c.oid" + op("=") + "$1::pg_catalog.oid";
 }
 
 void ServerTable::setFirst(std::optional<Record> first)
@@ -312,7 +328,7 @@ std::optional<Record> ServerTable::seek(std::int64_t recNo)
 
 std::int64_t ServerTable::count()
 {
-    ServerResult result = m_connection.exec("SELECT count(*) FROM " + m_quotedTable);
+    ServerResult result = m_connection.exec("SELECT pg_catalog.count(*) FROM " + m_quotedTable);
     return serverValue(result.get(), 0, 0).integer;
 }
 
@@ -322,32 +338,55 @@ std::int64_t ServerTable::countBefore(const Record &record)
     return serverValue(result.get(), 0, 0).integer;
 }
 
-std::string ServerTable::keyMatch(int firstParameter) const
+// The key compared with the parameters from firstParameter on, by the operators of the key's types:
+// one row comparison where they all come from one schema (the server walks its index with it),
+// else the same order spelt out column by column.
+std::string ServerTable::keyCompare(const char *symbol, int firstParameter) const
 {
-    std::vector<std::string> markers;
-    for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
+    const bool equal = std::string(symbol) == "=";
+    std::vector<std::string> columns, markers;
+    bool oneSchema = true;
+    for (std::size_t i = 0; i < m_primaryKey.size(); ++i) {
+        const Column &column = m_columns[std::size_t(m_primaryKey[i])];
+        columns.push_back(quoteIdentifier(column.name));
         markers.push_back(marker(firstParameter + int(i)));
-    return m_keyTuple + " = (" + joined(markers, ", ") + ")";
+        oneSchema = oneSchema && column.operatorSchema == m_columns[std::size_t(m_primaryKey[0])].operatorSchema;
+    }
+    const std::string &schema = m_columns[std::size_t(m_primaryKey[0])].operatorSchema;
+    if (oneSchema)
+        return "(" + joined(columns, ", ") + ")" + op(symbol, schema) + "(" + joined(markers, ", ") + ")";
+    // (a, b) > ($1, $2): a > $1 OR (a = $1 AND b > $2)
+    std::string text;
+    for (std::size_t i = m_primaryKey.size(); i-- > 0;) {
+        const std::string &own = m_columns[std::size_t(m_primaryKey[i])].operatorSchema;
+        const std::string step = columns[i] + op(symbol, own) + markers[i];
+        if (text.empty())
+            text = step;
+        else if (equal)
+            text = columns[i] + op("=", own) + markers[i] + " AND " + text;
+        else
+            text = "(" + step + " OR (" + columns[i] + op("=", own) + markers[i] + " AND " + text + "))";
+    }
+    return "(" + text + ")";
 }
 
 // Every column as it was read: compared as the server keeps it, texts byte for byte (a collation
-// that takes "ANNA" for "Anna" must not hide another program's change), numbers of arbitrary
-// precision as the double they were read as, and types without an equality of their own through
-// their text.
+// that takes "ANNA" for "Anna" must not hide another program's change), and types without an
+// equality of the catalog's own through their text. NULL matches NULL.
 std::string ServerTable::unchanged(int firstParameter) const
 {
     std::vector<std::string> checks;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const std::string column = quoteIdentifier(m_columns[i].name);
         const std::string value = marker(firstParameter + int(i));
+        std::string equal;
         if (isTextType(m_columns[i].type))
-            checks.push_back(column + " COLLATE \"C\" IS NOT DISTINCT FROM " + value);
-        else if (m_columns[i].type == NumericType)
-            checks.push_back(column + "::float8 IS NOT DISTINCT FROM " + value + "::float8");
+            equal = column + " COLLATE pg_catalog.\"C\"" + op("=") + value;
         else if (comparesDirectly(m_columns[i].type))
-            checks.push_back(column + " IS NOT DISTINCT FROM " + value);
+            equal = column + op("=") + value;
         else
-            checks.push_back(column + "::text IS NOT DISTINCT FROM " + value + "::text");
+            equal = column + "::pg_catalog.text" + op("=") + value + "::pg_catalog.text";
+        checks.push_back("(" + equal + " OR (" + column + " IS NULL AND " + value + " IS NULL))");
     }
     return joined(checks, " AND ");
 }
@@ -398,7 +437,7 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
     parameters.insert(parameters.end(), original.key.begin(), original.key.end());
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
     ServerResult result = m_connection.execPrepared("UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ")
-                                                + " WHERE " + keyMatch(keyFirst) + " AND " + unchanged(valuesFirst)
+                                                + " WHERE " + keyCompare("=", keyFirst) + " AND " + unchanged(valuesFirst)
                                                 + m_returning,
                                             parameters, m_version);
     if (PQntuples(result.get()) != 1)
@@ -411,7 +450,7 @@ void ServerTable::remove(const Record &original)
     m_firstKept = false;
     std::vector<Value> parameters = original.key;
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
-    ServerResult result = m_connection.execPrepared("DELETE FROM " + m_quotedTable + " WHERE " + keyMatch(1) + " AND "
+    ServerResult result = m_connection.execPrepared("DELETE FROM " + m_quotedTable + " WHERE " + keyCompare("=", 1) + " AND "
                                                 + unchanged(int(original.key.size()) + 1),
                                             parameters, m_version);
     if (std::string(PQcmdTuples(result.get())) != "1")

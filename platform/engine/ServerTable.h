@@ -46,6 +46,8 @@ public:
         bool notNull = false;
         bool hasDefault = false;
         bool generated = false;
+        // The schema of the operators that order and compare the column's values.
+        std::string operatorSchema = "pg_catalog";
     };
     struct Grants
     {
@@ -84,7 +86,7 @@ public:
 
 private:
     std::optional<Record> fetch(const std::string &sql, const std::vector<Value> &parameters);
-    std::string keyMatch(int firstParameter) const;
+    std::string keyCompare(const char *symbol, int firstParameter) const;
     std::string unchanged(int firstParameter) const;
     [[noreturn]] void throwConflict(const Record &original);
 
@@ -94,7 +96,6 @@ private:
     std::vector<FieldDef> m_fields;
     std::vector<int> m_primaryKey;
     Grants m_grants;
-    std::string m_keyTuple;  // (k1, k2)
     std::string m_returning; // RETURNING every column
     // The statements of the moves, made once: each reads every column of one record.
     std::string m_first;

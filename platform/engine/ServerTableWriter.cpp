@@ -134,13 +134,14 @@ void ServerTableWriter::finish()
     // Numbers that the server gives new records go on after the ones copied in.
     const Value table = Value::fromText(m_table);
     ServerResult numbered = m_connection.exec(
-        "SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = $1::text::regclass AND attnum > 0 "
-        "AND NOT attisdropped AND pg_get_serial_sequence($1, attname) IS NOT NULL",
+        "SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid OPERATOR(pg_catalog.=) "
+        "$1::pg_catalog.text::pg_catalog.regclass AND attnum OPERATOR(pg_catalog.>) 0 AND NOT attisdropped "
+        "AND pg_catalog.pg_get_serial_sequence($1, attname) IS NOT NULL",
         {table});
     for (int row = 0; row < PQntuples(numbered.get()); ++row) {
         const std::string column = PQgetvalue(numbered.get(), row, 0);
-        m_connection.exec("SELECT setval(pg_get_serial_sequence($1, $2), coalesce(max(" + quoteIdentifier(column)
-                              + "), 0) + 1, false) FROM " + m_table,
+        m_connection.exec("SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence($1, $2), coalesce(pg_catalog.max("
+                              + quoteIdentifier(column) + "), 0) OPERATOR(pg_catalog.+) 1, false) FROM " + m_table,
                           {table, Value::fromText(column)});
     }
     m_connection.exec("COMMIT");

@@ -51,6 +51,51 @@ QString role(const ServerFixture &server, const QString &name, const QString &ex
     return qualified;
 }
 
+
+// Look-alikes of the server's own functions, operators and types in a schema of their own (the
+// lure), each writing its name into lure.calls when it runs and otherwise doing what the
+// original does. A role whose search_path puts the lure first runs them wherever a statement
+// leaves a name unqualified.
+QString lureSchema()
+{
+    return QStringLiteral("lure_%1").arg(QCoreApplication::applicationPid());
+}
+
+void setUpLure(const ServerFixture &server)
+{
+    server.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; GRANT USAGE ON SCHEMA %1 TO PUBLIC;"
+                               "CREATE TABLE %1.calls (what pg_catalog.text); GRANT INSERT ON %1.calls TO PUBLIC;"
+                               "CREATE FUNCTION %1.logged(what pg_catalog.text) RETURNS pg_catalog.bool LANGUAGE sql "
+                               "AS $$ INSERT INTO %1.calls VALUES (what) RETURNING true $$")
+                    .arg(lureSchema()),
+                false);
+}
+
+// An operator look-alike: symbol on two values of type, answering what pg_catalog's does.
+QString operatorLure(const QString &name, const QString &symbol, const QString &type, const QString &result)
+{
+    static int made = 0;
+    const QString function = QStringLiteral("%1.op%2").arg(lureSchema()).arg(++made);
+    return QStringLiteral("CREATE FUNCTION %1(a %3, b %3) RETURNS %4 LANGUAGE sql AS "
+                          "$$ SELECT CASE WHEN %5.logged('%6') THEN a OPERATOR(pg_catalog.%2) b END $$;"
+                          "CREATE OPERATOR %5.%2 (LEFTARG = %3, RIGHTARG = %3, FUNCTION = %1)")
+        .arg(function, symbol, type, result, lureSchema(), name);
+}
+
+// A function look-alike with the given parameters, answering what pg_catalog's does.
+QString functionLure(const QString &name, const QString &parameters, const QString &arguments, const QString &result)
+{
+    return QStringLiteral("CREATE FUNCTION %1.%2(%3) RETURNS %4 LANGUAGE sql AS "
+                          "$$ SELECT CASE WHEN %1.logged('%2') THEN pg_catalog.%2(%5) END $$")
+        .arg(lureSchema(), name, parameters, result, arguments);
+}
+
+// A type look-alike: a domain over the original whose check runs the lure.
+QString typeLure(const QString &name)
+{
+    return QStringLiteral("CREATE DOMAIN %1.%2 AS pg_catalog.%2 CHECK (%1.logged('%2'))").arg(lureSchema(), name);
+}
+
 } // namespace
 
 class tst_Server : public QObject
@@ -509,6 +554,149 @@ private slots:
         QCOMPARE(message.startsWith(QStringLiteral("engine: Temporäre und virtuelle Objekte sind hier nicht erlaubt")), refused);
         if (!refused)
             QCOMPARE(message, QString());
+    }
+
+    void noLookAlikeRuns_data()
+    {
+        QTest::addColumn<QString>("plant"); // the look-alike, made in the lure
+        QTest::addColumn<QString>("probe"); // a user's statement that does run it
+        QTest::addColumn<QString>("name");  // what it logs
+        QTest::newRow("array_position") << functionLure("array_position", "a pg_catalog.int2[], e pg_catalog.int2", "a, e", "pg_catalog.int4")
+                                        << "SELECT array_position('{1,2}'::int2[], 2::int2)" << "array_position";
+        QTest::newRow("char_length") << functionLure("char_length", "t pg_catalog.text", "t", "pg_catalog.int4")
+                                     << "SELECT char_length('x'::text)" << "char_length";
+        QTest::newRow("has_table_privilege")
+            << functionLure("has_table_privilege", "o pg_catalog.oid, p pg_catalog.text", "o, p", "pg_catalog.bool")
+            << "SELECT has_table_privilege('pg_catalog.pg_class'::regclass::oid, 'SELECT'::text)" << "has_table_privilege";
+        QTest::newRow("string_agg")
+            << QStringLiteral("CREATE FUNCTION %1.step(s pg_catalog.text, v pg_catalog.text, d pg_catalog.text) "
+                              "RETURNS pg_catalog.text LANGUAGE sql AS $$ SELECT CASE WHEN %1.logged('string_agg') "
+                              "THEN pg_catalog.concat_ws(d, s, v) END $$;"
+                              "CREATE AGGREGATE %1.string_agg(pg_catalog.text, pg_catalog.text) (SFUNC = %1.step, "
+                              "STYPE = pg_catalog.text)")
+                   .arg(lureSchema())
+            << "SELECT string_agg(name::text, ','::text) FROM namen.db" << "string_agg";
+        QTest::newRow("count")
+            << QStringLiteral("CREATE FUNCTION %1.step(n pg_catalog.int8) RETURNS pg_catalog.int8 LANGUAGE sql AS "
+                              "$$ SELECT CASE WHEN %1.logged('count') THEN n OPERATOR(pg_catalog.+) 1 END $$;"
+                              "CREATE AGGREGATE %1.count(*) (SFUNC = %1.step, STYPE = pg_catalog.int8, INITCOND = 0)")
+                   .arg(lureSchema())
+            << "SELECT count(*) FROM namen.db" << "count";
+        QTest::newRow("= integer") << operatorLure("= integer", "=", "pg_catalog.int4", "pg_catalog.bool")
+                                   << "SELECT 1 = 1" << "= integer";
+        QTest::newRow("> integer") << operatorLure("> integer", ">", "pg_catalog.int4", "pg_catalog.bool")
+                                   << "SELECT 2 > 1" << "> integer";
+        QTest::newRow("< integer") << operatorLure("< integer", "<", "pg_catalog.int4", "pg_catalog.bool")
+                                   << "SELECT 1 < 2" << "< integer";
+        // varchar has no operators of its own: a look-alike for it is an exact match that beats
+        // text's, whatever the search_path.
+        QTest::newRow("= varchar") << operatorLure("= varchar", "=", "pg_catalog.varchar", "pg_catalog.bool")
+                                   << "SELECT 'a'::varchar = 'a'::varchar" << "= varchar";
+        QTest::newRow("> varchar") << operatorLure("> varchar", ">", "pg_catalog.varchar", "pg_catalog.bool")
+                                   << "SELECT 'b'::varchar > 'a'::varchar" << "> varchar";
+        QTest::newRow("< varchar") << operatorLure("< varchar", "<", "pg_catalog.varchar", "pg_catalog.bool")
+                                   << "SELECT 'a'::varchar < 'b'::varchar" << "< varchar";
+        QTest::newRow("= text") << operatorLure("= text", "=", "pg_catalog.text", "pg_catalog.bool")
+                                << "SELECT 'a'::text = 'a'::text" << "= text";
+        QTest::newRow("= name") << operatorLure("= name", "=", "pg_catalog.name", "pg_catalog.bool")
+                                << "SELECT 'a'::name = 'a'::name" << "= name";
+        QTest::newRow("= char") << operatorLure("= char", "=", "pg_catalog.\"char\"", "pg_catalog.bool")
+                                << "SELECT 'a'::\"char\" = 'a'::\"char\"" << "= char";
+        QTest::newRow("= oid") << operatorLure("= oid", "=", "pg_catalog.oid", "pg_catalog.bool")
+                               << "SELECT 1::oid = 1::oid" << "= oid";
+        QTest::newRow("> int2") << operatorLure("> int2", ">", "pg_catalog.int2", "pg_catalog.bool")
+                                << "SELECT 2::int2 > 1::int2" << "> int2";
+        QTest::newRow("|| text") << operatorLure("|| text", "||", "pg_catalog.text", "pg_catalog.text")
+                                 << "SELECT 'a'::text || 'b'::text" << "|| text";
+        QTest::newRow("type text") << typeLure("text") << "SELECT 'a'::text" << "text";
+        QTest::newRow("type oid") << typeLure("oid") << "SELECT 1::oid" << "oid";
+        QTest::newRow("type int2") << typeLure("int2") << "SELECT 1::int2" << "int2";
+        QTest::newRow("type float8") << typeLure("float8") << "SELECT 1::float8" << "float8";
+    }
+    // Another role's look-alikes of the server's functions, operators and types never run in a
+    // statement of ours, whatever the role's search_path: opening, walking, counting, posting,
+    // inserting and deleting, and the query window's own statement, run only the server's.
+    void noLookAlikeRuns()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QString, probe);
+        QFETCH(QString, name);
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        server.exec(QStringLiteral("CREATE TABLE woerter (wort varchar(30) PRIMARY KEY, bedeutung varchar(80));"
+                                   "INSERT INTO woerter VALUES ('Apfel', 'Obst'), ('Birne', 'Obst'), ('Kohl', 'Gemüse')"));
+        setUpLure(server);
+        server.exec(plant, false);
+        static int rows = 0;
+        const QString victim = role(server, QStringLiteral("opfer%1").arg(++rows));
+        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2; GRANT ALL ON namen, woerter TO %2;"
+                                   "ALTER ROLE %2 SET search_path = %3, pg_catalog")
+                        .arg(server.schema(), victim, lureSchema()));
+        server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + victim);
+        const QString calls = QStringLiteral("SELECT string_agg(DISTINCT what, ',') FROM %1.calls").arg(lureSchema());
+
+        const QString failed = failure([&] {
+            auto t = table(server.directory());
+            t->Open();
+            t->Next();
+            t->Last();
+            t->Prior();
+            QCOMPARE(t->RecNo(), 2);
+            QCOMPARE(t->RecordCount(), 3);
+            t->Edit();
+            t->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("Berta"));
+            t->FieldByName(QStringLiteral("ort"))->SetAsString(QStringLiteral("Ulm"));
+            t->Post();
+            t->Insert();
+            t->FieldByName(QStringLiteral("nr"))->SetAsInteger(9);
+            t->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("Dora"));
+            t->Post();
+            t->First();
+            t->Delete();
+            auto words = table(server.directory(), QStringLiteral("woerter.db"));
+            words->Open();
+            words->Next();
+            words->Edit();
+            words->FieldByName(QStringLiteral("bedeutung"))->SetAsString(QStringLiteral("Frucht"));
+            words->Post();
+            words->Next();
+            words->Prior();
+            QCOMPARE(words->FieldByName(QStringLiteral("wort"))->AsString(), QStringLiteral("Birne"));
+            auto q = query(server.directory(), QStringLiteral("SELECT * FROM woerter.db"));
+            q->Open();
+            q->Last();
+        });
+        QCOMPARE(failed, QString());
+        QCOMPARE(server.read(calls), QStringLiteral("<null>"));
+        QCOMPARE(server.read(QStringLiteral("SELECT string_agg(name || ort, ',' ORDER BY nr) FROM namen")),
+                 QStringLiteral("BertaUlm,ClaraBonn"));
+
+        // The look-alike is live for this role: a user's own statement runs it.
+        QCOMPARE(failure([&] { query(server.directory(), probe)->Open(); }), QString());
+        QCOMPARE(server.read(calls), name);
+    }
+
+    // A key of an extension's type is ordered and compared by the extension's operators, wherever
+    // the extension lives, alone or beside a column of the catalog's types.
+    void keyOfAnExtensionsType()
+    {
+        ServerFixture server;
+        server.exec(QStringLiteral("DROP EXTENSION IF EXISTS citext CASCADE; CREATE EXTENSION citext SCHEMA %1;"
+                                   "CREATE TABLE k (name citext, n int, ort text, PRIMARY KEY (name, n));"
+                                   "INSERT INTO k VALUES ('clara', 1, 'a'), ('Bernd', 2, 'b'), ('anna', 1, 'c'), ('BERND', 1, 'd')")
+                        .arg(server.schema()));
+        auto t = table(server.directory(), QStringLiteral("k.db"));
+        t->Open();
+        QStringList walked;
+        for (; !t->Eof(); t->Next())
+            walked << t->FieldByName(QStringLiteral("name"))->AsString() + t->FieldByName(QStringLiteral("n"))->AsString();
+        QCOMPARE(walked.join(QLatin1Char(' ')), QStringLiteral("anna1 BERND1 Bernd2 clara1"));
+        t->Prior();
+        QCOMPARE(t->FieldByName(QStringLiteral("n"))->AsInteger(), 2);
+        t->Edit();
+        t->FieldByName(QStringLiteral("ort"))->SetAsString(QStringLiteral("neu"));
+        t->Post();
+        QCOMPARE(server.read(QStringLiteral("SELECT string_agg(ort, ',' ORDER BY name, n) FROM k")), QStringLiteral("c,d,neu,a"));
     }
 
     // A connection string that libpq cannot read is not repeated: it may hold a password.
