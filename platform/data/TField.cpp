@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
@@ -41,6 +42,7 @@ TFieldType typeOf(engine::FieldKind kind)
     case engine::FieldKind::Integer: return ftInteger;
     case engine::FieldKind::LargeInt: return ftLargeint;
     case engine::FieldKind::Float: return ftFloat;
+    case engine::FieldKind::Decimal: return ftBCD;
     case engine::FieldKind::Boolean: return ftBoolean;
     case engine::FieldKind::Date: return ftDate;
     case engine::FieldKind::Time: return ftTime;
@@ -63,6 +65,7 @@ TField::TField(TDataSet *dataSet, int index, const engine::FieldDef &definition)
     , m_name(QString::fromStdString(definition.name))
     , m_type(typeOf(definition.kind))
     , m_size(definition.size)
+    , m_zoned(definition.zoned)
     , m_required(definition.required)
     , m_readOnly(definition.readOnly)
     , m_minimum(definition.minimum)
@@ -112,7 +115,9 @@ qint64 TField::AsInteger() const
         return value.integer;
     if (value.type == engine::Value::Type::Float)
         return qint64(std::llround(value.real));
-    return AsString().toLongLong();
+    bool whole = false;
+    const qint64 number = AsString().toLongLong(&whole);
+    return whole ? number : qint64(std::llround(AsString().toDouble()));
 }
 
 double TField::AsFloat() const
@@ -140,6 +145,8 @@ engine::Value TField::parse(const QString &input) const
         return parseInteger(input, trimmed);
     case ftFloat:
         return parseFloat(input, trimmed);
+    case ftBCD:
+        return parseDecimal(input, trimmed);
     case ftBoolean:
         return parseBoolean(input, trimmed);
     case ftDate:
@@ -182,6 +189,17 @@ engine::Value TField::parseFloat(const QString &input, const QString &trimmed) c
     return engine::Value::fromFloat(number);
 }
 
+// Exact: the digits as typed, a decimal comma taken for the point.
+engine::Value TField::parseDecimal(const QString &input, const QString &trimmed) const
+{
+    if (trimmed.isEmpty())
+        return engine::Value::null();
+    const engine::Value number = text(QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')));
+    if (!engine::isDecimalText(number))
+        refuse("'%1' ist kein gültiger Dezimalwert für das Feld '%2'", input);
+    return number;
+}
+
 engine::Value TField::parseBoolean(const QString &input, const QString &trimmed) const
 {
     if (trimmed.isEmpty())
@@ -210,26 +228,58 @@ engine::Value TField::parseDate(const QString &input, const QString &trimmed) co
     return text(date.toString(Qt::ISODate));
 }
 
+namespace {
+
+// The ISO forms of a time that a field shows (its seconds' fraction and, zoned, its offset as
+// the server writes them): the parts, or no match.
+const QRegularExpression &isoTime()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{1,2}:\\d{2}(?::\\d{2})?)([.,]\\d{1,9})?\\s*(Z|[+-]\\d{2}(?::?\\d{2}(?::?\\d{2})?)?)?$"));
+    return pattern;
+}
+
+} // namespace
+
+// The time of an ISO date-time or time as typed, checked, in the form the engine keeps: "HH:mm:ss",
+// the fraction as typed, the offset where the field carries one; empty where it is none.
+QString TField::isoTimeOf(const QString &typed) const
+{
+    const QRegularExpressionMatch match = isoTime().match(typed);
+    if (!match.hasMatch() || (!match.captured(3).isEmpty() && !m_zoned))
+        return {};
+    QTime time = QTime::fromString(match.captured(1), QStringLiteral("H:mm:ss"));
+    if (!time.isValid())
+        time = QTime::fromString(match.captured(1), QStringLiteral("H:mm"));
+    if (!time.isValid())
+        return {};
+    return time.toString(QStringLiteral("HH:mm:ss")) + match.captured(2).replace(QLatin1Char(','), QLatin1Char('.'))
+           + match.captured(3);
+}
+
 engine::Value TField::parseTime(const QString &input, const QString &trimmed) const
 {
     if (trimmed.isEmpty())
         return engine::Value::null();
-    QTime time = QTime::fromString(trimmed, QStringLiteral("H:mm:ss"));
-    if (!time.isValid())
-        time = QTime::fromString(trimmed, QStringLiteral("H:mm"));
-    if (!time.isValid())
+    const QString time = isoTimeOf(trimmed);
+    if (time.isEmpty())
         refuse("'%1' ist keine gültige Uhrzeit für das Feld '%2'", input);
-    return text(time.toString(QStringLiteral("HH:mm:ss")));
+    return text(time);
 }
 
 engine::Value TField::parseDateTime(const QString &input, const QString &trimmed) const
 {
     if (trimmed.isEmpty())
         return engine::Value::null();
-    QDateTime moment =
-        wallClock(QString(trimmed).replace(QLatin1Char('T'), QLatin1Char(' ')), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!moment.isValid())
-        moment = wallClock(trimmed, QStringLiteral("d.M.yyyy H:mm:ss"));
+    // ISO, as the field shows it: kept to the fraction of a second and the offset.
+    const qsizetype gap = trimmed.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    if (gap == 10) {
+        const QDate date = QDate::fromString(trimmed.left(gap), Qt::ISODate);
+        const QString time = isoTimeOf(trimmed.mid(gap + 1).trimmed());
+        if (date.isValid() && !time.isEmpty())
+            return text(date.toString(Qt::ISODate) + QLatin1Char(' ') + time);
+    }
+    QDateTime moment = wallClock(trimmed, QStringLiteral("d.M.yyyy H:mm:ss"));
     if (!moment.isValid())
         moment = wallClock(trimmed, QStringLiteral("d.M.yyyy H:mm"));
     if (!moment.isValid())
@@ -290,6 +340,10 @@ void TField::SetAsInteger(qint64 value)
         assign(engine::Value::fromFloat(double(value)));
         return;
     }
+    if (m_type == ftBCD) {
+        assign(text(QString::number(value)));
+        return;
+    }
     if (m_type == ftSmallint || m_type == ftInteger || m_type == ftLargeint || m_type == ftBoolean) {
         assign(parse(QString::number(value)));
         return;
@@ -304,6 +358,11 @@ void TField::SetAsFloat(double value)
         if (!std::isfinite(value))
             refuse("'%1' ist kein gültiger Gleitkommawert für das Feld '%2'", QString::number(value));
         assign(engine::Value::fromFloat(value));
+        return;
+    }
+    if (m_type == ftBCD) {
+        // The shortest decimal that reads back as the same double.
+        SetAsString(QString::number(value, 'g', QLocale::FloatingPointShortest));
         return;
     }
     SetAsString(QString::number(value, 'g', 17));

@@ -20,6 +20,7 @@ enum TFieldType {
     ftInteger,
     ftLargeint,
     ftFloat,
+    ftBCD, // a number of arbitrary precision, kept as its exact decimal text
     ftBoolean,
     ftDate,
     ftTime,
@@ -66,10 +67,12 @@ private:
     engine::Value parse(const QString &text) const;
     engine::Value parseInteger(const QString &input, const QString &trimmed) const;
     engine::Value parseFloat(const QString &input, const QString &trimmed) const;
+    engine::Value parseDecimal(const QString &input, const QString &trimmed) const;
     engine::Value parseBoolean(const QString &input, const QString &trimmed) const;
     engine::Value parseDate(const QString &input, const QString &trimmed) const;
     engine::Value parseTime(const QString &input, const QString &trimmed) const;
     engine::Value parseDateTime(const QString &input, const QString &trimmed) const;
+    QString isoTimeOf(const QString &typed) const;
     engine::Value parseText(const QString &input) const;
     [[noreturn]] void refuse(const char *text, const QString &input) const;
 
@@ -78,6 +81,7 @@ private:
     QString m_name;
     TFieldType m_type;
     int m_size;
+    bool m_zoned; // a time or moment with its offset from UTC
     bool m_required;
     bool m_readOnly;
     qint64 m_minimum; // for the integer kinds

@@ -116,16 +116,29 @@ namespace {
     throw EngineError(FieldValueCode, problem, std::move(args));
 }
 
-bool matchesDateOrTime(FieldKind kind, const Value &value)
+// ISO dates and times as the engine writes them and as servers show them: seconds and their
+// fraction optional, and for a zoned field an offset from UTC ("+01", "-03:30", "Z").
+bool matchesDateOrTime(const FieldDef &field, const Value &value)
 {
     static const std::regex date(R"(\d{4}-\d{2}-\d{2})");
-    static const std::regex time(R"(\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)");
-    static const std::regex dateTime(R"(\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)");
-    const std::regex &pattern = kind == FieldKind::Date ? date : kind == FieldKind::Time ? time : dateTime;
+    static const std::regex time(R"(\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?)");
+    static const std::regex dateTime(R"(\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?)");
+    static const std::regex zonedTime(R"(\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?(Z|[+-]\d{2}(:?\d{2}(:?\d{2})?)?))");
+    static const std::regex zonedDateTime(
+        R"(\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?(Z|[+-]\d{2}(:?\d{2}(:?\d{2})?)?))");
+    const std::regex &pattern = field.kind == FieldKind::Date ? date
+                                : field.kind == FieldKind::Time ? (field.zoned ? zonedTime : time)
+                                                                : (field.zoned ? zonedDateTime : dateTime);
     return value.type == Value::Type::Text && std::regex_match(value.bytes, pattern);
 }
 
 } // namespace
+
+bool isDecimalText(const Value &value)
+{
+    static const std::regex decimal(R"([+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?|NaN|[+-]?Infinity)");
+    return value.type == Value::Type::Text && std::regex_match(value.bytes, decimal);
+}
 
 void requireValue(const FieldDef &field, const Value &value)
 {
@@ -146,6 +159,10 @@ void requireValue(const FieldDef &field, const Value &value)
         if (value.type != Value::Type::Integer && value.type != Value::Type::Float)
             refuse(Problem::NotANumber, {field.name});
         return;
+    case FieldKind::Decimal:
+        if (value.type != Value::Type::Integer && value.type != Value::Type::Float && !isDecimalText(value))
+            refuse(Problem::NotANumber, {field.name});
+        return;
     case FieldKind::String:
     case FieldKind::Memo:
         if (value.type != Value::Type::Text)
@@ -156,7 +173,7 @@ void requireValue(const FieldDef &field, const Value &value)
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:
-        if (!matchesDateOrTime(field.kind, value))
+        if (!matchesDateOrTime(field, value))
             refuse(Problem::NotADateOrTime, {value.toText(), field.name});
         return;
     case FieldKind::Blob:

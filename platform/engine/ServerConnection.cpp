@@ -666,7 +666,6 @@ Value serverValue(const pg_result *result, int row, int column)
     }
     case Float4Type:
     case Float8Type:
-    case NumericType:
         return Value::fromFloat(std::strtod(text, nullptr));
     case BoolType:
         return Value::fromInteger(text[0] == 't' ? 1 : 0);
@@ -703,8 +702,16 @@ FieldDef serverField(const std::string &name, unsigned int type, int modifier)
     case Int8Type:
     case OidType: declared = "BIGINT"; break;
     case Float4Type:
-    case Float8Type:
-    case NumericType: declared = "DOUBLE"; break;
+    case Float8Type: declared = "DOUBLE"; break;
+    case NumericType: {
+        // Kept as the server's exact decimal text; the modifier holds precision and scale.
+        FieldDef field = describeColumn(
+            name, modifier >= 4 ? "NUMERIC(" + std::to_string((modifier - 4) >> 16) + ","
+                                      + std::to_string((modifier - 4) & 0xFFFF) + ")"
+                                : std::string("NUMERIC"));
+        field.kind = FieldKind::Decimal;
+        return field;
+    }
     case DateType: declared = "DATE"; break;
     case TimeType:
     case TimeTzType: declared = "TIME"; break;
@@ -718,7 +725,9 @@ FieldDef serverField(const std::string &name, unsigned int type, int modifier)
         break;
     default: break;
     }
-    return describeColumn(name, declared);
+    FieldDef field = describeColumn(name, declared);
+    field.zoned = type == TimestampTzType || type == TimeTzType;
+    return field;
 }
 
 bool isTextType(unsigned int type)
@@ -745,6 +754,7 @@ bool comparesDirectly(unsigned int type)
     case TimestampType:
     case TimestampTzType:
     case TimeTzType:
+    case NumericType:
         return true;
     default:
         return false;

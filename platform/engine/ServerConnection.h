@@ -165,7 +165,7 @@ private:
 };
 
 // The value of a result's field as the engine keeps it: integers, floating-point numbers and
-// booleans (1 or 0) as numbers, bytea as a blob, anything else as its text.
+// booleans (1 or 0) as numbers, bytea as a blob, anything else (numeric too, exactly) as its text.
 Value serverValue(const pg_result *result, int row, int column);
 // Reads row of result into values.
 void readServerRow(const pg_result *result, int row, std::vector<Value> &values);

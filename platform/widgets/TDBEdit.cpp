@@ -40,6 +40,7 @@ private:
         case ftLargeint:
             return integer.match(text).hasMatch();
         case ftFloat:
+        case ftBCD:
             return real.match(text).hasMatch();
         default:
             return true;

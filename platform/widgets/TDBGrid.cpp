@@ -232,7 +232,7 @@ private:
 
     static bool isNumber(TFieldType type)
     {
-        return type == ftSmallint || type == ftInteger || type == ftLargeint || type == ftFloat;
+        return type == ftSmallint || type == ftInteger || type == ftLargeint || type == ftFloat || type == ftBCD;
     }
 
     // The whole of a text value that its cell cuts, up to a length a tooltip can show.
@@ -402,6 +402,7 @@ void TDBGrid::sizeColumns()
             width = digit * 20;
             break;
         case ftFloat:
+        case ftBCD:
             width = digit * 15;
             break;
         case ftBoolean:

@@ -699,6 +699,58 @@ private slots:
         QCOMPARE(server.read(QStringLiteral("SELECT string_agg(ort, ',' ORDER BY name, n) FROM k")), QStringLiteral("c,d,neu,a"));
     }
 
+    // Numbers of arbitrary precision are kept as the server's exact decimal text, in keys, checks
+    // and posts; every field takes back what it shows, a time zone's offset and a fraction of a
+    // second included.
+    void exactValues()
+    {
+        ServerFixture server;
+        server.exec(QStringLiteral(
+            "CREATE TABLE z (k numeric(30,20) PRIMARY KEY, betrag numeric, t timestamptz, u timetz, d timestamp, notiz text);"
+            "INSERT INTO z VALUES (0.10000000000000000001, 1.50, '2024-03-01 11:34:56.789+00', '11:34:56.5+02', "
+            "'2024-03-01 11:34:56.123456', 'a'), (0.10000000000000000002, 12345678901234567890.123456789, NULL, NULL, NULL, 'b'), "
+            "(0.10000000000000000003, -0.000000000000000000000001, NULL, NULL, NULL, 'c')"));
+        const QString allValues = QStringLiteral("SELECT string_agg(concat_ws('|', k, betrag, t, u, d, notiz), ' ' ORDER BY k) FROM z");
+        const QString before = server.read(allValues);
+        auto t = table(server.directory(), QStringLiteral("z.db"));
+        t->Open();
+        QCOMPARE(column(*t, QStringLiteral("k")),
+                 QStringList({"0.10000000000000000001", "0.10000000000000000002", "0.10000000000000000003"}));
+        QCOMPARE(column(*t, QStringLiteral("betrag")),
+                 QStringList({"1.50", "12345678901234567890.123456789", "-0.000000000000000000000001"}));
+        // Each record given back what each field shows, posted: nothing changes.
+        for (t->First(); !t->Eof(); t->Next()) {
+            t->Edit();
+            for (int i = 0; i < t->FieldCount(); ++i)
+                t->Fields(i)->SetAsString(t->Fields(i)->AsString());
+            t->FieldByName(QStringLiteral("notiz"))->SetAsString(t->FieldByName(QStringLiteral("notiz"))->AsString() + QStringLiteral("!"));
+            QCOMPARE(failure([&] { t->Post(); }), QString());
+        }
+        QCOMPARE(server.read(allValues), QString(before).replace(QStringLiteral("|a"), QStringLiteral("|a!"))
+                                             .replace(QStringLiteral("|b"), QStringLiteral("|b!"))
+                                             .replace(QStringLiteral("|c"), QStringLiteral("|c!")));
+        // A moment typed with another offset is the moment meant; a number typed with a comma is
+        // the number; text that is neither is refused in German.
+        t->First();
+        t->Edit();
+        t->FieldByName(QStringLiteral("t"))->SetAsString(QStringLiteral("2024-03-01 12:34:56.789+01"));
+        t->FieldByName(QStringLiteral("betrag"))->SetAsString(QStringLiteral("-2,000000000000000000001"));
+        t->Post();
+        QCOMPARE(server.read(QStringLiteral("SELECT t = '2024-03-01 11:34:56.789+00' AND betrag = -2.000000000000000000001 "
+                                            "FROM z WHERE notiz = 'a!'")),
+                 QStringLiteral("t"));
+        t->Edit();
+        QCOMPARE(failure([&] { t->FieldByName(QStringLiteral("betrag"))->SetAsString(QStringLiteral("1.2.3")); }),
+                 QStringLiteral("'1.2.3' ist kein gültiger Dezimalwert für das Feld 'betrag'"));
+        QCOMPARE(failure([&] { t->FieldByName(QStringLiteral("d"))->SetAsString(QStringLiteral("2024-03-01 11:34:56+01")); }),
+                 QStringLiteral("'2024-03-01 11:34:56+01' ist kein gültiger Datums- und Zeitwert für das Feld 'd'"));
+        t->Cancel();
+        // A record found by its exact key, and deleted by it.
+        t->Last();
+        t->Delete();
+        QCOMPARE(server.read(QStringLiteral("SELECT count(*) FROM z")), QStringLiteral("2"));
+    }
+
     // A connection string that libpq cannot read is not repeated: it may hold a password.
     void unreadableConnectionString()
     {
