@@ -34,15 +34,15 @@ void RemoveAllPasswords()
     engine::passwords::clear();
 }
 
-void SetPasswordPrompt(std::function<bool(const QString &directory)> prompt)
+void SetPasswordPrompt(std::function<bool(const QString &directory, bool refused)> prompt)
 {
     if (!prompt) {
         engine::passwords::setPrompt(nullptr);
         return;
     }
     engine::passwords::setPrompt(
-        [prompt](const std::string &directory) {
+        [prompt](const std::string &directory, bool refused) {
             const EngineWaitPause pause;
-            return prompt(QString::fromStdString(directory));
+            return prompt(QString::fromStdString(directory), refused);
         });
 }

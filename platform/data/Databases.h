@@ -17,6 +17,7 @@ std::optional<QStringList> ServerTableFiles(const QString &directory);
 void AddPassword(const QString &password);
 void RemovePassword(const QString &password);
 void RemoveAllPasswords();
-// Asks for passwords (adding them with AddPassword) for the database in directory; false where
-// the person cancelled, which fails the open.
-void SetPasswordPrompt(std::function<bool(const QString &directory)> prompt);
+// Asks for passwords (adding them with AddPassword) for the database in directory; refused tells
+// that the server refused the password given before. False where the person cancelled, which
+// fails the open.
+void SetPasswordPrompt(std::function<bool(const QString &directory, bool refused)> prompt);

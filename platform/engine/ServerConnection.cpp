@@ -325,9 +325,14 @@ void ServerConnection::connect()
     // The server wants a password that libpq does not have (or the one that worked before no
     // longer does): the list's passwords not tried yet are tried, then the person is asked for more.
     if (failed() && (PQconnectionNeedsPassword(conn.get()) || !m_password.empty())) {
+        // The prompt says so where the server refused what it was given: the password that worked
+        // until now, or one typed at the last prompt.
+        bool refused = !m_password.empty();
+        bool prompted = false;
         wipe(m_password);
         std::vector<std::string> tried;
         while (wantsPassword()) {
+            const std::size_t triedBefore = tried.size();
             for (const std::string &password : passwords::all()) {
                 if (std::find(tried.begin(), tried.end(), password) != tried.end())
                     continue;
@@ -341,11 +346,14 @@ void ServerConnection::connect()
             }
             if (!wantsPassword())
                 break;
+            if (prompted)
+                refused = tried.size() > triedBefore;
             const passwords::Prompt &prompt = passwordList().prompt;
             if (!prompt)
                 break;
-            if (!prompt(m_database.directory))
+            if (!prompt(m_database.directory, refused))
                 throw EngineError(ServerConnectionCode, Problem::PasswordCancelled, {m_database.directory});
+            prompted = true;
         }
         for (std::string &password : tried)
             wipe(password);
@@ -422,7 +430,41 @@ void ServerConnection::makeIdle()
     }
 }
 
-ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Value> &parameters)
+bool ServerConnection::connected() const
+{
+    return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK;
+}
+
+bool ServerConnection::worthRepeating(const EngineError &error)
+{
+    return error.problem() == Problem::ServerConnectionLost && !waitStopped();
+}
+
+template <typename Statement>
+ServerResult ServerConnection::repeated(Repeat repeat, Statement statement)
+{
+    const bool wasConnected = connected();
+    try {
+        return statement();
+    } catch (const EngineError &error) {
+        if (repeat != Repeat::ReadOnce || !wasConnected || !worthRepeating(error))
+            throw;
+    }
+    return statement();
+}
+
+ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Value> &parameters, Repeat repeat)
+{
+    return repeated(repeat, [&] { return execOnce(sql, parameters); });
+}
+
+ServerResult ServerConnection::execPrepared(const std::string &sql, const std::vector<Value> &parameters,
+                                           const std::string &version, Repeat repeat)
+{
+    return repeated(repeat, [&] { return execPreparedOnce(sql, parameters, version); });
+}
+
+ServerResult ServerConnection::execOnce(const std::string &sql, const std::vector<Value> &parameters)
 {
     makeIdle();
     ServerParameters params(parameters);
@@ -434,8 +476,8 @@ ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Va
     return result;
 }
 
-ServerResult ServerConnection::execPrepared(const std::string &sql, const std::vector<Value> &parameters,
-                                           const std::string &version)
+ServerResult ServerConnection::execPreparedOnce(const std::string &sql, const std::vector<Value> &parameters,
+                                               const std::string &version)
 {
     const std::string key = version + '\n' + sql;
     makeIdle();

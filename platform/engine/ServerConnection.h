@@ -33,8 +33,10 @@ void remove(const std::string &password);
 void clear();
 std::vector<std::string> all();
 // Asks for passwords where the server wants one that the list does not have: directory names the
-// database. Returns false where the person cancelled. Without a prompt, the open fails.
-using Prompt = std::function<bool(const std::string &directory)>;
+// database; refused tells that the server refused the password given before (typed at the last
+// prompt, or the one that worked until now). Returns false where the person cancelled. Without a
+// prompt, the open fails.
+using Prompt = std::function<bool(const std::string &directory, bool refused)>;
 void setPrompt(Prompt prompt);
 } // namespace passwords
 
@@ -86,12 +88,24 @@ public:
     static ServerConnection &to(const ServerDatabase &database);
 
     const ServerDatabase &database() const { return m_database; }
+    // The connection, its errors and password prompt naming directory from now on: several
+    // directories may share one server database.
+    ServerConnection &actingFor(const std::string &directory)
+    {
+        m_database.directory = directory;
+        return *this;
+    }
     // The schema the database's tables are in: the map's, else the server's current one.
     const std::string &schema() const { return m_schema; }
 
+    // Whether a statement that finds the connection gone may connect again and run once more:
+    // a read may (reading twice changes nothing), a change never silently.
+    enum class Repeat { Never, ReadOnce };
+
     // Runs one statement and returns its result. Throws EngineError with the server's message;
     // where the connection broke, a ServerConnectionCode error, and the next call connects again.
-    ServerResult exec(const std::string &sql, const std::vector<Value> &parameters = {});
+    ServerResult exec(const std::string &sql, const std::vector<Value> &parameters = {},
+                      Repeat repeat = Repeat::Never);
 
     // The same through a statement prepared once per connection, for the statements a table runs
     // again and again (moves, posts), whose parsing and planning would cost as much as running
@@ -99,7 +113,12 @@ public:
     // version tells apart the same text over a table made anew (whose parameters may now have
     // other types).
     ServerResult execPrepared(const std::string &sql, const std::vector<Value> &parameters,
-                              const std::string &version = {});
+                              const std::string &version = {}, Repeat repeat = Repeat::Never);
+    // True where a connection was made and nothing has found it gone yet.
+    bool connected() const;
+    // A read that failed because the connection was gone (the server ended an idle session,
+    // restarted, or the network dropped it), not because the person stopped it: worth once more.
+    static bool worthRepeating(const EngineError &error);
 
     // Sends one statement whose rows are then read one at a time (readRow) by reader.
     void send(const std::string &sql, ServerParameters &parameters, ServerReader *reader);
@@ -132,6 +151,11 @@ private:
     // Throws for a result that is no success.
     void check(const pg_result *result, const std::string &statement);
 
+    template <typename Statement>
+    ServerResult repeated(Repeat repeat, Statement statement);
+    ServerResult execOnce(const std::string &sql, const std::vector<Value> &parameters);
+    ServerResult execPreparedOnce(const std::string &sql, const std::vector<Value> &parameters,
+                                  const std::string &version);
     void connect();
     void applySettings();
     pg_conn *tryConnect(const std::string *password);

@@ -72,7 +72,7 @@ std::string serverTableFor(ServerConnection &connection, const std::string &dire
     ServerResult tables = connection.exec(
         "SELECT c.relname" + Relations + InSchema + " AND pg_catalog.char_length(c.relname)" + op("=")
             + "pg_catalog.char_length($2::pg_catalog.text) ORDER BY c.relname",
-        {Value::fromText(connection.schema()), Value::fromText(stem)});
+        {Value::fromText(connection.schema()), Value::fromText(stem)}, ServerConnection::Repeat::ReadOnce);
     std::vector<std::string> names;
     for (int row = 0; row < PQntuples(tables.get()); ++row) {
         const std::string name = PQgetvalue(tables.get(), row, 0);
@@ -92,7 +92,7 @@ std::vector<std::string> serverTableFiles(const ServerDatabase &database)
 {
     ServerConnection &connection = ServerConnection::to(database);
     ServerResult tables = connection.exec("SELECT c.relname" + Relations + InSchema + " ORDER BY c.relname",
-                                          {Value::fromText(connection.schema())});
+                                          {Value::fromText(connection.schema())}, ServerConnection::Repeat::ReadOnce);
     std::vector<std::string> files;
     for (int row = 0; row < PQntuples(tables.get()); ++row)
         files.push_back(std::string(PQgetvalue(tables.get(), row, 0)) + ".db");
@@ -121,15 +121,17 @@ std::map<std::pair<const ServerConnection *, std::string>, Description> &descrip
     return known;
 }
 
-std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const Description &description)
+std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const std::string &directory,
+                                          const Description &description)
 {
-    ServerResult result = connection.execPrepared(description.checkAndFirst, {Value::fromText(description.oid)});
+    ServerResult result = connection.execPrepared(description.checkAndFirst, {Value::fromText(description.oid)}, {},
+                                                  ServerConnection::Repeat::ReadOnce);
     const pg_result *row = result.get();
     if (PQntuples(row) != 1 || description.version != PQgetvalue(row, 0, 0) || PQgetvalue(row, 0, 1)[0] != 't')
         return nullptr;
     auto flag = [row](int column) { return PQgetvalue(row, 0, column)[0] == 't'; };
     auto table = std::make_unique<ServerTable>(
-        connection, quoteIdentifier(connection.schema()) + "." + quoteIdentifier(description.table),
+        connection, directory, quoteIdentifier(connection.schema()) + "." + quoteIdentifier(description.table),
         description.columns, description.primaryKey, ServerTable::Grants{flag(2), flag(3), flag(4)},
         description.version);
     // The record's columns follow the check's five; an empty table gives them as NULL, and a key
@@ -151,7 +153,7 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
     const auto known = descriptions().find({&connection, stem});
     if (known != descriptions().end()) {
         try {
-            if (std::unique_ptr<ServerTable> table = openDescribed(connection, known->second))
+            if (std::unique_ptr<ServerTable> table = openDescribed(connection, database.directory, known->second))
                 return table;
         } catch (const EngineError &error) {
             // A table changed under the description: it is described again below.
@@ -178,7 +180,7 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
             + "(SELECT CASE WHEN d.typtype" + op("=") + "'d' THEN d.typbasetype ELSE d.oid END FROM pg_catalog.pg_type d "
               "WHERE d.oid" + op("=") + "a.atttypid) JOIN pg_catalog.pg_namespace tn ON tn.oid" + op("=") + "t.typnamespace"
             + InSchema + " AND c.relname" + op("=") + "$2::pg_catalog.name ORDER BY a.attnum",
-        {Value::fromText(connection.schema()), Value::fromText(table)});
+        {Value::fromText(connection.schema()), Value::fromText(table)}, ServerConnection::Repeat::ReadOnce);
     const pg_result *rows = described.get();
     auto flag = [rows](int row, int column) { return PQgetvalue(rows, row, column)[0] == 't'; };
     // The table's own fields (kind, grants, oid, version) stand in every row, one row a column.
@@ -217,15 +219,17 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
             names.push_back(quoteIdentifier(column.name));
         return ServerQuery::browse(database, "SELECT " + joined(names, ", ") + " FROM " + quoted);
     }
-    auto opened = std::make_unique<ServerTable>(connection, quoted, columns, primaryKey, may, version);
+    auto opened = std::make_unique<ServerTable>(connection, database.directory, quoted, columns, primaryKey, may, version);
     descriptions()[{&connection, stem}] =
         Description{oid, version, table, columns, primaryKey, opened->checkAndFirstStatement()};
     return opened;
 }
 
-ServerTable::ServerTable(ServerConnection &connection, const std::string &table, const std::vector<Column> &columns,
-                         const std::vector<int> &primaryKey, Grants grants, const std::string &version)
+ServerTable::ServerTable(ServerConnection &connection, const std::string &directory, const std::string &table,
+                         const std::vector<Column> &columns, const std::vector<int> &primaryKey, Grants grants,
+                         const std::string &version)
     : m_connection(connection)
+    , m_directory(directory)
     , m_quotedTable(table)
     , m_columns(columns)
     , m_primaryKey(primaryKey)
@@ -268,10 +272,15 @@ Record ServerTable::recordAt(const pg_result *result, int firstColumn) const
     return record;
 }
 
+ServerConnection &ServerTable::connection() const
+{
+    return m_connection.actingFor(m_directory);
+}
+
 std::optional<Record> ServerTable::fetch(const std::string &sql, const std::vector<Value> &parameters)
 {
     m_firstKept = false;
-    ServerResult result = m_connection.execPrepared(sql, parameters, m_version);
+    ServerResult result = connection().execPrepared(sql, parameters, m_version, ServerConnection::Repeat::ReadOnce);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
     return recordAt(result.get());
@@ -328,13 +337,14 @@ std::optional<Record> ServerTable::seek(std::int64_t recNo)
 
 std::int64_t ServerTable::count()
 {
-    ServerResult result = m_connection.exec("SELECT pg_catalog.count(*) FROM " + m_quotedTable);
+    ServerResult result =
+        connection().exec("SELECT pg_catalog.count(*) FROM " + m_quotedTable, {}, ServerConnection::Repeat::ReadOnce);
     return serverValue(result.get(), 0, 0).integer;
 }
 
 std::int64_t ServerTable::countBefore(const Record &record)
 {
-    ServerResult result = m_connection.exec(m_countBefore, record.key);
+    ServerResult result = connection().exec(m_countBefore, record.key, ServerConnection::Repeat::ReadOnce);
     return serverValue(result.get(), 0, 0).integer;
 }
 
@@ -410,7 +420,7 @@ Record ServerTable::insert(const std::vector<Value> &values, const std::vector<b
                                              : "INSERT INTO " + m_quotedTable + " (" + joined(columns, ", ")
                                                    + ") VALUES (" + joined(markers, ", ") + ")")
                             + m_returning;
-    ServerResult result = m_connection.execPrepared(sql, bound, m_version);
+    ServerResult result = connection().execPrepared(sql, bound, m_version);
     if (PQntuples(result.get()) == 0)
         throw EngineError(RecordNotInsertedCode, Problem::RecordDropped);
     if (PQntuples(result.get()) > 1)
@@ -436,7 +446,7 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
     const int valuesFirst = keyFirst + int(original.key.size());
     parameters.insert(parameters.end(), original.key.begin(), original.key.end());
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
-    ServerResult result = m_connection.execPrepared("UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ")
+    ServerResult result = connection().execPrepared("UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ")
                                                 + " WHERE " + keyCompare("=", keyFirst) + " AND " + unchanged(valuesFirst)
                                                 + m_returning,
                                             parameters, m_version);
@@ -450,7 +460,7 @@ void ServerTable::remove(const Record &original)
     m_firstKept = false;
     std::vector<Value> parameters = original.key;
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
-    ServerResult result = m_connection.execPrepared("DELETE FROM " + m_quotedTable + " WHERE " + keyCompare("=", 1) + " AND "
+    ServerResult result = connection().execPrepared("DELETE FROM " + m_quotedTable + " WHERE " + keyCompare("=", 1) + " AND "
                                                 + unchanged(int(original.key.size()) + 1),
                                             parameters, m_version);
     if (std::string(PQcmdTuples(result.get())) != "1")

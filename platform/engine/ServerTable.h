@@ -56,8 +56,10 @@ public:
         bool remove = false;
     };
     // version: the table's catalog versions as the open read them.
-    ServerTable(ServerConnection &connection, const std::string &table, const std::vector<Column> &columns,
-                const std::vector<int> &primaryKey, Grants grants, const std::string &version);
+    // directory: the data set's, which the connection's errors and password prompt name.
+    ServerTable(ServerConnection &connection, const std::string &directory, const std::string &table,
+                const std::vector<Column> &columns, const std::vector<int> &primaryKey, Grants grants,
+                const std::string &version);
 
     // The statement that checks that the table is as this object describes it (its catalog row's
     // and its key's versions, the role's grants) and reads its first record, for the next open.
@@ -85,12 +87,15 @@ public:
     void remove(const Record &original) override;
 
 private:
+    // The connection, acting for this table's directory (others may share it).
+    ServerConnection &connection() const;
     std::optional<Record> fetch(const std::string &sql, const std::vector<Value> &parameters);
     std::string keyCompare(const char *symbol, int firstParameter) const;
     std::string unchanged(int firstParameter) const;
     [[noreturn]] void throwConflict(const Record &original);
 
     ServerConnection &m_connection;
+    std::string m_directory;
     std::string m_quotedTable;
     std::vector<Column> m_columns;
     std::vector<FieldDef> m_fields;

@@ -165,9 +165,18 @@ std::string ResolvedSql::messageAsWritten(const std::string &message) const
         if (quoted.empty() || quoted[0] != '"' || dot == std::string::npos)
             continue;
         const std::string plain = unquoteName(quoted.substr(0, dot + 1)) + "." + unquoteName(quoted.substr(dot + 2));
-        for (std::size_t at = text.find(plain); at != std::string::npos;
-             at = text.find(plain, at + spelling.second.size()))
-            text.replace(at, plain.size(), spelling.second);
+        const std::string &written = spelling.second;
+        const bool writtenQuoted = written.size() > 1 && written.front() == '"' && written.back() == '"';
+        for (std::size_t at = text.find(plain); at != std::string::npos; at = text.find(plain, at + written.size())) {
+            std::size_t length = plain.size();
+            // The server quotes the name itself ("relation \"s.a\" ..."): a name written in quotes
+            // takes the place of the server's, not a place inside them.
+            if (writtenQuoted && at > 0 && text[at - 1] == '"' && at + length < text.size() && text[at + length] == '"') {
+                --at;
+                length += 2;
+            }
+            text.replace(at, length, written);
+        }
     }
     return text;
 }

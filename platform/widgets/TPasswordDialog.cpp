@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPasswordDialog::TPasswordDialog(const QString &directory, QWidget *parent)
+TPasswordDialog::TPasswordDialog(const QString &directory, bool refused, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Paßwort eingeben"));
@@ -21,6 +21,16 @@ TPasswordDialog::TPasswordDialog(const QString &directory, QWidget *parent)
     what->setWordWrap(true);
     setMinimumWidth(440);
     layout->addWidget(what);
+    if (refused) {
+        auto *refusal = new QLabel(
+            QStringLiteral("Der Datenbankserver hat das Paßwort nicht angenommen. Bitte geben Sie es noch einmal ein."), this);
+        refusal->setObjectName(QStringLiteral("Refusal"));
+        refusal->setWordWrap(true);
+        QPalette palette = refusal->palette();
+        palette.setColor(QPalette::WindowText, Qt::darkRed);
+        refusal->setPalette(palette);
+        layout->addWidget(refusal);
+    }
 
     auto *row = new QHBoxLayout;
     auto *label = new QLabel(QStringLiteral("&Paßwort:"), this);
@@ -82,8 +92,8 @@ void TPasswordDialog::addTyped()
     m_password->clear();
 }
 
-bool TPasswordDialog::Ask(const QString &directory)
+bool TPasswordDialog::Ask(const QString &directory, bool refused)
 {
-    TPasswordDialog dialog(directory, QApplication::activeWindow());
+    TPasswordDialog dialog(directory, refused, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
 }

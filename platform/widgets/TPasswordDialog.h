@@ -13,11 +13,12 @@ class TPasswordDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit TPasswordDialog(const QString &directory, QWidget *parent = nullptr);
+    // refused: the server refused the password given before, and the dialog says so.
+    explicit TPasswordDialog(const QString &directory, bool refused = false, QWidget *parent = nullptr);
     ~TPasswordDialog() override;
 
     // Shows the dialog for the database in directory; false where the person cancelled.
-    static bool Ask(const QString &directory);
+    static bool Ask(const QString &directory, bool refused);
 
 private:
     void addTyped();

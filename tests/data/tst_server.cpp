@@ -12,6 +12,7 @@
 #include "TableFixture.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -173,7 +174,7 @@ private slots:
         server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + user);
 
         int asked = 0;
-        SetPasswordPrompt([&](const QString &directory) {
+        SetPasswordPrompt([&](const QString &directory, bool) {
             if (directory != server.directory() || asked >= typed.size())
                 return false;
             const QString answer = typed[asked++];
@@ -215,8 +216,8 @@ private slots:
                  qPrintable(message));
     }
 
-    // The server restarted under an open table: one engine error, and the next action connects
-    // again and works.
+    // The server restarted under an open table: a read connects again and is repeated without a
+    // word; a post that meets the restart says so, keeps the edit, and posts once the server is back.
     void lostConnection()
     {
         ServerFixture server;
@@ -224,12 +225,8 @@ private slots:
         auto t = table(server.directory());
         t->Open();
         ServerFixture::restartServer();
-        const QString message = failure([&] { t->Next(); });
-        QVERIFY2(message.startsWith(QStringLiteral("engine: Die Verbindung zum Datenbankserver ist abgebrochen")),
-                 qPrintable(message));
-        t->Next();
+        QCOMPARE(failure([&] { t->Next(); }), QString());
         QCOMPARE(t->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Bernd"));
-        // An edit whose post meets a restarted server stays, and posts once the server is back.
         t->Edit();
         t->FieldByName(QStringLiteral("ort"))->SetAsString(QStringLiteral("Ulm"));
         ServerFixture::restartServer();
@@ -239,6 +236,102 @@ private slots:
         t->Post();
         server.reconnect();
         QCOMPARE(server.read(QStringLiteral("SELECT ort FROM namen WHERE nr = 2")), QStringLiteral("Ulm"));
+    }
+
+    // A role whose idle sessions the server ends: every read after an idle spell (a move, a count,
+    // an open, the query window's statement) connects again without a box; a post keeps its box
+    // and its edit, and is never sent twice.
+    void idleSessionEnded()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        const QString idler = role(server, QStringLiteral("ruhend"));
+        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2; GRANT ALL ON namen TO %2;"
+                                   "ALTER ROLE %2 SET idle_session_timeout = 300")
+                        .arg(server.schema(), idler));
+        server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + idler);
+        auto idle = [] { QThread::msleep(600); };
+        auto t = table(server.directory());
+        t->Open();
+        idle();
+        QCOMPARE(failure([&] { t->Next(); }), QString());
+        QCOMPARE(t->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Bernd"));
+        idle();
+        QCOMPARE(failure([&] { QCOMPARE(t->RecordCount(), 3); }), QString());
+        idle();
+        QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("SELECT count(*) FROM namen.db"))->Open(); }), QString());
+        idle();
+        QCOMPARE(failure([&] { table(server.directory())->Open(); }), QString());
+        t->Edit();
+        t->FieldByName(QStringLiteral("ort"))->SetAsString(QStringLiteral("Ulm"));
+        idle();
+        QVERIFY(failure([&] { t->Post(); }).startsWith(QStringLiteral("engine: Die Verbindung zum Datenbankserver ist abgebrochen")));
+        QCOMPARE(t->State(), dsEdit);
+        QCOMPARE(failure([&] { t->Post(); }), QString());
+        QCOMPARE(server.read(QStringLiteral("SELECT ort FROM namen WHERE nr = 2")), QStringLiteral("Ulm"));
+        // A change typed into the query window is not repeated either (one naming no table file:
+        // looking up a file's table is a read of its own).
+        idle();
+        const QString change = failure([&] {
+            query(server.directory(), QStringLiteral("UPDATE %1.namen SET name = name || '+' WHERE nr = 1").arg(server.schema()))
+                ->ExecSQL();
+        });
+        QVERIFY2(change.startsWith(QStringLiteral("engine: Die Verbindung zum Datenbankserver ist abgebrochen")), qPrintable(change));
+        QCOMPARE(server.read(QStringLiteral("SELECT name FROM namen WHERE nr = 1")), QStringLiteral("Anna"));
+    }
+
+    // Two directories mapped to one server database share its connection; what goes wrong for a
+    // data set names that data set's directory, in its message and in the password prompt.
+    void sharedServerNamesTheRightDirectory()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        const QString user = role(server, QStringLiteral("geteilt"), QStringLiteral("PASSWORD 'geheim' IN ROLE mit_kennwort"));
+        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2; GRANT ALL ON namen TO %2").arg(server.schema(), user));
+        const QString other = server.root() + QStringLiteral("/andere");
+        QDir().mkpath(other);
+        const QString line = ServerFixture::connectionString() + QStringLiteral(" user=") + user;
+        server.writeMap(QStringLiteral("[%1]\nserver = %2\nschema = %3\n").arg(other, line, server.schema()), line);
+        QStringList asked;
+        SetPasswordPrompt([&](const QString &directory, bool) {
+            asked << directory;
+            if (asked.size() > 1)
+                return false;
+            AddPassword(QStringLiteral("geheim"));
+            return true;
+        });
+        auto editor = table(server.directory());
+        editor->Open();
+        auto q = query(other, QStringLiteral("SELECT count(*) FROM namen.db"));
+        q->Open();
+        QCOMPARE(asked, QStringList{server.directory()});
+        // The connection is gone and its password no longer takes: the editor's next read asks for
+        // the editor's directory.
+        server.exec(QStringLiteral("ALTER ROLE %1 PASSWORD 'neu'; SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                   "WHERE usename = '%1'").arg(user));
+        RemoveAllPasswords();
+        const QString message = failure([&] { editor->Next(); });
+        QCOMPARE(asked, (QStringList{server.directory(), server.directory()}));
+        QCOMPARE(message, QStringLiteral("engine: Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden")
+                              .arg(server.directory()));
+    }
+
+    // A missing table is named in the server's refusal as the statement wrote it.
+    void missingTableAsWritten_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("plain") << "SELECT * FROM fehlt.db" << "relation \"fehlt.db\" does not exist";
+        QTest::newRow("quoted") << "SELECT * FROM \"fehlt.db\"" << "relation \"fehlt.db\" does not exist";
+        QTest::newRow("quoted with a path") << "SELECT * FROM \"./fehlt.db\"" << "relation \"./fehlt.db\" does not exist";
+    }
+    void missingTableAsWritten()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, named);
+        ServerFixture server;
+        const QString message = failure([&] { query(server.directory(), sql)->Open(); });
+        QVERIFY2(message.contains(named), qPrintable(message));
     }
 
     void statementsThatChangeTheConnection_data()

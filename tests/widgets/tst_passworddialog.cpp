@@ -35,6 +35,7 @@ public:
 
     int shown = 0;
     QStringList captions;
+    QString refusals; // at each step, '+' where the dialog said that the server refused a password
     bool textShown = false;
 
 private:
@@ -52,6 +53,11 @@ private:
         }
         ++shown;
         captions << dialog->windowTitle();
+        auto *refusal = dialog->findChild<QLabel *>(QStringLiteral("Refusal"));
+        refusals += refusal && refusal->text() == QStringLiteral("Der Datenbankserver hat das Paßwort nicht angenommen. "
+                                                                 "Bitte geben Sie es noch einmal ein.")
+                        ? QLatin1Char('+')
+                        : QLatin1Char('-');
         const Step step = m_steps.takeFirst();
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("Password"));
         if (!step.typed.isEmpty())
@@ -95,22 +101,26 @@ private slots:
     {
         QTest::addColumn<QList<Step>>("steps");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("right password") << QList<Step>{{"geheim", "OKButton"}} << true;
-        QTest::newRow("wrong, then right") << QList<Step>{{"falsch", "OKButton"}, {"geheim", "OKButton"}} << true;
-        QTest::newRow("cancel") << QList<Step>{{"geheim", "CancelButton"}} << false;
+        QTest::addColumn<QString>("refusals");
+        QTest::newRow("right password") << QList<Step>{{"geheim", "OKButton"}} << true << "-";
+        QTest::newRow("wrong, then right") << QList<Step>{{"falsch", "OKButton"}, {"geheim", "OKButton"}} << true << "-+";
+        QTest::newRow("wrong twice, then cancel")
+            << QList<Step>{{"falsch", "OKButton"}, {"auch falsch", "OKButton"}, {{}, "CancelButton"}} << false << "-++";
+        QTest::newRow("cancel") << QList<Step>{{"geheim", "CancelButton"}} << false << "-";
         QTest::newRow("added, then OK") << QList<Step>{{"falsch", "AddButton"}, {"geheim", "AddButton"}, {{}, "OKButton"}}
-                                        << true;
+                                        << true << "---";
         QTest::newRow("added and removed") << QList<Step>{{"geheim", "AddButton"}, {"geheim", "RemoveButton"},
                                                           {{}, "OKButton"}, {{}, "CancelButton"}}
-                                           << false;
+                                           << false << "----";
         QTest::newRow("all removed") << QList<Step>{{"geheim", "AddButton"}, {{}, "RemoveAllButton"}, {{}, "OKButton"},
                                                     {"geheim", "OKButton"}}
-                                     << true;
+                                     << true << "----";
     }
     void askingTheServersPassword()
     {
         QFETCH(QList<Step>, steps);
         QFETCH(bool, opens);
+        QFETCH(QString, refusals);
         TApplication application;
         ServerFixture server;
         static int rows = 0;
@@ -130,6 +140,8 @@ private slots:
         const QString failure = openFailure(table);
         QVERIFY(!player.textShown);
         QVERIFY(player.captions.contains(QStringLiteral("Paßwort eingeben")));
+        // An empty dialog again after a wrong password says why.
+        QCOMPARE(player.refusals, refusals);
         if (!opens) {
             QCOMPARE(failure, QStringLiteral("Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden")
                                   .arg(server.directory()));
