@@ -27,8 +27,10 @@ public:
     // A query's result grows as the grid scrolls towards its end.
     bool canFetchMore(const QModelIndex &parent) const override
     {
-        // Nothing is read while another engine call waits (this is asked during its painting).
-        return !parent.isValid() && !EngineCallWaiting()
+        // Nothing is read while another engine call waits (this is asked during its painting),
+        // nor for a grid that is not shown: Qt's view asks a hidden one too, from its layout timer
+        // (under a box at start-up), and a table of ten million records would be counted for nobody.
+        return !parent.isValid() && !EngineCallWaiting() && m_grid->isVisible()
                && (m_uncounted || (dataSet() && !dataSet()->AllRecordsFetched()));
     }
 
@@ -140,8 +142,7 @@ public:
     }
 
     // The data set changed. A grid that is not shown counts nothing (a table of ten million
-    // records in a hidden window costs nothing at start-up); it counts when it is first shown
-    // or asked for more rows.
+    // records in a hidden window costs nothing at start-up); it counts when it is shown.
     void changed()
     {
         m_rows.clear();

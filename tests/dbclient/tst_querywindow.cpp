@@ -30,8 +30,11 @@ QString line0()
 }
 
 // The grid's rows once it has scrolled to the end, fetching as it goes.
+// The rows that the query window's grid shows (a hidden grid counts nothing: the window is shown).
 int gridRows()
 {
+    if (!Form4->isVisible())
+        Form4->Show();
     QAbstractItemModel *model = control<TDBGrid>(Form4, "DBGrid1")->model();
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
@@ -355,6 +358,8 @@ private slots:
     void runTwiceShowsTheFreshResult()
     {
         createWindows();
+        showQueryWindow();
+        Form4->Memo1->SetLines({QStringLiteral("SELECT * FROM \"WOERTER.DB\"")});
         run();
         QCOMPARE(gridRows(), 36);
         TableFixture::exec(QDir(m_tarvelon).filePath("WOERTER.DB"), QStringLiteral("DELETE FROM woerter WHERE Wort > 'S'"));
@@ -474,6 +479,7 @@ private slots:
     void failureWhilePaintingIsShownOnce()
     {
         createWindows();
+        Form3->Show();
         const QString persons = QDir(m_database).filePath("namen.db");
         const QString fresh = persons + ".neu";
         QVERIFY(QFile::copy(persons, fresh));

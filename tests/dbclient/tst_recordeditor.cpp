@@ -91,11 +91,15 @@ private slots:
                  QStringLiteral("Liest gern Krimis.\nSpielt Cello im Stadtorchester."));
         QCOMPARE(navigatorState(), QStringLiteral("0011111001"));
         QVERIFY(!Form3->isVisible());
-        // The hidden grid counts nothing until it is shown or asked for its rows.
+        // The hidden grid counts nothing until it is shown, not even when Qt's view asks it for
+        // rows (as it does from its layout timer while a box is up).
         QAbstractItemModel *rows = Form3->findChild<TDBGrid *>("DBGrid1")->model();
         QCOMPARE(rows->rowCount(), 0);
-        QVERIFY(rows->canFetchMore(QModelIndex()));
+        QVERIFY(!rows->canFetchMore(QModelIndex()));
         rows->fetchMore(QModelIndex());
+        QCOMPARE(rows->rowCount(), 0);
+        QVERIFY(!Form3->Table1->Reading());
+        Form3->Show();
         QCOMPARE(rows->rowCount(), 12);
         QCOMPARE(Form3->findChild<TDBGrid *>("DBGrid1")->model()->headerData(2, Qt::Horizontal), QVariant("Alter"));
     }
@@ -406,6 +410,7 @@ private slots:
         QCOMPARE(Form3->Table1->FieldByName("Vorname")->AsString(), QStringLiteral("Anna"));
         Form3->Table1->Refresh();
         QCOMPARE(Form3->Table1->FieldByName("Vorname")->AsString(), QStringLiteral("Anja"));
+        Form3->Show();
         grid->model()->fetchMore(QModelIndex());
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Anja"));
     }
