@@ -43,6 +43,19 @@ bool KeyPositions::walk(Statement &keys, std::int64_t until, bool stepped)
     return true;
 }
 
+void KeyPositions::advance(std::int64_t rows, const std::vector<Value> &sampleKeys, const std::vector<Value> &last)
+{
+    for (std::size_t at = 0; at + m_keyWidth <= sampleKeys.size(); at += m_keyWidth) {
+        const Value *key = &sampleKeys[at];
+        m_byHash.emplace_back(hashOf(key), std::uint32_t(m_keys.size() / m_keyWidth));
+        m_byHashSorted = false;
+        m_keys.insert(m_keys.end(), key, key + m_keyWidth);
+    }
+    m_counted += rows;
+    if (rows > 0)
+        m_last = last;
+}
+
 std::pair<const Value *, std::int64_t> KeyPositions::anchor(std::int64_t recNo) const
 {
     const std::int64_t index = (recNo - 1) / Spacing;

@@ -37,6 +37,10 @@ public:
     // completes the positions). Takes the first row from the statement as it stands where
     // stepped is true (the caller has stepped it once).
     bool walk(Statement &keys, std::int64_t until, bool stepped = false);
+    // Walks on by a slice that a server walked: rows records after lastWalked(), the keys of the
+    // samples among them (every Spacing-th record of the whole walk) one after another, and the
+    // key of the slice's last record.
+    void advance(std::int64_t rows, const std::vector<Value> &sampleKeys, const std::vector<Value> &last);
     // The walk found no further key; last is the last record's key (none for an empty table).
     void finish(const std::vector<Value> &last)
     {

@@ -54,6 +54,14 @@ const std::string TableGrants = "pg_catalog.has_table_privilege(c.oid, 'SELECT')
                                 "pg_catalog.has_table_privilege(c.oid, 'DELETE')";
 const std::string PrimaryKeyOf = " LEFT JOIN pg_catalog.pg_index pk ON pk.indrelid" + op("=") + "c.oid AND pk.indisprimary";
 
+// Writes of this process to each table (connection string and table), through any table
+// object: they make every object's samples of that table stale at once.
+std::map<std::string, std::uint64_t> &ownWriteCounts()
+{
+    static std::map<std::string, std::uint64_t> counts;
+    return counts;
+}
+
 } // namespace
 
 std::string tableStem(const std::string &fileName)
@@ -132,7 +140,7 @@ std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const s
     auto flag = [row](int column) { return PQgetvalue(row, 0, column)[0] == 't'; };
     auto table = std::make_unique<ServerTable>(
         connection, directory, quoteIdentifier(connection.schema()) + "." + quoteIdentifier(description.table),
-        description.columns, description.primaryKey, ServerTable::Grants{flag(2), flag(3), flag(4)},
+        description.oid, description.columns, description.primaryKey, ServerTable::Grants{flag(2), flag(3), flag(4)},
         description.version);
     // The record's columns follow the check's five; an empty table gives them as NULL, and a key
     // column is never NULL.
@@ -219,21 +227,23 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
             names.push_back(quoteIdentifier(column.name));
         return ServerQuery::browse(database, "SELECT " + joined(names, ", ") + " FROM " + quoted);
     }
-    auto opened = std::make_unique<ServerTable>(connection, database.directory, quoted, columns, primaryKey, may, version);
+    auto opened = std::make_unique<ServerTable>(connection, database.directory, quoted, oid, columns, primaryKey, may, version);
     descriptions()[{&connection, stem}] =
         Description{oid, version, table, columns, primaryKey, opened->checkAndFirstStatement()};
     return opened;
 }
 
 ServerTable::ServerTable(ServerConnection &connection, const std::string &directory, const std::string &table,
-                         const std::vector<Column> &columns, const std::vector<int> &primaryKey, Grants grants,
-                         const std::string &version)
+                         const std::string &oid, const std::vector<Column> &columns,
+                         const std::vector<int> &primaryKey, Grants grants, const std::string &version)
     : m_connection(connection)
     , m_directory(directory)
     , m_quotedTable(table)
     , m_columns(columns)
     , m_primaryKey(primaryKey)
     , m_grants(grants)
+    , m_oid(oid)
+    , m_positions(primaryKey.size())
     , m_version(version)
 {
     std::vector<std::string> names, ascending, descending;
@@ -258,7 +268,34 @@ ServerTable::ServerTable(ServerConnection &connection, const std::string &direct
     m_next = select + " WHERE " + keyCompare(">", 1) + byKey + " LIMIT 1";
     m_prior = select + " WHERE " + keyCompare("<", 1) + byKeyDescending + " LIMIT 1";
     m_reread = select + " WHERE " + keyCompare("=", 1);
-    m_seek = select + byKey + " LIMIT 1 OFFSET $1";
+    // Statements that the samples serve begin with the table's change stamp ($1): the server's
+    // count of the rows inserted into and deleted from it. A LEFT JOIN gives the stamp where no
+    // row follows.
+    const std::string stamp = "pg_catalog.pg_stat_get_tuples_inserted($1::pg_catalog.oid)" + op("+")
+                              + "pg_catalog.pg_stat_get_tuples_deleted($1::pg_catalog.oid)";
+    const std::string withStamp = "SELECT x.stamp, f.* FROM (SELECT " + stamp + " AS stamp) x LEFT JOIN LATERAL (";
+    m_stamp = "SELECT " + stamp;
+    std::vector<std::string> keyNames;
+    for (int column : m_primaryKey)
+        keyNames.push_back(names[std::size_t(column)]);
+    const std::string keyList = joined(keyNames, ", ");
+    // A slice of the walk: the next $3 keys after $4... (none for the first), numbered from $2
+    // (the records walked before), of which only the samples and the last come back.
+    auto walk = [&](bool after) {
+        return withStamp + "SELECT s.n, s.c, " + keyList + " FROM (SELECT pg_catalog.row_number() OVER (" + byKey
+               + ") AS n, pg_catalog.count(*) OVER () AS c, " + keyList + " FROM (SELECT " + keyList + " FROM "
+               + m_quotedTable + (after ? " WHERE " + keyCompare(">", 4) : std::string()) + byKey
+               + " LIMIT $3::pg_catalog.int8) r) s WHERE (($2::pg_catalog.int8" + op("+") + "s.n" + op("-") + "1)"
+               + op("%") + std::to_string(KeyPositions::Spacing) + ")" + op("=") + "0 OR s.n" + op("=")
+               + "s.c) f ON true ORDER BY f.n";
+    };
+    m_walkFirst = walk(false);
+    m_walkOn = walk(true);
+    // A record from its sample: at most Spacing - 1 steps on in the key's order.
+    m_fromSample = withStamp + select + " WHERE " + keyCompare(">=", 3) + byKey + " LIMIT 1 OFFSET $2::pg_catalog.int8) f ON true";
+    // Back from a record to the nearest sample before it.
+    m_walkBack = withStamp + "SELECT " + keyList + " FROM " + m_quotedTable + " WHERE " + keyCompare("<", 2)
+                 + byKeyDescending + " LIMIT " + std::to_string(KeyPositions::Spacing) + ") f ON true";
     m_countBefore = "SELECT pg_catalog.count(*) FROM " + m_quotedTable + " WHERE " + keyCompare("<", 1);
 }
 
@@ -332,18 +369,163 @@ std::optional<Record> ServerTable::seek(std::int64_t recNo)
 {
     if (recNo < 1)
         return std::nullopt;
-    return fetch(m_seek, {Value::fromInteger(recNo - 1)});
+    for (int attempt = 0;; ++attempt) {
+        if (!m_positions.complete() && m_positions.counted() < recNo)
+            walkPositions(recNo);
+        if (recNo > m_positions.counted())
+            return std::nullopt;
+        const auto anchor = m_positions.anchor(recNo);
+        std::vector<Value> parameters{Value::fromText(m_oid), Value::fromInteger(anchor.second)};
+        parameters.insert(parameters.end(), anchor.first, anchor.first + m_primaryKey.size());
+        m_firstKept = false;
+        ServerResult result =
+            connection().execPrepared(m_fromSample, parameters, m_version, ServerConnection::Repeat::ReadOnce);
+        // The table changed since the walk: the samples are made anew, once.
+        if (!positionsHold(result.get()) && attempt == 0)
+            continue;
+        if (PQntuples(result.get()) == 0 || PQgetisnull(result.get(), 0, 1 + m_primaryKey.front()))
+            return std::nullopt;
+        return recordAt(result.get(), 1);
+    }
 }
 
 std::int64_t ServerTable::count()
 {
-    ServerResult result =
-        connection().exec("SELECT pg_catalog.count(*) FROM " + m_quotedTable, {}, ServerConnection::Repeat::ReadOnce);
-    return serverValue(result.get(), 0, 0).integer;
+    refresh();
+    walkPositions(INT64_MAX);
+    return m_positions.counted();
+}
+
+std::int64_t ServerTable::fetchedCount()
+{
+    if (!m_positions.complete() && !m_walkWanted && !m_walkStopped) {
+        // A small table is counted at once; a larger one goes on between events.
+        walkPositions(m_positions.counted() + FirstWalkRows);
+        m_walkWanted = !m_positions.complete();
+    }
+    return m_positions.counted();
+}
+
+bool ServerTable::readSlice(std::size_t rows)
+{
+    if (reading())
+        walkPositions(m_positions.counted() + std::max<std::int64_t>(std::int64_t(rows), WalkSliceRows));
+    return !reading();
+}
+
+void ServerTable::stopReading()
+{
+    if (!reading())
+        return;
+    m_walkWanted = false;
+    m_walkStopped = true;
+}
+
+void ServerTable::readOn()
+{
+    m_walkStopped = false;
+    m_walkWanted = !m_positions.complete();
+}
+
+void ServerTable::refresh()
+{
+    if (!m_positions.started())
+        return;
+    ServerResult result = connection().execPrepared(m_stamp, {Value::fromText(m_oid)}, m_version,
+                                                    ServerConnection::Repeat::ReadOnce);
+    positionsHold(result.get());
+}
+
+void ServerTable::forgetPositions()
+{
+    m_positions.clear();
+    m_positionsStamp = -1;
+    m_walkWanted = m_walkStopped = false;
+}
+
+bool ServerTable::positionsHold(const pg_result *result)
+{
+    const std::int64_t stamp = PQntuples(result) > 0 ? serverValue(result, 0, 0).integer : -1;
+    if (m_positions.started() && stamp == m_positionsStamp && ownWrites() == m_positionsWrites)
+        return true;
+    // Whoever wanted the walk to go on between events still does.
+    const bool wanted = m_walkWanted;
+    forgetPositions();
+    m_walkWanted = wanted;
+    return false;
+}
+
+void ServerTable::walkPositions(std::int64_t until)
+{
+    std::vector<Value> parameters, samples, last;
+    while (!m_positions.complete() && m_positions.counted() < until) {
+        const bool fresh = !m_positions.started();
+        const std::int64_t slice = std::max<std::int64_t>(WalkSliceRows, std::min<std::int64_t>(until - m_positions.counted(), 1 << 20));
+        parameters = {Value::fromText(m_oid), Value::fromInteger(m_positions.counted()), Value::fromInteger(slice)};
+        if (!fresh)
+            parameters.insert(parameters.end(), m_positions.lastWalked().begin(), m_positions.lastWalked().end());
+        ServerResult result = connection().execPrepared(fresh ? m_walkFirst : m_walkOn, parameters, m_version,
+                                                        ServerConnection::Repeat::ReadOnce);
+        const pg_result *rows = result.get();
+        if (fresh) {
+            m_positionsStamp = PQntuples(rows) > 0 ? serverValue(rows, 0, 0).integer : -1;
+            m_positionsWrites = ownWrites();
+        } else if (!positionsHold(rows)) {
+            // The table changed under the walk: it begins again.
+            continue;
+        }
+        // Each row: the stamp, its number in the slice, the slice's length, the key.
+        constexpr int KeyFrom = 3;
+        samples.clear();
+        std::int64_t walked = 0;
+        for (int row = 0; row < PQntuples(rows) && !PQgetisnull(rows, row, 1); ++row) {
+            const std::int64_t n = serverValue(rows, row, 1).integer;
+            walked = serverValue(rows, row, 2).integer;
+            const bool sample = (m_positions.counted() + n - 1) % KeyPositions::Spacing == 0;
+            last.clear();
+            for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
+                last.push_back(serverValue(rows, row, KeyFrom + int(i)));
+            if (sample)
+                samples.insert(samples.end(), last.begin(), last.end());
+        }
+        m_positions.advance(walked, samples, last);
+        if (walked < slice)
+            m_positions.finish(m_positions.lastWalked());
+    }
+}
+
+std::uint64_t ServerTable::ownWrites() const
+{
+    return ownWriteCounts()[m_connection.database().connection + '\n' + m_quotedTable];
+}
+
+void ServerTable::wrote()
+{
+    ++ownWriteCounts()[m_connection.database().connection + '\n' + m_quotedTable];
 }
 
 std::int64_t ServerTable::countBefore(const Record &record)
 {
+    if (m_positions.complete()) {
+        std::vector<Value> parameters{Value::fromText(m_oid)};
+        parameters.insert(parameters.end(), record.key.begin(), record.key.end());
+        ServerResult result =
+            connection().execPrepared(m_walkBack, parameters, m_version, ServerConnection::Repeat::ReadOnce);
+        const pg_result *rows = result.get();
+        if (positionsHold(rows)) {
+            std::vector<Value> key(m_primaryKey.size());
+            std::int64_t stepped = 0;
+            for (int row = 0; row < PQntuples(rows) && !PQgetisnull(rows, row, 1); ++row) {
+                ++stepped;
+                for (std::size_t i = 0; i < key.size(); ++i)
+                    key[i] = serverValue(rows, row, 1 + int(i));
+                if (std::optional<std::int64_t> before = m_positions.recordsBefore(key))
+                    return *before + stepped;
+            }
+            if (stepped < KeyPositions::Spacing)
+                return stepped;
+        }
+    }
     ServerResult result = connection().exec(m_countBefore, record.key, ServerConnection::Repeat::ReadOnce);
     return serverValue(result.get(), 0, 0).integer;
 }
@@ -365,11 +547,13 @@ std::string ServerTable::keyCompare(const char *symbol, int firstParameter) cons
     const std::string &schema = m_columns[std::size_t(m_primaryKey[0])].operatorSchema;
     if (oneSchema)
         return "(" + joined(columns, ", ") + ")" + op(symbol, schema) + "(" + joined(markers, ", ") + ")";
-    // (a, b) > ($1, $2): a > $1 OR (a = $1 AND b > $2)
+    // (a, b) >= ($1, $2): a > $1 OR (a = $1 AND b >= $2)
+    const std::string inclusive = symbol;
+    const char *strict = inclusive == ">=" ? ">" : inclusive == "<=" ? "<" : symbol;
     std::string text;
     for (std::size_t i = m_primaryKey.size(); i-- > 0;) {
         const std::string &own = m_columns[std::size_t(m_primaryKey[i])].operatorSchema;
-        const std::string step = columns[i] + op(symbol, own) + markers[i];
+        const std::string step = columns[i] + op(text.empty() ? symbol : strict, own) + markers[i];
         if (text.empty())
             text = step;
         else if (equal)
@@ -423,6 +607,7 @@ Record ServerTable::insert(const std::vector<Value> &values, const std::vector<b
     ServerResult result = connection().execPrepared(sql, bound, m_version);
     if (PQntuples(result.get()) == 0)
         throw EngineError(RecordNotInsertedCode, Problem::RecordDropped);
+    wrote();
     if (PQntuples(result.get()) > 1)
         throw EngineError(RecordNotInsertedCode, Problem::RecordMultiplied);
     return recordAt(result.get());
@@ -452,7 +637,11 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
                                             parameters, m_version);
     if (PQntuples(result.get()) != 1)
         throwConflict(original);
-    return recordAt(result.get());
+    Record updated = recordAt(result.get());
+    // A record that moved in the key's order moves the others' numbers.
+    if (updated.key != original.key)
+        wrote();
+    return updated;
 }
 
 void ServerTable::remove(const Record &original)
@@ -465,6 +654,7 @@ void ServerTable::remove(const Record &original)
                                             parameters, m_version);
     if (std::string(PQcmdTuples(result.get())) != "1")
         throwConflict(original);
+    wrote();
 }
 
 void ServerTable::throwConflict(const Record &original)

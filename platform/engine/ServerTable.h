@@ -8,6 +8,7 @@
 
 #include "Cursor.h"
 #include "DatabaseMap.h"
+#include "KeyPositions.h"
 
 #include <map>
 #include <memory>
@@ -56,10 +57,11 @@ public:
         bool remove = false;
     };
     // version: the table's catalog versions as the open read them.
-    // directory: the data set's, which the connection's errors and password prompt name.
+    // directory: the data set's, which the connection's errors and password prompt name; oid:
+    // the table's on the server.
     ServerTable(ServerConnection &connection, const std::string &directory, const std::string &table,
-                const std::vector<Column> &columns, const std::vector<int> &primaryKey, Grants grants,
-                const std::string &version);
+                const std::string &oid, const std::vector<Column> &columns, const std::vector<int> &primaryKey,
+                Grants grants, const std::string &version);
 
     // The statement that checks that the table is as this object describes it (its catalog row's
     // and its key's versions, the role's grants) and reads its first record, for the next open.
@@ -80,8 +82,18 @@ public:
     std::optional<Record> reread(const Record &record) override;
     std::optional<Record> seek(std::int64_t recNo) override;
     std::int64_t count() override;
+    std::int64_t fetchedCount() override;
+    bool fetchedAll() const override { return m_positions.complete(); }
+    bool reading() const override { return m_walkWanted && !m_positions.complete(); }
+    bool readSlice(std::size_t rows) override;
+    void stopReading() override;
+    void readOn() override;
+    void refresh() override;
     std::int64_t countBefore(const Record &record) override;
-    bool countsBeforeAtOnce() const override { return false; }
+    bool countsBeforeAtOnce() const override { return m_positions.complete(); }
+    // Keys walked in one slice of the walk, and at once where the grid first asks.
+    static constexpr std::int64_t WalkSliceRows = 65536;
+    static constexpr std::int64_t FirstWalkRows = 65536;
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
     Record update(const Record &original, const std::vector<Value> &values) override;
     void remove(const Record &original) override;
@@ -93,6 +105,19 @@ private:
     std::string keyCompare(const char *symbol, int firstParameter) const;
     std::string unchanged(int firstParameter) const;
     [[noreturn]] void throwConflict(const Record &original);
+    // Key samples, as for a table file: one keyed walk in slices, each a statement that scans
+    // the next keys on the server and sends back only every Spacing-th. The samples hold while
+    // the table's count of inserted and deleted rows (the server's statistics, which other
+    // sessions' commits reach within about a second) and this process's own writes to it stay
+    // as they were when the walk began.
+    void walkPositions(std::int64_t until);
+    // The table's change stamp as the result's first column shows it: whether the samples still
+    // hold. Forgets them where they do not.
+    bool positionsHold(const pg_result *result);
+    void forgetPositions();
+    // Writes of this process to the table, through any table object.
+    std::uint64_t ownWrites() const;
+    void wrote();
 
     ServerConnection &m_connection;
     std::string m_directory;
@@ -108,8 +133,18 @@ private:
     std::string m_next;
     std::string m_prior;
     std::string m_reread;
-    std::string m_seek;
     std::string m_countBefore;
+    std::string m_walkFirst;
+    std::string m_walkOn;
+    std::string m_fromSample;
+    std::string m_walkBack;
+    std::string m_stamp;
+    std::string m_oid;
+    KeyPositions m_positions;
+    std::int64_t m_positionsStamp = -1;
+    std::uint64_t m_positionsWrites = 0;
+    bool m_walkWanted = false;
+    bool m_walkStopped = false;
     std::optional<Record> m_keptFirst;
     bool m_firstKept = false;
     std::string m_version;

@@ -43,11 +43,12 @@ public:
                                           "coalesce((SELECT max(\"Nr\") FROM %1), 0) + 1, false)")
                                .arg(table));
     }
-    // SQL as another program runs it on the table.
+    // SQL as another program runs it on the table. The server's statistics (which tell a table
+    // of this process that the table changed) have what it did when it returns.
     void run(const QString &table, const QString &sql) const
     {
         if (m_server)
-            m_server->exec(sql);
+            m_server->exec(QStringLiteral("SELECT pg_stat_force_next_flush(); ") + sql);
         else
             TableFixture::exec(QDir(directory()).filePath(table + QStringLiteral(".db")), sql);
     }
@@ -127,6 +128,53 @@ private slots:
         table->Prior();
         QCOMPARE(table->FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("c"));
         QVERIFY(table->CanModify());
+    }
+
+    void recordNumbers_data() { addBackends(); }
+    // What a grid's scroll bar does, on a key of two columns: a jump to any record number and the
+    // number of the record at hand, right after this program's own changes and another's.
+    void recordNumbers()
+    {
+        QFETCH(bool, server);
+        Database db(server);
+        // 1000 records in the key's order: (a0, 1) ... (a0, 100), (a1, 1) ..., their N counting on.
+        db.make(QStringLiteral("paare"),
+                QStringLiteral("CREATE TABLE paare (\"G\" VARCHAR(8), \"I\" INTEGER, \"N\" INTEGER, PRIMARY KEY (\"G\", \"I\"));"
+                               "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < 999) "
+                               "INSERT INTO paare SELECT 'a' || (n / 100), n % 100 + 1, n + 1 FROM r"));
+        auto table = db.open(QStringLiteral("paare"));
+        auto numberAt = [&](qint64 recNo) {
+            table->SetRecNo(recNo);
+            return table->FieldByName(QStringLiteral("N"))->AsInteger();
+        };
+        for (qint64 recNo : {1, 2, 64, 65, 128, 129, 500, 999, 1000})
+            QCOMPARE(numberAt(recNo), recNo);
+        QCOMPARE(numberAt(1001), 1000);
+        QCOMPARE(table->RecordCount(), 1000);
+        for (qint64 recNo : {1, 63, 64, 65, 130, 1000}) {
+            table->SetRecNo(recNo);
+            table->Refresh();
+            QCOMPARE(table->RecNo(), recNo);
+        }
+        // Another program deletes a record before number 500 and adds one after it.
+        db.run(QStringLiteral("paare"), QStringLiteral("DELETE FROM paare WHERE \"N\" = 10; INSERT INTO paare VALUES ('a9', 0, 0)"));
+        QCOMPARE(numberAt(500), 501);
+        table->Refresh();
+        QCOMPARE(table->RecNo(), 500);
+        QCOMPARE(numberAt(900), 0);
+        QCOMPARE(table->RecordCount(), 1000);
+        // This program deletes one and inserts one before it.
+        table->SetRecNo(100);
+        table->Delete();
+        QCOMPARE(numberAt(500), 502);
+        table->Insert();
+        table->FieldByName(QStringLiteral("G"))->SetAsString(QStringLiteral("a0"));
+        table->FieldByName(QStringLiteral("I"))->SetAsInteger(0);
+        table->FieldByName(QStringLiteral("N"))->SetAsInteger(-1);
+        table->Post();
+        QCOMPARE(table->RecNo(), 1);
+        QCOMPARE(numberAt(500), 501);
+        QCOMPARE(table->RecordCount(), 1000);
     }
 
     void fieldsFromColumnTypes_data()
