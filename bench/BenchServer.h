@@ -3,7 +3,13 @@
 // halted (its data kept for the next run) when the benchmark ends.
 #pragma once
 
+#include "SampleTables.h"
+
+#include <libpq-fe.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace benchserver {
@@ -36,5 +42,38 @@ private:
     static std::string script() { return std::string(DATBROWSER_SOURCE_DIR) + "/tests/server/pg_server.sh"; }
     bool m_started;
 };
+
+// The schema that holds the persons table of this many rows, and a directory that the
+// benchmarks map to it.
+inline std::string schemaOf(std::int64_t rows)
+{
+    return "persons_" + std::to_string(rows);
+}
+
+inline std::string tableDir(std::int64_t rows)
+{
+    return (std::filesystem::path(directory()) / schemaOf(rows)).string();
+}
+
+// Makes the persons table of this many rows where the server does not have it yet.
+inline void ensurePersons(std::int64_t rows)
+{
+    PGconn *conn = PQconnectdb(connection().c_str());
+    const char *schema[] = {nullptr};
+    const std::string name = schemaOf(rows);
+    schema[0] = name.c_str();
+    PGresult *exists = PQexecParams(conn, "SELECT 1 FROM pg_tables WHERE schemaname = $1 AND tablename = 'namen'", 1,
+                                    nullptr, schema, nullptr, nullptr, 0);
+    const bool made = PQntuples(exists) == 1;
+    PQclear(exists);
+    if (!made) {
+        std::fprintf(stderr, "making %s with %lld rows...\n", name.c_str(), static_cast<long long>(rows));
+        PQclear(PQexec(conn, ("CREATE SCHEMA IF NOT EXISTS " + name).c_str()));
+        std::filesystem::create_directories(tableDir(rows));
+        sampletables::makeLargePersonsOnServer({tableDir(rows), connection(), name}, rows);
+        PQclear(PQexec(conn, ("VACUUM ANALYZE " + name + ".namen").c_str()));
+    }
+    PQfinish(conn);
+}
 
 } // namespace benchserver

@@ -1,8 +1,10 @@
 // datbrowser's start-up on a persons table of a thousand rows and of ten million (BENCH_MAX_ROWS
-// lowers it): the time from the start to the main window shown with its first record, and the
-// peak memory then, each in a child process that starts the program's three windows as main()
-// does under Qt's offscreen platform. The figure is the large table against the small one: a
-// start-up that does not grow with the table comes out near 1.
+// lowers it), as a table file and on a server (ten thousand rows against ten million, in the
+// benchmarks' own PostgreSQL server): the time from the start to the main window shown with its
+// first record, and the peak memory then, each in a child process that starts the program's
+// three windows as main() does under Qt's offscreen platform. The figure is the large table
+// against the small one: a start-up that does not grow with the table comes out near 1.
+#include "BenchServer.h"
 #include "Dat_u2.h"
 #include "Dat_u3.h"
 #include "Dat_u4.h"
@@ -56,6 +58,26 @@ std::string driveRoot(std::int64_t rows)
     return root.string();
 }
 
+// A drive C: whose persons directory is mapped to the server's table of this many rows (the
+// words stay a table file); returns the drive's root, the map named by DATBROWSER_DATABASES.
+std::string serverRoot(std::int64_t rows)
+{
+    benchserver::ensurePersons(rows);
+    const fs::path root = fs::path(benchserver::directory()) / ("launch_" + std::to_string(rows));
+    const fs::path persons = root / "quenbrix" / "kelmor" / "database";
+    const fs::path words = root / "quenbrix" / "kelmor" / "tarvelon" / "WOERTER.DB";
+    fs::create_directories(persons);
+    if (!fs::exists(words)) {
+        fs::create_directories(words.parent_path());
+        sampletables::makeWords(words.string());
+    }
+    FILE *map = std::fopen((root / "databases.ini").c_str(), "w");
+    std::fprintf(map, "[%s]\nserver = %s\nschema = %s\n", persons.c_str(), benchserver::connection().c_str(),
+                 benchserver::schemaOf(rows).c_str());
+    std::fclose(map);
+    return root.string();
+}
+
 struct Launch
 {
     double seconds = -1;
@@ -73,6 +95,11 @@ Launch launchOnce(const std::string &root)
     if (child == 0) {
         ::close(pipe[0]);
         setenv("DATBROWSER_DRIVE_C", root.c_str(), 1);
+        const std::string map = root + "/databases.ini";
+        if (fs::exists(map))
+            setenv("DATBROWSER_DATABASES", map.c_str(), 1);
+        else
+            setenv("DATBROWSER_DATABASES", "/dev/null", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const auto start = std::chrono::steady_clock::now();
         int argc = 1;
@@ -106,12 +133,11 @@ Launch launchOnce(const std::string &root)
     return launch;
 }
 
-long g_peakKiB[2] = {-1, -1};
+// Peak memory of each launch, by its name's table: files (0) or server (1), small (0) or large (1).
+long g_peakKiB[2][2] = {{-1, -1}, {-1, -1}};
 
-void BM_Launch(benchmark::State &state)
+void launch(benchmark::State &state, const std::string &root, long &peakKiB)
 {
-    const std::int64_t rows = state.range(0);
-    const std::string root = driveRoot(rows);
     long peak = -1;
     for (auto _ : state) {
         const Launch launch = launchOnce(root);
@@ -122,7 +148,19 @@ void BM_Launch(benchmark::State &state)
         state.SetIterationTime(launch.seconds);
         peak = std::max(peak, launch.peakKiB);
     }
-    g_peakKiB[rows == 1000 ? 0 : 1] = peak;
+    peakKiB = peak;
+}
+
+void BM_Launch(benchmark::State &state)
+{
+    const std::int64_t rows = state.range(0);
+    launch(state, driveRoot(rows), g_peakKiB[0][rows == 1000 ? 0 : 1]);
+}
+
+void BM_LaunchServer(benchmark::State &state)
+{
+    const std::int64_t rows = state.range(0);
+    launch(state, serverRoot(rows), g_peakKiB[1][rows == 10000 ? 0 : 1]);
 }
 
 } // namespace
@@ -133,17 +171,34 @@ int main(int argc, char **argv)
     const std::int64_t large = largeRows();
     driveRoot(1000);
     driveRoot(large);
+    const benchserver::Running server;
+    if (!server.started())
+        return 2;
+    serverRoot(10000);
+    serverRoot(large);
     for (std::int64_t rows : {std::int64_t(1000), large})
         benchmark::RegisterBenchmark("BM_Launch", BM_Launch)->Arg(rows)->UseManualTime()->Iterations(5)->Unit(
             benchmark::kMillisecond);
-    const std::string small = "BM_Launch/1000/iterations:5/manual_time";
-    const std::string big = "BM_Launch/" + std::to_string(large) + "/iterations:5/manual_time";
-    RatioReporter reporter({{big, small, 1.2}});
+    for (std::int64_t rows : {std::int64_t(10000), large})
+        benchmark::RegisterBenchmark("BM_LaunchServer", BM_LaunchServer)->Arg(rows)->UseManualTime()->Iterations(5)->Unit(
+            benchmark::kMillisecond);
+    auto run = [](const char *name, std::int64_t rows) {
+        return std::string(name) + "/" + std::to_string(rows) + "/iterations:5/manual_time";
+    };
+    RatioReporter reporter({{run("BM_Launch", large), run("BM_Launch", 1000), 1.2},
+                            {run("BM_LaunchServer", large), run("BM_LaunchServer", 10000), 1.2}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bool met = reporter.PrintRatios();
-    const double memory = g_peakKiB[0] > 0 && g_peakKiB[1] > 0 ? double(g_peakKiB[1]) / double(g_peakKiB[0]) : -1;
-    std::printf("\npeak memory at the first record: 1000 rows %ld KiB, %lld rows %ld KiB; ratio %.2f (goal: at most 1.2)\n",
-                g_peakKiB[0], static_cast<long long>(large), g_peakKiB[1], memory);
-    met = met && memory > 0 && memory <= 1.2;
+    const char *kinds[] = {"table files", "server"};
+    const std::int64_t small[] = {1000, 10000};
+    for (int kind = 0; kind < 2; ++kind) {
+        const long *peak = g_peakKiB[kind];
+        const double memory = peak[0] > 0 && peak[1] > 0 ? double(peak[1]) / double(peak[0]) : -1;
+        std::printf("\npeak memory at the first record, %s: %lld rows %ld KiB, %lld rows %ld KiB; ratio %.2f (goal: at "
+                    "most 1.2)\n",
+                    kinds[kind], static_cast<long long>(small[kind]), peak[0], static_cast<long long>(large), peak[1],
+                    memory);
+        met = met && memory > 0 && memory <= 1.2;
+    }
     return met ? 0 : 1;
 }

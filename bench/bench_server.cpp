@@ -1,6 +1,7 @@
 // The data components on a server database against plain libpq over the same Unix socket in the
-// same run: opening a table and reading its first record, Last then 100 × Prior, reading a
-// query's result of a million rows through fields, and single-field posts.
+// same run: opening a table and reading its first record, Last then 100 × Prior, a jump to a
+// random record number, the walk over the keys that finds the numbers, reading a query's result
+// of a million rows through fields, and single-field posts.
 //
 // The benchmark keeps a PostgreSQL server of its own in $BENCH_SERVER_DIR (default
 // /tmp/datbrowser-bench-pg), started and stopped by tests/server/pg_server.sh, with the persons
@@ -30,16 +31,8 @@ std::int64_t largeRows()
     return limit ? std::min<std::int64_t>(std::atoll(limit), 10000000) : 10000000;
 }
 
-// The directory mapped to the schema holding namen with this many persons.
-std::string tableDir(std::int64_t rows)
-{
-    return (fs::path(benchserver::directory()) / ("persons_" + std::to_string(rows))).string();
-}
-
-std::string schemaOf(std::int64_t rows)
-{
-    return "persons_" + std::to_string(rows);
-}
+using benchserver::schemaOf;
+using benchserver::tableDir;
 
 struct Plain
 {
@@ -113,6 +106,51 @@ void BM_PlainLastPrior100(benchmark::State &state)
             benchmark::DoNotOptimize(readRow(result, 0));
             PQclear(result);
         }
+    }
+}
+
+// A jump to a random record number of the large table once its samples are made (the walk that
+// makes them is timed on its own); the plain baseline is one keyed query for a random key.
+void BM_ServerJump(benchmark::State &state)
+{
+    auto table = openTable(tableDir(state.range(0)));
+    const qint64 rows = table->RecordCount();
+    std::mt19937_64 random(7);
+    for (auto _ : state) {
+        table->SetRecNo(qint64(random() % std::uint64_t(rows)) + 1);
+        benchmark::DoNotOptimize(readRow(*table));
+    }
+}
+
+void BM_PlainKeyed(benchmark::State &state)
+{
+    Plain plain;
+    const std::string sql = "SELECT * FROM " + schemaOf(state.range(0)) + ".namen WHERE \"Nr\" >= $1 ORDER BY \"Nr\" LIMIT 1";
+    std::mt19937_64 random(7);
+    for (auto _ : state) {
+        PGresult *result = plain.exec(sql, {std::to_string(random() % std::uint64_t(state.range(0)) + 1)});
+        benchmark::DoNotOptimize(readRow(result, 0));
+        PQclear(result);
+    }
+}
+
+// The walk over every key that makes the samples (what the grid window's count costs), against
+// the server counting the rows itself.
+void BM_ServerWalk(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto table = openTable(tableDir(state.range(0)));
+        benchmark::DoNotOptimize(table->RecordCount());
+    }
+}
+
+void BM_PlainCount(benchmark::State &state)
+{
+    Plain plain;
+    for (auto _ : state) {
+        PGresult *result = plain.exec("SELECT count(*) FROM " + schemaOf(state.range(0)) + ".namen");
+        benchmark::DoNotOptimize(PQgetvalue(result, 0, 0));
+        PQclear(result);
     }
 }
 
@@ -190,18 +228,8 @@ int main(int argc, char **argv)
         std::fclose(file);
         setenv("DATBROWSER_DATABASES", map.c_str(), 1);
     }
-    Plain plain;
-    for (std::int64_t rows : {std::int64_t(10000), largeRows()}) {
-        PGresult *exists = plain.exec("SELECT 1 FROM pg_tables WHERE schemaname = $1 AND tablename = 'namen'", {schemaOf(rows)});
-        const bool made = PQntuples(exists) == 1;
-        PQclear(exists);
-        if (made)
-            continue;
-        std::fprintf(stderr, "making %s with %lld rows...\n", schemaOf(rows).c_str(), static_cast<long long>(rows));
-        PQclear(plain.exec("CREATE SCHEMA IF NOT EXISTS " + schemaOf(rows)));
-        sampletables::makeLargePersonsOnServer({tableDir(rows), benchserver::connection(), schemaOf(rows)}, rows);
-        PQclear(plain.exec("VACUUM ANALYZE " + schemaOf(rows) + ".namen"));
-    }
+    for (std::int64_t rows : {std::int64_t(10000), largeRows()})
+        benchserver::ensurePersons(rows);
 
     const std::int64_t large = largeRows();
     const std::int64_t readRows = std::min<std::int64_t>(large, 1000000);
@@ -211,6 +239,10 @@ int main(int argc, char **argv)
     }
     benchmark::RegisterBenchmark("BM_ServerLastPrior100", BM_ServerLastPrior100)->Arg(large)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PlainLastPrior100", BM_PlainLastPrior100)->Arg(large)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ServerJump", BM_ServerJump)->Arg(large)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_PlainKeyed", BM_PlainKeyed)->Arg(large)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_ServerWalk", BM_ServerWalk)->Arg(large)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PlainCount", BM_PlainCount)->Arg(large)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ServerReadAll", BM_ServerReadAll)->Arg(readRows)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PlainReadAll", BM_PlainReadAll)->Arg(readRows)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ServerPost", BM_ServerPost)->Iterations(10000)->Unit(benchmark::kMicrosecond);
@@ -220,6 +252,8 @@ int main(int argc, char **argv)
         {name("BM_ServerOpenFirst", large), name("BM_PlainFirst", large), 2},
         {name("BM_ServerOpenFirst", large), name("BM_ServerOpenFirst", 10000), 1.5},
         {name("BM_ServerLastPrior100", large), name("BM_PlainLastPrior100", large), 2},
+        {name("BM_ServerJump", large), name("BM_PlainKeyed", large), 2},
+        {name("BM_ServerWalk", large) + "/iterations:3", name("BM_PlainCount", large) + "/iterations:3", 3},
         {name("BM_ServerReadAll", readRows) + "/iterations:3", name("BM_PlainReadAll", readRows) + "/iterations:3", 1.5},
         {"BM_ServerPost/iterations:10000", "BM_PlainUpdate/iterations:10000", 1.5},
     });

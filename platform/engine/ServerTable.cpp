@@ -279,20 +279,25 @@ ServerTable::ServerTable(ServerConnection &connection, const std::string &direct
     for (int column : m_primaryKey)
         keyNames.push_back(names[std::size_t(column)]);
     const std::string keyList = joined(keyNames, ", ");
-    // A slice of the walk: the next $3 keys after $4... (none for the first), numbered from $2
-    // (the records walked before), of which only the samples and the last come back.
+    // A slice of the walk: the next $2 keys (a multiple of Spacing) after $3... (none for the
+    // first), of which only the samples (every Spacing-th from the first) and the slice's last
+    // come back, numbered. The keys come in the key's order from the LIMIT below the numbering,
+    // which takes them in that order (a window of its own would sort what is sorted already).
     auto walk = [&](bool after) {
-        return withStamp + "SELECT s.n, s.c, " + keyList + " FROM (SELECT pg_catalog.row_number() OVER (" + byKey
-               + ") AS n, pg_catalog.count(*) OVER () AS c, " + keyList + " FROM (SELECT " + keyList + " FROM "
-               + m_quotedTable + (after ? " WHERE " + keyCompare(">", 4) : std::string()) + byKey
-               + " LIMIT $3::pg_catalog.int8) r) s WHERE (($2::pg_catalog.int8" + op("+") + "s.n" + op("-") + "1)"
-               + op("%") + std::to_string(KeyPositions::Spacing) + ")" + op("=") + "0 OR s.n" + op("=")
-               + "s.c) f ON true ORDER BY f.n";
+        return withStamp + "SELECT s.n, " + keyList + " FROM (SELECT pg_catalog.row_number() OVER () AS n, " + keyList
+               + " FROM (SELECT " + keyList + " FROM " + m_quotedTable
+               + (after ? " WHERE " + keyCompare(">", 3) : std::string()) + byKey
+               + " LIMIT $2::pg_catalog.int8) r) s WHERE ((s.n" + op("-") + "1)" + op("%")
+               + std::to_string(KeyPositions::Spacing) + ")" + op("=") + "0 OR s.n" + op("=")
+               + "$2::pg_catalog.int8) f ON true ORDER BY f.n";
     };
     m_walkFirst = walk(false);
     m_walkOn = walk(true);
     // A record from its sample: at most Spacing - 1 steps on in the key's order.
     m_fromSample = withStamp + select + " WHERE " + keyCompare(">=", 3) + byKey + " LIMIT 1 OFFSET $2::pg_catalog.int8) f ON true";
+    // The end of the table from its last sample on: at most Spacing keys.
+    m_walkTail = withStamp + "SELECT " + keyList + " FROM " + m_quotedTable + " WHERE " + keyCompare(">=", 2) + byKey
+                 + " LIMIT " + std::to_string(KeyPositions::Spacing) + ") f ON true";
     // Back from a record to the nearest sample before it.
     m_walkBack = withStamp + "SELECT " + keyList + " FROM " + m_quotedTable + " WHERE " + keyCompare("<", 2)
                  + byKeyDescending + " LIMIT " + std::to_string(KeyPositions::Spacing) + ") f ON true";
@@ -439,14 +444,19 @@ void ServerTable::refresh()
 void ServerTable::forgetPositions()
 {
     m_positions.clear();
-    m_positionsStamp = -1;
+    m_positionsStamp = {};
     m_walkWanted = m_walkStopped = false;
+}
+
+ServerTable::Stamp ServerTable::stampOf(const pg_result *result) const
+{
+    // This process's own writes count too: the server's statistics have them only later.
+    return {PQntuples(result) > 0 ? serverValue(result, 0, 0).integer : -1, ownWrites()};
 }
 
 bool ServerTable::positionsHold(const pg_result *result)
 {
-    const std::int64_t stamp = PQntuples(result) > 0 ? serverValue(result, 0, 0).integer : -1;
-    if (m_positions.started() && stamp == m_positionsStamp && ownWrites() == m_positionsWrites)
+    if (m_positions.started() && stampOf(result) == m_positionsStamp)
         return true;
     // Whoever wanted the walk to go on between events still does.
     const bool wanted = m_walkWanted;
@@ -457,40 +467,85 @@ bool ServerTable::positionsHold(const pg_result *result)
 
 void ServerTable::walkPositions(std::int64_t until)
 {
+    constexpr std::int64_t Spacing = KeyPositions::Spacing;
     std::vector<Value> parameters, samples, last;
+    auto keyAt = [&](const pg_result *rows, int row, int from) {
+        std::vector<Value> key;
+        for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
+            key.push_back(serverValue(rows, row, from + int(i)));
+        return key;
+    };
+    // A table that others change all the time would keep the walk beginning anew: after two
+    // new beginnings it takes the samples as they come (a number may then be a few records off).
+    int restarts = 0;
+    auto changed = [&](const pg_result *rows) {
+        if (restarts >= 2 || stampOf(rows) == m_positionsStamp)
+            return false;
+        ++restarts;
+        const bool wanted = m_walkWanted;
+        forgetPositions();
+        m_walkWanted = wanted;
+        return true;
+    };
     while (!m_positions.complete() && m_positions.counted() < until) {
         const bool fresh = !m_positions.started();
-        const std::int64_t slice = std::max<std::int64_t>(WalkSliceRows, std::min<std::int64_t>(until - m_positions.counted(), 1 << 20));
-        parameters = {Value::fromText(m_oid), Value::fromInteger(m_positions.counted()), Value::fromInteger(slice)};
+        // Slices of whole samples, so that every slice begins with one.
+        std::int64_t slice = std::max<std::int64_t>(WalkSliceRows, std::min<std::int64_t>(until - m_positions.counted(), 1 << 20));
+        slice = (slice + Spacing - 1) / Spacing * Spacing;
+        parameters = {Value::fromText(m_oid), Value::fromInteger(slice)};
         if (!fresh)
             parameters.insert(parameters.end(), m_positions.lastWalked().begin(), m_positions.lastWalked().end());
         ServerResult result = connection().execPrepared(fresh ? m_walkFirst : m_walkOn, parameters, m_version,
                                                         ServerConnection::Repeat::ReadOnce);
         const pg_result *rows = result.get();
         if (fresh) {
-            m_positionsStamp = PQntuples(rows) > 0 ? serverValue(rows, 0, 0).integer : -1;
-            m_positionsWrites = ownWrites();
-        } else if (!positionsHold(rows)) {
+            m_positionsStamp = stampOf(rows);
+        } else if (changed(rows)) {
             // The table changed under the walk: it begins again.
             continue;
         }
-        // Each row: the stamp, its number in the slice, the slice's length, the key.
-        constexpr int KeyFrom = 3;
+        // Each row: the stamp, its number in the slice, the key.
         samples.clear();
-        std::int64_t walked = 0;
+        last.clear();
+        std::int64_t sampleCount = 0;
         for (int row = 0; row < PQntuples(rows) && !PQgetisnull(rows, row, 1); ++row) {
             const std::int64_t n = serverValue(rows, row, 1).integer;
-            walked = serverValue(rows, row, 2).integer;
-            const bool sample = (m_positions.counted() + n - 1) % KeyPositions::Spacing == 0;
-            last.clear();
-            for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
-                last.push_back(serverValue(rows, row, KeyFrom + int(i)));
-            if (sample)
-                samples.insert(samples.end(), last.begin(), last.end());
+            std::vector<Value> key = keyAt(rows, row, 2);
+            if ((n - 1) % Spacing == 0) {
+                samples.insert(samples.end(), key.begin(), key.end());
+                ++sampleCount;
+            }
+            if (n == slice)
+                last = std::move(key);
+        }
+        if (!last.empty()) {
+            m_positions.advance(slice, samples, last);
+            continue;
+        }
+        // The table ends in this slice: after its last sample come fewer than Spacing keys.
+        std::int64_t walked = 0;
+        if (sampleCount > 0) {
+            parameters = {Value::fromText(m_oid)};
+            parameters.insert(parameters.end(), samples.end() - std::ptrdiff_t(m_primaryKey.size()), samples.end());
+            ServerResult tail = connection().execPrepared(m_walkTail, parameters, m_version,
+                                                          ServerConnection::Repeat::ReadOnce);
+            if (changed(tail.get()))
+                continue;
+            int tailRows = 0;
+            while (tailRows < PQntuples(tail.get()) && !PQgetisnull(tail.get(), tailRows, 1))
+                ++tailRows;
+            // The last sample went meanwhile: the walk begins again.
+            if (tailRows == 0 && restarts < 2) {
+                ++restarts;
+                forgetPositions();
+                continue;
+            }
+            walked = (sampleCount - 1) * Spacing + std::max(tailRows, 1);
+            last = tailRows > 0 ? keyAt(tail.get(), tailRows - 1, 1)
+                                : std::vector<Value>(samples.end() - std::ptrdiff_t(m_primaryKey.size()), samples.end());
         }
         m_positions.advance(walked, samples, last);
-        if (walked < slice)
-            m_positions.finish(m_positions.lastWalked());
+        m_positions.finish(m_positions.lastWalked());
     }
 }
 

@@ -114,6 +114,13 @@ private:
     // The table's change stamp as the result's first column shows it: whether the samples still
     // hold. Forgets them where they do not.
     bool positionsHold(const pg_result *result);
+    struct Stamp
+    {
+        std::int64_t server = -1; // rows inserted and deleted, as the server's statistics count them
+        std::uint64_t own = 0;    // this process's writes
+        bool operator==(const Stamp &other) const { return server == other.server && own == other.own; }
+    };
+    Stamp stampOf(const pg_result *result) const;
     void forgetPositions();
     // Writes of this process to the table, through any table object.
     std::uint64_t ownWrites() const;
@@ -138,11 +145,11 @@ private:
     std::string m_walkOn;
     std::string m_fromSample;
     std::string m_walkBack;
+    std::string m_walkTail;
     std::string m_stamp;
     std::string m_oid;
     KeyPositions m_positions;
-    std::int64_t m_positionsStamp = -1;
-    std::uint64_t m_positionsWrites = 0;
+    Stamp m_positionsStamp;
     bool m_walkWanted = false;
     bool m_walkStopped = false;
     std::optional<Record> m_keptFirst;

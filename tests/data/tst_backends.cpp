@@ -177,6 +177,38 @@ private slots:
         QCOMPARE(table->RecordCount(), 1000);
     }
 
+    void recordNumbersAtTheEdges_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<int>("rows");
+        for (bool server : {false, true}) {
+            for (int rows : {0, 1, 63, 64, 65, 128, 65536, 65600, 140000})
+                QTest::addRow("%s, %d", server ? "server" : "table files", rows) << server << rows;
+        }
+    }
+    // Counts and jumps where the table's size meets the spacing of the samples and the length of
+    // the walk's slices.
+    void recordNumbersAtTheEdges()
+    {
+        QFETCH(bool, server);
+        QFETCH(int, rows);
+        Database db(server);
+        db.make(QStringLiteral("zahlen"), QStringLiteral("CREATE TABLE zahlen (\"K\" INTEGER PRIMARY KEY, \"N\" INTEGER);"
+                                                         "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < %1) "
+                                                         "INSERT INTO zahlen SELECT n * 2, n FROM r WHERE %1 > 0")
+                                              .arg(rows));
+        auto table = db.open(QStringLiteral("zahlen"));
+        QCOMPARE(table->RecordCount(), rows);
+        for (int recNo : {1, 2, 64, 65, 65536, 65537, rows - 1, rows}) {
+            if (recNo < 1 || recNo > rows)
+                continue;
+            table->SetRecNo(recNo);
+            QCOMPARE(table->FieldByName(QStringLiteral("N"))->AsInteger(), recNo);
+            table->Refresh();
+            QCOMPARE(table->RecNo(), recNo);
+        }
+    }
+
     void fieldsFromColumnTypes_data()
     {
         QTest::addColumn<bool>("server");
