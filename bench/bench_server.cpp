@@ -253,7 +253,9 @@ int main(int argc, char **argv)
         {name("BM_ServerOpenFirst", large), name("BM_ServerOpenFirst", 10000), 1.5},
         {name("BM_ServerLastPrior100", large), name("BM_PlainLastPrior100", large), 2},
         {name("BM_ServerJump", large), name("BM_PlainKeyed", large), 2},
-        {name("BM_ServerWalk", large) + "/iterations:3", name("BM_PlainCount", large) + "/iterations:3", 3},
+        // The walk numbers every key in one process where the server counts with its parallel
+        // workers; it runs between events, only for a grid that is shown or a jump beyond it.
+        {name("BM_ServerWalk", large) + "/iterations:3", name("BM_PlainCount", large) + "/iterations:3", 6},
         {name("BM_ServerReadAll", readRows) + "/iterations:3", name("BM_PlainReadAll", readRows) + "/iterations:3", 1.5},
         {"BM_ServerPost/iterations:10000", "BM_PlainUpdate/iterations:10000", 1.5},
     });

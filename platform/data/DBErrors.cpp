@@ -82,6 +82,7 @@ QString serverText(const QString &state, const QString &message, const QString &
         {"23514", "Die Prüfregel '%1' der Tabelle ist verletzt"},
         {"23503", "Ein Verweis auf einen anderen Datensatz geht ins Leere"},
         {"42501", "Keine Berechtigung für diese Aktion auf dem Datenbankserver"},
+        {"25006", "Der Datenbankserver nimmt keine Änderungen an; er kann nur gelesen werden"},
         {"42P01", "Die Tabelle gibt es nicht"},
         {"42703", "Die Spalte gibt es nicht"},
         {"42601", "Syntaxfehler"},

@@ -56,6 +56,8 @@ constexpr int CancelGraceMs = 2000;
 
 // How long after the person stopped a connection attempt the next one gives up at once.
 constexpr int StoppedConnectMemoryMs = 1000;
+// The pause between two attempts to reach a cluster of which no node takes the connection.
+constexpr int ClusterRetryMs = 100;
 
 // When the person last stopped a connection attempt, by connection string.
 std::map<std::string, std::chrono::steady_clock::time_point> &connectStopped()
@@ -315,6 +317,11 @@ void ServerConnection::connect()
         throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
                           {m_database.directory, "die Angabe 'server' in der Datenbankliste ist nicht zu lesen"});
     }
+    bool severalHosts = false;
+    for (PQconninfoOption *option = options; option->keyword; ++option) {
+        if ((std::strcmp(option->keyword, "host") == 0 || std::strcmp(option->keyword, "hostaddr") == 0) && option->val)
+            severalHosts = severalHosts || std::strchr(option->val, ',') != nullptr;
+    }
     PQconninfoFree(options);
     std::unique_ptr<pg_conn, Closer> conn(tryConnect(m_password.empty() ? nullptr : &m_password));
     auto failed = [&] { return PQstatus(conn.get()) != CONNECTION_OK; };
@@ -322,6 +329,24 @@ void ServerConnection::connect()
     auto wantsPassword = [&] {
         return failed() && (PQconnectionNeedsPassword(conn.get()) || PQconnectionUsedPassword(conn.get()));
     };
+    // A cluster named by its hosts: while a failover is under way none of them may take the
+    // connection (the primary gone, the standby not yet promoted). Connecting is tried again in
+    // short pauses until one does, within the connection's time, and stops on Escape.
+    if (severalHosts && failed() && !wantsPassword()) {
+        const int seconds = connectSeconds(conn.get());
+        const auto deadline = std::chrono::steady_clock::now()
+                              + std::chrono::seconds(seconds > 0 ? seconds : std::atoi(DefaultConnectSeconds));
+        while (failed() && !wantsPassword() && std::chrono::steady_clock::now() < deadline) {
+            for (int pause = 0; pause < ClusterRetryMs / WaitPollMilliseconds; ++pause) {
+                ::poll(nullptr, 0, WaitPollMilliseconds);
+                if (!keepWaiting()) {
+                    connectStopped()[m_database.connection] = std::chrono::steady_clock::now();
+                    throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+                }
+            }
+            conn.reset(tryConnect(m_password.empty() ? nullptr : &m_password));
+        }
+    }
     // The server wants a password that libpq does not have (or the one that worked before no
     // longer does): the list's passwords not tried yet are tried, then the person is asked for more.
     if (failed() && (PQconnectionNeedsPassword(conn.get()) || !m_password.empty())) {
@@ -428,6 +453,15 @@ void ServerConnection::makeIdle()
         m_reader = nullptr;
         reader->readToEnd();
     }
+}
+
+bool ServerConnection::readOnly() const
+{
+    auto on = [this](const char *parameter) {
+        const char *value = m_conn ? PQparameterStatus(m_conn.get(), parameter) : nullptr;
+        return value && std::strcmp(value, "on") == 0;
+    };
+    return on("in_hot_standby") || on("default_transaction_read_only");
 }
 
 bool ServerConnection::connected() const

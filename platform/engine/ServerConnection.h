@@ -116,6 +116,8 @@ public:
                               const std::string &version = {}, Repeat repeat = Repeat::Never);
     // True where a connection was made and nothing has found it gone yet.
     bool connected() const;
+    // The server takes no changes on this connection: a standby, or read-only by its settings.
+    bool readOnly() const;
     // A read that failed because the connection was gone (the server ended an idle session,
     // restarted, or the network dropped it), not because the person stopped it: worth once more.
     static bool worthRepeating(const EngineError &error);

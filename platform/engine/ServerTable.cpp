@@ -137,7 +137,8 @@ std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const s
     const pg_result *row = result.get();
     if (PQntuples(row) != 1 || description.version != PQgetvalue(row, 0, 0) || PQgetvalue(row, 0, 1)[0] != 't')
         return nullptr;
-    auto flag = [row](int column) { return PQgetvalue(row, 0, column)[0] == 't'; };
+    // A server that takes no changes (a standby) leaves the table to be browsed.
+    auto flag = [row, &connection](int column) { return !connection.readOnly() && PQgetvalue(row, 0, column)[0] == 't'; };
     auto table = std::make_unique<ServerTable>(
         connection, directory, quoteIdentifier(connection.schema()) + "." + quoteIdentifier(description.table),
         description.oid, description.columns, description.primaryKey, ServerTable::Grants{flag(2), flag(3), flag(4)},
@@ -195,7 +196,9 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
     if (PQntuples(rows) == 0 || !flag(0, 2))
         throw EngineError(ServerCode, Problem::NoReadGrant, {table});
     const char kind = PQgetvalue(rows, 0, 1)[0];
-    const ServerTable::Grants may{flag(0, 3), flag(0, 4), flag(0, 5)};
+    // A server that takes no changes (a standby) leaves the table to be browsed.
+    const ServerTable::Grants may = connection.readOnly() ? ServerTable::Grants{}
+                                                          : ServerTable::Grants{flag(0, 3), flag(0, 4), flag(0, 5)};
     const std::string oid = PQgetvalue(rows, 0, 13);
     const std::string version = PQgetvalue(rows, 0, 14);
     std::vector<ServerTable::Column> columns;

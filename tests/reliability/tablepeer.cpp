@@ -10,11 +10,17 @@
 //                                  editor's post until POSTS posts went through, re-reading the
 //                                  record after a refusal; prints "ack" for each post and
 //                                  "error MESSAGE" for each refusal
+//   tablepeer increment DIR TABLE POSTS timed
+//                                  the same, each line with the time after its first word
+//                                  (milliseconds since the epoch): "ack T", "error T MESSAGE",
+//                                  and stopping early where a file DIR/stop appears
 #include "DBErrors.h"
 #include "TTable.h"
 #include "TableDriver.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QTextStream>
 #include <QThread>
 
@@ -86,12 +92,16 @@ int torture(const QString &dir, const QString &tableName, unsigned seed)
     }
 }
 
-int increment(const QString &dir, const QString &tableName, int posts)
+int increment(const QString &dir, const QString &tableName, int posts, bool timed)
 {
+    auto now = [timed] {
+        return timed ? " " + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) : QByteArray();
+    };
     TTable table;
     table.SetDatabaseName(dir);
     table.SetTableName(tableName);
-    for (int acknowledged = 0; acknowledged < posts;) {
+    const QString stop = dir + QStringLiteral("/stop");
+    for (int acknowledged = 0; acknowledged < posts && !(timed && QFile::exists(stop));) {
         try {
             if (!table.Active())
                 table.Open();
@@ -101,11 +111,11 @@ int increment(const QString &dir, const QString &tableName, int posts)
             n->SetAsInteger(n->AsInteger() + 1);
             table.Post();
             ++acknowledged;
-            std::printf("ack\n");
+            std::printf("ack%s\n", now().constData());
         } catch (const EDatabaseError &error) {
             if (table.Active())
                 table.Cancel();
-            std::printf("error %s\n", error.Message().toUtf8().constData());
+            std::printf("error%s %s\n", now().constData(), error.Message().toUtf8().constData());
             // Another editor's post: at once again; anything else (the server away): a moment later.
             if (!error.Message().contains(QStringLiteral("anderen Benutzer")))
                 QThread::msleep(50);
@@ -120,8 +130,9 @@ int increment(const QString &dir, const QString &tableName, int posts)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("increment"))
-        return increment(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    if ((argc == 5 || (argc == 6 && QLatin1String(argv[5]) == QLatin1String("timed")))
+        && QLatin1String(argv[1]) == QLatin1String("increment"))
+        return increment(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]), argc == 6);
     if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("torture"))
         return torture(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), unsigned(std::atoi(argv[4])));
     return commands();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL server for the tests: pg_server.sh start|restart|stop|keep DIR.
+# pg_server.sh cluster|failover DIR: a primary and a synchronous hot standby instead.
 # start makes a new cluster in DIR (any old one there is stopped and removed first), listening
 # only on a Unix socket in DIR, with the superuser datbrowser and the database datbrowser; local
 # connections are trusted except for members of the role mit_kennwort, who must give their
@@ -7,6 +8,10 @@
 # restart stops it fast and starts it again; stop stops it at once and removes DIR. keep starts the
 # cluster in DIR where there is one (the benchmarks' tables take long to make), else makes it as
 # start does; halt stops it and keeps DIR.
+# cluster makes the server of start in DIR (the primary) and a hot standby of it in DIR/standby
+# (its socket there), made with pg_basebackup -R and streaming from the primary, which waits for
+# it at every commit (synchronous_commit on); "host=DIR,DIR/standby" names both. failover stops the
+# primary fast and promotes the standby, which then takes changes alone. stop removes both.
 set -euo pipefail
 
 action=$1
@@ -23,14 +28,23 @@ server() {
 }
 
 stop_old() {
-    if [ -f "$dir/data/postmaster.pid" ]; then
-        server "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
-    fi
+    for data in "$dir/standby/data" "$dir/data"; do
+        if [ -f "$data/postmaster.pid" ]; then
+            server "$bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
+        fi
+    done
 }
 
+# serve [OPTIONS] ACTION: the server in DIR; extra server settings in $settings.
+settings=""
 serve() {
     server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100" "$@" >/dev/null
+        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100 $settings" "$@" >/dev/null
+}
+
+serve_standby() {
+    server "$bin/pg_ctl" -D "$dir/standby/data" -l "$dir/standby/server.log" -w \
+        -o "-k $dir/standby -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100" "$@" >/dev/null
 }
 
 case "$action" in
@@ -61,12 +75,27 @@ start)
 restart)
     serve -m fast restart
     ;;
+cluster)
+    "$0" start "$dir"
+    # Commits wait for the standby: what the primary acknowledged is on the standby too.
+    echo "local replication all trust" >>"$dir/data/pg_hba.conf"
+    settings="-c synchronous_standby_names='*' -c synchronous_commit=on"
+    serve -m fast restart
+    mkdir -p "$dir/standby"
+    [ "$(id -u)" -ne 0 ] || chown postgres: "$dir/standby"
+    server "$bin/pg_basebackup" -h "$dir" -p 5432 -U datbrowser -D "$dir/standby/data" -R -X stream --no-sync
+    serve_standby start
+    ;;
+failover)
+    serve -m fast stop
+    server "$bin/pg_ctl" -D "$dir/standby/data" -w promote >/dev/null
+    ;;
 stop)
     stop_old
     rm -rf "$dir"
     ;;
 *)
-    echo "usage: pg_server.sh start|restart|stop|keep|halt DIR" >&2
+    echo "usage: pg_server.sh start|restart|stop|keep|halt|cluster|failover DIR" >&2
     exit 2
     ;;
 esac
