@@ -23,8 +23,55 @@ public:
 
     explicit KeyPositions(std::size_t keyWidth = 1) : m_keyWidth(keyWidth) {}
 
-    // Forgets every sample: the next walk starts at the first record.
+    // Forgets every sample: the next walk starts at the first record. Whoever wanted the walk to
+    // go on between events still does.
     void clear();
+    // The same, and a walk that the person stopped may go on again.
+    void restart()
+    {
+        clear();
+        m_stopped = false;
+    }
+    // Forgets the samples and every wish for the walk.
+    void forget()
+    {
+        clear();
+        m_wanted = m_stopped = false;
+    }
+
+    // The walk between events: a grid wants it once it first asks for the count (the first part
+    // walked at once), and the person may stop it, after which it goes only as far as asked.
+    // walk(until) walks on until counted() reaches until or the keys end.
+    bool reading() const { return m_wanted && !m_complete; }
+    template <typename Walk>
+    std::int64_t firstLook(std::int64_t first, Walk walk)
+    {
+        if (!m_complete && !m_wanted && !m_stopped) {
+            walk(m_counted + first);
+            m_wanted = !m_complete;
+        }
+        return m_counted;
+    }
+    // One slice of at least rows records; true once nothing is left to walk between events.
+    template <typename Walk>
+    bool slice(std::int64_t rows, Walk walk)
+    {
+        if (reading())
+            walk(m_counted + rows);
+        return !reading();
+    }
+    void stop()
+    {
+        if (!reading())
+            return;
+        m_wanted = false;
+        m_stopped = true;
+    }
+    void readOn()
+    {
+        m_stopped = false;
+        m_wanted = !m_complete;
+    }
     bool started() const { return m_counted > 0 || m_complete; }
     bool complete() const { return m_complete; }
     // Records walked so far; all of them once complete.
@@ -71,6 +118,8 @@ private:
     std::int64_t m_counted = 0;
     bool m_complete = false;
     std::vector<Value> m_last;
+    bool m_wanted = false;  // a grid wants the walk to go on between events
+    bool m_stopped = false; // the person stopped it; it goes on only as far as asked
     // Each sample's key hash with its index, sorted when looked up.
     mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> m_byHash;
     mutable bool m_byHashSorted = true;

@@ -406,33 +406,24 @@ std::int64_t ServerTable::count()
 
 std::int64_t ServerTable::fetchedCount()
 {
-    if (!m_positions.complete() && !m_walkWanted && !m_walkStopped) {
-        // A small table is counted at once; a larger one goes on between events.
-        walkPositions(m_positions.counted() + FirstWalkRows);
-        m_walkWanted = !m_positions.complete();
-    }
-    return m_positions.counted();
+    // A small table is counted at once; a larger one goes on between events.
+    return m_positions.firstLook(FirstWalkRows, [this](std::int64_t until) { walkPositions(until); });
 }
 
 bool ServerTable::readSlice(std::size_t rows)
 {
-    if (reading())
-        walkPositions(m_positions.counted() + std::max<std::int64_t>(std::int64_t(rows), WalkSliceRows));
-    return !reading();
+    return m_positions.slice(std::max<std::int64_t>(std::int64_t(rows), WalkSliceRows),
+                             [this](std::int64_t until) { walkPositions(until); });
 }
 
 void ServerTable::stopReading()
 {
-    if (!reading())
-        return;
-    m_walkWanted = false;
-    m_walkStopped = true;
+    m_positions.stop();
 }
 
 void ServerTable::readOn()
 {
-    m_walkStopped = false;
-    m_walkWanted = !m_positions.complete();
+    m_positions.readOn();
 }
 
 void ServerTable::refresh()
@@ -444,11 +435,17 @@ void ServerTable::refresh()
     positionsHold(result.get());
 }
 
+void ServerTable::walkAgain()
+{
+    // Whoever wanted the walk to go on between events still does.
+    m_positions.restart();
+    m_positionsStamp = {};
+}
+
 void ServerTable::forgetPositions()
 {
-    m_positions.clear();
+    m_positions.forget();
     m_positionsStamp = {};
-    m_walkWanted = m_walkStopped = false;
 }
 
 ServerTable::Stamp ServerTable::stampOf(const pg_result *result) const
@@ -461,10 +458,7 @@ bool ServerTable::positionsHold(const pg_result *result)
 {
     if (m_positions.started() && stampOf(result) == m_positionsStamp)
         return true;
-    // Whoever wanted the walk to go on between events still does.
-    const bool wanted = m_walkWanted;
-    forgetPositions();
-    m_walkWanted = wanted;
+    walkAgain();
     return false;
 }
 
@@ -485,9 +479,7 @@ void ServerTable::walkPositions(std::int64_t until)
         if (restarts >= 2 || stampOf(rows) == m_positionsStamp)
             return false;
         ++restarts;
-        const bool wanted = m_walkWanted;
-        forgetPositions();
-        m_walkWanted = wanted;
+        walkAgain();
         return true;
     };
     while (!m_positions.complete() && m_positions.counted() < until) {
@@ -540,7 +532,7 @@ void ServerTable::walkPositions(std::int64_t until)
             // The last sample went meanwhile: the walk begins again.
             if (tailRows == 0 && restarts < 2) {
                 ++restarts;
-                forgetPositions();
+                walkAgain();
                 continue;
             }
             walked = (sampleCount - 1) * Spacing + std::max(tailRows, 1);

@@ -84,7 +84,7 @@ public:
     std::int64_t count() override;
     std::int64_t fetchedCount() override;
     bool fetchedAll() const override { return m_positions.complete(); }
-    bool reading() const override { return m_walkWanted && !m_positions.complete(); }
+    bool reading() const override { return m_positions.reading(); }
     bool readSlice(std::size_t rows) override;
     void stopReading() override;
     void readOn() override;
@@ -122,6 +122,8 @@ private:
     };
     Stamp stampOf(const pg_result *result) const;
     void forgetPositions();
+    // Forgets the samples; the next walk begins at the first record.
+    void walkAgain();
     // Writes of this process to the table, through any table object.
     std::uint64_t ownWrites() const;
     void wrote();
@@ -150,8 +152,6 @@ private:
     std::string m_oid;
     KeyPositions m_positions;
     Stamp m_positionsStamp;
-    bool m_walkWanted = false;
-    bool m_walkStopped = false;
     std::optional<Record> m_keptFirst;
     bool m_firstKept = false;
     std::string m_version;

@@ -406,8 +406,7 @@ void TableFile::walkPositions(std::int64_t until)
         if (!fresh && !(state == m_positionsOf)) {
             // The file changed since the walk began: its samples no longer hold. Whoever wanted
             // the walk to go on between events still does.
-            m_positions.clear();
-            m_walkStopped = false;
+            m_positions.restart();
             continue;
         }
         m_positionsOf = state;
@@ -480,35 +479,26 @@ std::int64_t TableFile::count()
 std::int64_t TableFile::fetchedCount()
 {
     refresh();
-    if (!m_positions.complete() && !m_walkWanted && !m_walkStopped) {
-        // A small table is counted at once; a larger one goes on between events.
-        walkPositions(m_positions.counted() + FirstWalkRows);
-        m_walkWanted = !m_positions.complete();
-    }
-    return m_positions.counted();
+    // A small table is counted at once; a larger one goes on between events.
+    return m_positions.firstLook(FirstWalkRows, [this](std::int64_t until) { walkPositions(until); });
 }
 
 bool TableFile::readSlice(std::size_t rows)
 {
     checkCurrent();
     // Each slice starts a statement anew after the last key: fewer, longer slices cost less.
-    if (reading())
-        walkPositions(m_positions.counted() + std::max<std::int64_t>(std::int64_t(rows), WalkSliceRows));
-    return !reading();
+    return m_positions.slice(std::max<std::int64_t>(std::int64_t(rows), WalkSliceRows),
+                             [this](std::int64_t until) { walkPositions(until); });
 }
 
 void TableFile::stopReading()
 {
-    if (!reading())
-        return;
-    m_walkWanted = false;
-    m_walkStopped = true;
+    m_positions.stop();
 }
 
 void TableFile::forgetPositions()
 {
-    m_positions.clear();
-    m_walkWanted = m_walkStopped = false;
+    m_positions.forget();
 }
 
 void TableFile::refresh()
@@ -520,8 +510,7 @@ void TableFile::refresh()
 
 void TableFile::readOn()
 {
-    m_walkStopped = false;
-    m_walkWanted = !m_positions.complete();
+    m_positions.readOn();
 }
 
 std::int64_t TableFile::countBefore(const Record &record)

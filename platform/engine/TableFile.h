@@ -62,7 +62,7 @@ public:
     }
     bool canReachLast() override { return fetchedAll(); }
     bool countsBeforeAtOnce() const override { return fetchedAll(); }
-    bool reading() const override { return m_walkWanted && !m_positions.complete(); }
+    bool reading() const override { return m_positions.reading(); }
     bool readSlice(std::size_t rows) override;
     void stopReading() override;
     void readOn() override;
@@ -143,8 +143,6 @@ private:
     Statement m_dataVersion;
     KeyPositions m_positions;
     FileState m_positionsOf;
-    bool m_walkWanted = false; // a grid wants the walk to go on between events
-    bool m_walkStopped = false; // the person stopped it; it goes on only as far as asked
     std::optional<bool> m_plainWrites; // no trigger and no REPLACE can make a write move other records
     std::map<std::vector<bool>, Statement> m_updates;
 };
