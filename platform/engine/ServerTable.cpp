@@ -179,15 +179,25 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
             + ", a.attname, a.atttypid, a.atttypmod, a.attnotnull, a.atthasdef OR a.attidentity" + op("<>")
             + "'', a.attgenerated" + op("<>") + "'', pg_catalog.array_position(pk.indkey::pg_catalog.int2[], a.attnum), "
               "c.oid, " + CatalogVersion + ", "
-            // The schema of the operators that order and compare the column: the catalog's for its
-            // own types and for enums, else the type's (an extension's type and its operators).
-            "CASE WHEN t.typtype" + op("=") + "'e' THEN 'pg_catalog' ELSE tn.nspname END"
+            // The schema of the operators that order and compare the column: that of the equality
+            // in the default btree class made for its type (or a domain's base type) itself, an
+            // extension's type and its operators; else the catalog's, whose operators serve its own
+            // types and every range, composite, enum and array type. A class is made by a
+            // superuser, so nobody else decides which schema that is.
+            "coalesce((SELECT os.nspname FROM pg_catalog.pg_opclass oc JOIN pg_catalog.pg_am am ON am.oid" + op("=")
+            + "oc.opcmethod JOIN pg_catalog.pg_amop ao ON ao.amopfamily" + op("=") + "oc.opcfamily AND ao.amopstrategy"
+            + op("=") + "3 AND ao.amoplefttype" + op("=") + "oc.opcintype AND ao.amoprighttype" + op("=")
+            + "oc.opcintype JOIN pg_catalog.pg_operator o ON o.oid" + op("=")
+            + "ao.amopopr JOIN pg_catalog.pg_namespace os ON os.oid" + op("=") + "o.oprnamespace WHERE oc.opcdefault AND "
+              "am.amname" + op("=") + "'btree' AND oc.opcintype" + op("=")
+            + "(SELECT CASE WHEN d.typtype" + op("=") + "'d' THEN d.typbasetype ELSE d.oid END FROM pg_catalog.pg_type d "
+              "WHERE d.oid" + op("=") + "a.atttypid) LIMIT 1), 'pg_catalog'), "
+              // The column's type by its schema and name, for the values compared with a key.
+              "ts.nspname, ty.typname"
             + Relations
             + " JOIN pg_catalog.pg_attribute a ON a.attrelid" + op("=") + "c.oid AND a.attnum" + op(">")
-            + "0 AND NOT a.attisdropped" + PrimaryKeyOf
-            + " JOIN pg_catalog.pg_type t ON t.oid" + op("=")
-            + "(SELECT CASE WHEN d.typtype" + op("=") + "'d' THEN d.typbasetype ELSE d.oid END FROM pg_catalog.pg_type d "
-              "WHERE d.oid" + op("=") + "a.atttypid) JOIN pg_catalog.pg_namespace tn ON tn.oid" + op("=") + "t.typnamespace"
+            + "0 AND NOT a.attisdropped" + PrimaryKeyOf + " JOIN pg_catalog.pg_type ty ON ty.oid" + op("=")
+            + "a.atttypid JOIN pg_catalog.pg_namespace ts ON ts.oid" + op("=") + "ty.typnamespace"
             + InSchema + " AND c.relname" + op("=") + "$2::pg_catalog.name ORDER BY a.attnum",
         {Value::fromText(connection.schema()), Value::fromText(table)}, ServerConnection::Repeat::ReadOnce);
     const pg_result *rows = described.get();
@@ -212,6 +222,7 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
         column.hasDefault = flag(row, 10);
         column.generated = flag(row, 11);
         column.operatorSchema = PQgetvalue(rows, row, 15);
+        column.typeName = quoteIdentifier(PQgetvalue(rows, row, 16)) + "." + quoteIdentifier(PQgetvalue(rows, row, 17));
         if (!PQgetisnull(rows, row, 12))
             keyPlaces.emplace_back(std::stoi(PQgetvalue(rows, row, 12)), int(columns.size()));
         columns.push_back(column);
@@ -591,7 +602,8 @@ std::string ServerTable::keyCompare(const char *symbol, int firstParameter) cons
     for (std::size_t i = 0; i < m_primaryKey.size(); ++i) {
         const Column &column = m_columns[std::size_t(m_primaryKey[i])];
         columns.push_back(quoteIdentifier(column.name));
-        markers.push_back(marker(firstParameter + int(i)));
+        // Of the key's type: a value of a composite type, say, cannot be read as an anonymous one.
+        markers.push_back(marker(firstParameter + int(i)) + "::" + column.typeName);
         oneSchema = oneSchema && column.operatorSchema == m_columns[std::size_t(m_primaryKey[0])].operatorSchema;
     }
     const std::string &schema = m_columns[std::size_t(m_primaryKey[0])].operatorSchema;

@@ -49,6 +49,8 @@ public:
         bool generated = false;
         // The schema of the operators that order and compare the column's values.
         std::string operatorSchema = "pg_catalog";
+        // The column's type, qualified and quoted ("pg_catalog"."int4").
+        std::string typeName;
     };
     struct Grants
     {

@@ -792,6 +792,57 @@ private slots:
         QCOMPARE(server.read(QStringLiteral("SELECT string_agg(ort, ',' ORDER BY name, n) FROM k")), QStringLiteral("c,d,neu,a"));
     }
 
+    void keysOfTypesOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("type");   // made in the table's schema, then named t
+        QTest::addColumn<QStringList>("keys"); // in their order
+        QTest::newRow("range") << "CREATE TYPE t AS RANGE (subtype = float8)" << QStringList{"[1,2)", "[2,3)", "[3,4)"};
+        QTest::newRow("composite") << "CREATE TYPE t AS (a int, b text)" << QStringList{"(1,x)", "(2,a)", "(2,b)"};
+        QTest::newRow("enum") << "CREATE TYPE t AS ENUM ('rot', 'gruen', 'blau')" << QStringList{"rot", "gruen", "blau"};
+        QTest::newRow("array of an enum") << "CREATE TYPE f AS ENUM ('rot', 'gruen'); CREATE DOMAIN t AS f[]"
+                                          << QStringList{"{rot}", "{rot,gruen}", "{gruen}"};
+    }
+    // A key of a type made in the schema (whose operators are the catalog's) walks and posts by
+    // the catalog's operators: look-alikes that anyone may put beside the type never run.
+    void keysOfTypesOfTheirOwn()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, keys);
+        ServerFixture server;
+        setUpLure(server);
+        server.exec(type);
+        server.exec(QStringLiteral("CREATE TABLE k (key t PRIMARY KEY, n int)"));
+        for (int i = keys.size() - 1; i >= 0; --i)
+            server.exec(QStringLiteral("INSERT INTO k VALUES ('%1', %2)").arg(keys[i]).arg(i + 1));
+        // The base type of a domain, else the type.
+        const QString planted = server.read(QStringLiteral("SELECT coalesce(nullif(typbasetype, 0), oid)::regtype FROM pg_type "
+                                                           "WHERE typname = 't' AND typnamespace = '%1'::regnamespace")
+                                                .arg(server.schema()));
+        for (const char *symbol : {"=", "<", ">", "<=", ">="}) {
+            static int made = 0;
+            const QString function = QStringLiteral("%1.lure%2").arg(server.schema()).arg(++made);
+            server.exec(QStringLiteral("CREATE FUNCTION %1(a %2, b %2) RETURNS bool LANGUAGE sql AS $$ SELECT %3.logged('%4') $$;"
+                                       "CREATE OPERATOR %5.%4 (LEFTARG = %2, RIGHTARG = %2, FUNCTION = %1)")
+                            .arg(function, planted, lureSchema(), QLatin1String(symbol), server.schema()));
+        }
+        auto t = table(server.directory(), QStringLiteral("k.db"));
+        const QString walked = failure([&] {
+            t->Open();
+            QCOMPARE(column(*t, QStringLiteral("n")), (QStringList{"1", "2", "3"}));
+            t->Prior();
+            QCOMPARE(t->FieldByName(QStringLiteral("n"))->AsInteger(), 2);
+            t->Edit();
+            t->FieldByName(QStringLiteral("n"))->SetAsInteger(20);
+            t->Post();
+            t->SetRecNo(3);
+            QCOMPARE(t->RecNo(), 3);
+        });
+        QCOMPARE(walked, QString());
+        QCOMPARE(server.read(QStringLiteral("SELECT string_agg(n::text, ',' ORDER BY key) FROM k")), QStringLiteral("1,20,3"));
+        QCOMPARE(server.read(QStringLiteral("SELECT string_agg(DISTINCT what, ',') FROM %1.calls").arg(lureSchema())),
+                 QStringLiteral("<null>"));
+    }
+
     // Numbers of arbitrary precision are kept as the server's exact decimal text, in keys, checks
     // and posts; every field takes back what it shows, a time zone's offset and a fraction of a
     // second included.
