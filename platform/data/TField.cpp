@@ -115,9 +115,10 @@ qint64 TField::AsInteger() const
         return value.integer;
     if (value.type == engine::Value::Type::Float)
         return qint64(std::llround(value.real));
+    const QString shown = AsString();
     bool whole = false;
-    const qint64 number = AsString().toLongLong(&whole);
-    return whole ? number : qint64(std::llround(AsString().toDouble()));
+    const qint64 number = shown.toLongLong(&whole);
+    return whole ? number : qint64(std::llround(shown.toDouble()));
 }
 
 double TField::AsFloat() const
@@ -272,10 +273,10 @@ engine::Value TField::parseDateTime(const QString &input, const QString &trimmed
     if (trimmed.isEmpty())
         return engine::Value::null();
     // ISO, as the field shows it: kept to the fraction of a second and the offset.
-    const qsizetype gap = trimmed.indexOf(QRegularExpression(QStringLiteral("[ T]")));
-    if (gap == 10) {
-        const QDate date = QDate::fromString(trimmed.left(gap), Qt::ISODate);
-        const QString time = isoTimeOf(trimmed.mid(gap + 1).trimmed());
+    constexpr qsizetype DateLength = 10; // yyyy-MM-dd
+    if (trimmed.size() > DateLength && (trimmed[DateLength] == QLatin1Char(' ') || trimmed[DateLength] == QLatin1Char('T'))) {
+        const QDate date = QDate::fromString(trimmed.left(DateLength), Qt::ISODate);
+        const QString time = isoTimeOf(trimmed.mid(DateLength + 1).trimmed());
         if (date.isValid() && !time.isEmpty())
             return text(date.toString(Qt::ISODate) + QLatin1Char(' ') + time);
     }

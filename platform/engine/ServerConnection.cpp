@@ -474,19 +474,6 @@ bool ServerConnection::worthRepeating(const EngineError &error)
     return error.problem() == Problem::ServerConnectionLost && !waitStopped();
 }
 
-template <typename Statement>
-ServerResult ServerConnection::repeated(Repeat repeat, Statement statement)
-{
-    const bool wasConnected = connected();
-    try {
-        return statement();
-    } catch (const EngineError &error) {
-        if (repeat != Repeat::ReadOnce || !wasConnected || !worthRepeating(error))
-            throw;
-    }
-    return statement();
-}
-
 ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Value> &parameters, Repeat repeat)
 {
     return repeated(repeat, [&] { return execOnce(sql, parameters); });

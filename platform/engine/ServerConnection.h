@@ -118,9 +118,21 @@ public:
     bool connected() const;
     // The server takes no changes on this connection: a standby, or read-only by its settings.
     bool readOnly() const;
-    // A read that failed because the connection was gone (the server ended an idle session,
-    // restarted, or the network dropped it), not because the person stopped it: worth once more.
-    static bool worthRepeating(const EngineError &error);
+    // Runs statement, and where it may be repeated and found the connection gone (the server
+    // ended an idle session, restarted, or the network dropped it; not a stop by the person),
+    // runs it once more on a connection made again.
+    template <typename Statement>
+    auto repeated(Repeat repeat, Statement statement) -> decltype(statement())
+    {
+        const bool wasConnected = connected();
+        try {
+            return statement();
+        } catch (const EngineError &error) {
+            if (repeat != Repeat::ReadOnce || !wasConnected || !worthRepeating(error))
+                throw;
+        }
+        return statement();
+    }
 
     // Sends one statement whose rows are then read one at a time (readRow) by reader.
     void send(const std::string &sql, ServerParameters &parameters, ServerReader *reader);
@@ -153,8 +165,7 @@ private:
     // Throws for a result that is no success.
     void check(const pg_result *result, const std::string &statement);
 
-    template <typename Statement>
-    ServerResult repeated(Repeat repeat, Statement statement);
+    static bool worthRepeating(const EngineError &error);
     ServerResult execOnce(const std::string &sql, const std::vector<Value> &parameters);
     ServerResult execPreparedOnce(const std::string &sql, const std::vector<Value> &parameters,
                                   const std::string &version);

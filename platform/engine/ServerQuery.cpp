@@ -165,21 +165,14 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
     QueryOptions effective = options;
     effective.forwardOnly = options.forwardOnly && onlyReads(shape);
     try {
-        for (int attempt = 0;; ++attempt) {
+        // A read that finds the connection gone connects again and runs once more; a change is
+        // never sent twice without the person knowing.
+        connection.repeated(onlyReads(shape) ? ServerConnection::Repeat::ReadOnce : ServerConnection::Repeat::Never, [&] {
             query.reset(new ServerQuery(connection));
             query->m_user = true;
-            const bool wasConnected = connection.connected();
-            try {
-                connection.withoutLockTimeout();
-                query->start(text, bound, effective);
-                break;
-            } catch (const EngineError &error) {
-                // A read that finds the connection gone connects again and runs once more; a
-                // change is never sent twice without the person knowing.
-                if (attempt > 0 || !onlyReads(shape) || !wasConnected || !ServerConnection::worthRepeating(error))
-                    throw;
-            }
-        }
+            connection.withoutLockTimeout();
+            query->start(text, bound, effective);
+        });
         if (!onlyReads(shape)) {
             // A change is carried out whole now, whether or not anyone reads the rows it returns.
             query->readToEnd();

@@ -453,10 +453,12 @@ void ServerTable::walkAgain()
     m_positionsStamp = {};
 }
 
-void ServerTable::forgetPositions()
+std::vector<Value> ServerTable::keyAt(const pg_result *result, int row, int firstColumn) const
 {
-    m_positions.forget();
-    m_positionsStamp = {};
+    std::vector<Value> key;
+    for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
+        key.push_back(serverValue(result, row, firstColumn + int(i)));
+    return key;
 }
 
 ServerTable::Stamp ServerTable::stampOf(const pg_result *result) const
@@ -477,12 +479,6 @@ void ServerTable::walkPositions(std::int64_t until)
 {
     constexpr std::int64_t Spacing = KeyPositions::Spacing;
     std::vector<Value> parameters, samples, last;
-    auto keyAt = [&](const pg_result *rows, int row, int from) {
-        std::vector<Value> key;
-        for (std::size_t i = 0; i < m_primaryKey.size(); ++i)
-            key.push_back(serverValue(rows, row, from + int(i)));
-        return key;
-    };
     // A table that others change all the time would keep the walk beginning anew: after two
     // new beginnings it takes the samples as they come (a number may then be a few records off).
     int restarts = 0;
@@ -574,13 +570,10 @@ std::int64_t ServerTable::countBefore(const Record &record)
             connection().execPrepared(m_walkBack, parameters, m_version, ServerConnection::Repeat::ReadOnce);
         const pg_result *rows = result.get();
         if (positionsHold(rows)) {
-            std::vector<Value> key(m_primaryKey.size());
             std::int64_t stepped = 0;
             for (int row = 0; row < PQntuples(rows) && !PQgetisnull(rows, row, 1); ++row) {
                 ++stepped;
-                for (std::size_t i = 0; i < key.size(); ++i)
-                    key[i] = serverValue(rows, row, 1 + int(i));
-                if (std::optional<std::int64_t> before = m_positions.recordsBefore(key))
+                if (std::optional<std::int64_t> before = m_positions.recordsBefore(keyAt(rows, row, 1)))
                     return *before + stepped;
             }
             if (stepped < KeyPositions::Spacing)

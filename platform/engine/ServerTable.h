@@ -123,7 +123,8 @@ private:
         bool operator==(const Stamp &other) const { return server == other.server && own == other.own; }
     };
     Stamp stampOf(const pg_result *result) const;
-    void forgetPositions();
+    // The key in row of result, its columns from firstColumn on.
+    std::vector<Value> keyAt(const pg_result *result, int row, int firstColumn) const;
     // Forgets the samples; the next walk begins at the first record.
     void walkAgain();
     // Writes of this process to the table, through any table object.
