@@ -148,7 +148,8 @@ BENCHMARK(BM_PlainAllRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication application(argc, argv);
+    QApplication qt(argc, argv);
+    TApplication application;
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BM_TableGridOpenToEnd", BM_TableGridOpenToEnd)
         ->Arg(largeTableRows())

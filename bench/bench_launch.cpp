@@ -11,6 +11,8 @@
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TApplication.h"
+
+#include <QApplication>
 #include "TDBEdit.h"
 
 #include <QElapsedTimer>
@@ -105,7 +107,8 @@ Launch launchOnce(const std::string &root)
         int argc = 1;
         char name[] = "datbrowser";
         char *argv[] = {name, nullptr};
-        TApplication application(argc, argv);
+        QApplication qt(argc, argv);
+        TApplication application;
         Application->CreateForm(Form2);
         Application->CreateForm(Form3);
         Application->CreateForm(Form4);

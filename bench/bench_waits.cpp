@@ -311,7 +311,8 @@ BENCHMARK(BM_PostWithoutWaits)->Unit(benchmark::kMicrosecond)->Iterations(1000)-
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication application(argc, argv);
+    QApplication qt(argc, argv);
+    TApplication application;
     WaitIndicator indicator;
     waits = &indicator;
     SetWaitHandler(waits);

@@ -1,11 +1,18 @@
 // The sample data: a dozen persons and a few dozen German words.
 #include "SampleTables.h"
 
+#include "Backend.h"
+#include "Paths.h"
 #include "ServerTableWriter.h"
 #include "TableFileWriter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace sampletables {
 
@@ -186,6 +193,62 @@ void makeLargePersons(const std::string &path, std::int64_t rows, LargeShape sha
         writer.add(row);
     }
     writer.finish();
+}
+
+namespace {
+
+// The file where it is missing, or the table where the database map gives the directory a server.
+void ensure(const std::string &directory, const std::string &name, void (*make)(const std::string &),
+            void (*makeOnServer)(const engine::ServerDatabase &), Servers servers,
+            const std::function<void(const std::string &)> &report)
+{
+    if (auto database = engine::DatabaseMap::current().serverFor(directory)) {
+        if (servers == Servers::Leave)
+            return;
+        database->directory = directory;
+        const std::vector<std::string> tables = engine::serverTableFilesIn(directory).value_or(std::vector<std::string>());
+        const bool present = std::any_of(tables.begin(), tables.end(), [&](const std::string &table) {
+            return engine::foldCase(table) == engine::foldCase(name);
+        });
+        if (!present)
+            makeOnServer(*database);
+        report(directory + "\\" + name + ": " + (present ? "vorhanden" : "angelegt") + " (Datenbankserver)");
+        return;
+    }
+    const fs::path dir = engine::resolvePath(directory);
+    fs::create_directories(dir);
+    const fs::path file = dir / engine::resolveFileName(dir.string(), name);
+    if (fs::exists(file)) {
+        report(file.string() + ": vorhanden");
+        return;
+    }
+    make(file.string());
+    report(file.string() + ": angelegt");
+}
+
+} // namespace
+
+void ensureSamples(Servers servers, const std::function<void(const std::string &)> &report)
+{
+    ensure("c:\\quenbrix\\kelmor\\database", "namen.db", makePersons, makePersonsOnServer, servers, report);
+    ensure("c:\\quenbrix\\kelmor\\tarvelon", "WOERTER.DB", makeWords, makeWordsOnServer, servers, report);
+}
+
+bool makeOnFirstStart()
+{
+#ifdef _WIN32
+    return false;
+#else
+    const char *chosen = std::getenv("DATBROWSER_DRIVE_C");
+    if (chosen && *chosen)
+        return false;
+    const std::string root = engine::driveRoot('C');
+    std::error_code error;
+    if (root.empty() || fs::exists(root, error) || error)
+        return false;
+    ensureSamples(Servers::Leave, [](const std::string &) {});
+    return true;
+#endif
 }
 
 } // namespace sampletables

@@ -5,6 +5,7 @@
 #include "DatabaseMap.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sampletables {
@@ -24,5 +25,15 @@ void makePersonsOnServer(const engine::ServerDatabase &database);
 void makeWordsOnServer(const engine::ServerDatabase &database);
 // The same persons in the table namen of a server database, keyed by "Nr".
 void makeLargePersonsOnServer(const engine::ServerDatabase &database, std::int64_t rows);
+
+// Where they are missing: namen.db in c:\quenbrix\kelmor\database and WOERTER.DB in
+// c:\quenbrix\kelmor\tarvelon, as table files or, where the database map gives the directory a
+// server and servers is Make, as tables there. report gets one line for each.
+enum class Servers { Leave, Make };
+void ensureSamples(Servers servers, const std::function<void(const std::string &)> &report);
+// A new user's first start: where drive C: is the default location (no DATBROWSER_DRIVE_C) and
+// that directory does not exist yet, the sample table files there. A server is never touched
+// unasked. True where it made anything.
+bool makeOnFirstStart();
 
 } // namespace sampletables

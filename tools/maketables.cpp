@@ -18,36 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Makes the file where it is missing, or the table where the database map gives the directory a
-// server; says what it did.
-void ensure(const std::string &directory, const std::string &name, void (*make)(const std::string &),
-            void (*makeOnServer)(const engine::ServerDatabase &))
-{
-    if (auto database = engine::DatabaseMap::current().serverFor(directory)) {
-        database->directory = directory;
-        const std::vector<std::string> tables = engine::serverTableFilesIn(directory).value_or(std::vector<std::string>());
-        const bool present = std::any_of(tables.begin(), tables.end(), [&](const std::string &table) {
-            return engine::foldCase(table) == engine::foldCase(name);
-        });
-        if (!present)
-            makeOnServer(*database);
-        std::printf("%s\\%s: %s (Datenbankserver)\n", directory.c_str(), name.c_str(), present ? "vorhanden" : "angelegt");
-        return;
-    }
-    const fs::path dir = engine::resolvePath(directory);
-    fs::create_directories(dir);
-    const fs::path file = dir / engine::resolveFileName(dir.string(), name);
-    if (fs::exists(file)) {
-        std::printf("%s: vorhanden\n", file.string().c_str());
-        return;
-    }
-    make(file.string());
-    std::printf("%s: angelegt\n", file.string().c_str());
-}
-
 const char *const Usage = "Aufruf: maketables\n"
                           "       maketables --rows N VERZEICHNIS\n"
-                          "       maketables --help | --version\n";
+                          "       maketables -h | --help | -v | --version\n";
 
 void help()
 {
@@ -55,11 +28,19 @@ void help()
                 "Ohne Argumente legt maketables die Beispieltabellen von datbrowser an, wo sie fehlen:\n"
                 "namen.db in c:\\quenbrix\\kelmor\\database und WOERTER.DB in c:\\quenbrix\\kelmor\\tarvelon\n"
                 "(Laufwerk C: ist DATBROWSER_DRIVE_C, sonst $XDG_DATA_HOME/datbrowser/drive_c).\n"
-                "Mit --rows N VERZEICHNIS legt es VERZEICHNIS/namen.db mit N Personen an; nennt die\n"
-                "Datenbankliste (databases.ini) das Verzeichnis, die Tabelle namen auf ihrem Server.\n\n"
+                "Mit --rows N VERZEICHNIS legt es VERZEICHNIS/namen.db mit N Personen an; VERZEICHNIS darf\n"
+                "einen Laufwerksbuchstaben tragen.\n\n"
+                "Datenbankserver: Ordnet die Datenbankliste ~/.config/datbrowser/databases.ini (oder die\n"
+                "Datei, die DATBROWSER_DATABASES nennt) ein Verzeichnis einer PostgreSQL-Datenbank zu, legt\n"
+                "maketables dort die Tabellen namen (Schlüssel \"Nr\") und woerter (Schlüssel \"Wort\") an.\n"
+                "Ein Paßwort kommt aus ~/.pgpass, PGPASSWORD oder der Verbindungsangabe.\n\n"
+                "Optionen:\n"
+                "  -h, --help     zeigt diese Hilfe und endet\n"
+                "  -v, --version  zeigt die Version und endet\n\n"
                 "Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei einem falschen Aufruf.\n\n"
-                "Beispiel:\n"
-                "  maketables --rows 1000000 /tmp/gross\n",
+                "Beispiele:\n"
+                "  maketables --rows 1000000 /tmp/gross\n"
+                "  maketables --rows 1000000 'c:\\quenbrix\\kelmor\\database'\n",
                 Usage);
 }
 
@@ -67,11 +48,12 @@ void help()
 
 int main(int argc, char *argv[])
 {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
+    const std::string option = argc == 2 ? argv[1] : "";
+    if (option == "--help" || option == "-h") {
         help();
         return 0;
     }
-    if (argc == 2 && std::string(argv[1]) == "--version") {
+    if (option == "--version" || option == "-v") {
         std::printf("maketables %s\n", DATBROWSER_VERSION);
         return 0;
     }
@@ -84,14 +66,16 @@ int main(int argc, char *argv[])
                     std::fprintf(stderr, "maketables: --rows braucht eine Anzahl größer als 0\n%s", Usage);
                     return 2;
                 }
-                fs::create_directories(argv[3]);
-                const fs::path file = fs::path(argv[3]) / "namen.db";
                 // A directory of the database map: the table namen on its server.
                 if (const auto database = engine::DatabaseMap::current().serverFor(argv[3])) {
                     sampletables::makeLargePersonsOnServer(*database, rows);
-                    std::printf("%s: %lld Personen auf dem Datenbankserver angelegt\n", file.string().c_str(), rows);
+                    std::printf("%s\\namen.db: %lld Personen auf dem Datenbankserver angelegt\n", argv[3], rows);
                     return 0;
                 }
+                // A drive letter goes through the drive map, as in the windows.
+                const fs::path dir = engine::resolvePath(argv[3]);
+                fs::create_directories(dir);
+                const fs::path file = dir / engine::resolveFileName(dir.string(), "namen.db");
                 sampletables::makeLargePersons(file.string(), rows);
                 std::printf("%s: %lld Personen angelegt\n", file.string().c_str(), rows);
                 return 0;
@@ -100,10 +84,8 @@ int main(int argc, char *argv[])
                 std::fputs(Usage, stderr);
                 return 2;
             }
-            ensure("c:\\quenbrix\\kelmor\\database", "namen.db", sampletables::makePersons,
-                   sampletables::makePersonsOnServer);
-            ensure("c:\\quenbrix\\kelmor\\tarvelon", "WOERTER.DB", sampletables::makeWords,
-                   sampletables::makeWordsOnServer);
+            sampletables::ensureSamples(sampletables::Servers::Make,
+                                        [](const std::string &line) { std::printf("%s\n", line.c_str()); });
             return 0;
         });
     } catch (const Exception &error) {

@@ -45,7 +45,7 @@ void writeLine(std::string &line)
 }
 
 const char *const Usage = "Aufruf: tablequery VERZEICHNIS SQL\n"
-                          "       tablequery --help | --version\n";
+                          "       tablequery -h | --help | -v | --version\n";
 
 void help()
 {
@@ -53,11 +53,22 @@ void help()
                 "Führt SQL über die Tabellendateien von VERZEICHNIS aus, wie das Abfragefenster von\n"
                 "datbrowser, und gibt das Ergebnis als CSV aus (eine Kopfzeile mit den Feldnamen, dann\n"
                 "ein Datensatz je Zeile). Eine Anweisung, die Daten ändert, meldet die Zahl der\n"
-                "geänderten Zeilen.\n\n"
+                "geänderten Zeilen. VERZEICHNIS darf einen Laufwerksbuchstaben tragen (Laufwerk C: ist\n"
+                "DATBROWSER_DRIVE_C, sonst $XDG_DATA_HOME/datbrowser/drive_c).\n\n"
+                "Datenbankserver: Ordnet die Datenbankliste ~/.config/datbrowser/databases.ini (oder die\n"
+                "Datei, die DATBROWSER_DATABASES nennt) VERZEICHNIS einer PostgreSQL-Datenbank zu, läuft\n"
+                "die Anweisung dort, in PostgreSQLs SQL; NAME.db steht für die Tabelle NAME des Schemas.\n"
+                "Transaktionen und Anweisungen, die die Verbindung selbst ändern (SET, LISTEN, COPY,\n"
+                "temporäre Tabellen), werden abgewiesen. Ein Paßwort kommt aus ~/.pgpass, PGPASSWORD\n"
+                "oder der Verbindungsangabe; die Variablen PGHOST, PGUSER usw. gelten wie bei psql.\n\n"
+                "Optionen:\n"
+                "  -h, --help     zeigt diese Hilfe und endet\n"
+                "  -v, --version  zeigt die Version und endet\n\n"
                 "Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler der Datenbank-Engine, 2 bei einem\n"
                 "anderen Datenbankfehler oder einem falschen Aufruf.\n\n"
-                "Beispiel:\n"
-                "  tablequery 'c:\\quenbrix\\kelmor\\tarvelon' 'SELECT Wort FROM woerter.db ORDER BY Wort'\n",
+                "Beispiele:\n"
+                "  tablequery 'c:\\quenbrix\\kelmor\\tarvelon' 'SELECT Wort FROM woerter.db ORDER BY Wort'\n"
+                "  tablequery 'c:\\quenbrix\\kelmor\\database' 'SELECT \"Famname\", count(*) FROM namen.db GROUP BY 1'\n",
                 Usage);
 }
 
@@ -66,11 +77,12 @@ void help()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc == 2 && std::string(argv[1]) == "--help") {
+    const std::string option = argc == 2 ? argv[1] : "";
+    if (option == "--help" || option == "-h") {
         help();
         return 0;
     }
-    if (argc == 2 && std::string(argv[1]) == "--version") {
+    if (option == "--version" || option == "-v") {
         std::printf("tablequery %s\n", DATBROWSER_VERSION);
         return 0;
     }

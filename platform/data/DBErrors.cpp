@@ -2,6 +2,7 @@
 // engine's problems.
 #include "DBErrors.h"
 
+#include "Paths.h"
 #include "ProblemText.h"
 #include "Wait.h"
 
@@ -105,6 +106,59 @@ QString serverText(const QString &state, const QString &message, const QString &
         return german + QStringLiteral(" (") + message + QLatin1Char(')');
     }
     return QStringLiteral("Der Datenbankserver meldet: ") + message;
+}
+
+// The arguments of problem that name a directory or a file as the data set wrote it.
+std::vector<int> pathArguments(engine::Problem problem)
+{
+    using engine::Problem;
+    switch (problem) {
+    case Problem::DirectoryMissing:
+    case Problem::TableFileMissing:
+    case Problem::Utf16File:
+    case Problem::NoTableInFile:
+    case Problem::SeveralTables:
+    case Problem::FileReplaced:
+    case Problem::FileExists:
+    case Problem::FileNotMade:
+    case Problem::TableFileNotMade: return {0};
+    case Problem::TableMissing: return {1};
+    default: return {};
+    }
+}
+
+// The native path of a drive-letter path, or "" for a native one or an unmapped drive.
+QString nativePath(const QString &path)
+{
+    const std::string written = path.toStdString();
+    if (!engine::hasDriveLetter(written))
+        return {};
+    try {
+        return QString::fromStdString(engine::resolvePath(written));
+    } catch (...) {
+        return {};
+    }
+}
+
+// text with %1 to %9 replaced by args in one pass, so that an argument holding "%2" stays as it is.
+QString filledIn(const QString &text, const QStringList &args)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1) >= QLatin1Char('1')
+            && text.at(i + 1) <= QLatin1Char('9')) {
+            const int index = text.at(i + 1).digitValue() - 1;
+            if (index < args.size()) {
+                result += args.at(index);
+                ++i;
+                continue;
+            }
+        }
+        result += c;
+    }
+    return result;
 }
 
 } // namespace
@@ -220,14 +274,22 @@ QString problemText(engine::Problem problem, const QStringList &args)
         break;
     }
     QString rendered = QString::fromUtf8(text);
-    // One pass over all markers, so that an argument holding "%2" stays as it is.
-    switch (args.size()) {
-    case 0: return rendered;
-    case 1: return rendered.arg(args[0]);
-    case 2: return rendered.arg(args[0], args[1]);
-    case 3: return rendered.arg(args[0], args[1], args[2]);
-    default: return rendered.arg(args[0], args[1], args[2], args[3]);
+    // A directory or file on a mapped drive is named natively too, after its drive-letter name:
+    // the user looks for it in a file manager, where drive C: is a folder of the home.
+    QStringList filled = args;
+    int nativeMarker = 9;
+    for (int index : pathArguments(problem)) {
+        const QString native = nativePath(args.value(index));
+        const QString quoted = QStringLiteral("'%") + QString::number(index + 1) + QLatin1Char('\'');
+        if (native.isEmpty() || !rendered.contains(quoted))
+            continue;
+        rendered.replace(quoted, quoted + QStringLiteral(" (%") + QString::number(nativeMarker) + QLatin1Char(')'));
+        while (filled.size() < nativeMarker)
+            filled << QString();
+        filled[nativeMarker - 1] = native;
+        --nativeMarker;
     }
+    return filledIn(rendered, filled);
 }
 
 void rethrowEngineError()

@@ -271,8 +271,8 @@ void TDriveComboBox::chosen(int index)
         if (m_dirList)
             directoryChanged();
         if (text.size() > 1 && text.at(1) == QLatin1Char(':'))
-            throw Exception(QStringLiteral("Das Laufwerk %1: ist keinem vorhandenen Verzeichnis zugeordnet")
-                                .arg(text.at(0).toUpper()));
+            throw Exception(QStringLiteral("Das Laufwerk %1: ist keinem vorhandenen Verzeichnis zugeordnet (%2 fehlt)")
+                                .arg(text.at(0).toUpper(), itemData(index).toString()));
         throw Exception(QStringLiteral("Das Verzeichnis '%1' existiert nicht").arg(text));
     }
     if (m_dirList)

@@ -22,11 +22,15 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 
 TApplication *Application = nullptr;
 
-TApplication::TApplication(int &argc, char **argv)
+TApplication::TApplication(int &argc, char **argv, const TProgramInfo &program)
 {
+    const int answered = AnswerCommandLine(program, argc, argv);
+    if (answered >= 0)
+        std::exit(answered);
     if (!QCoreApplication::instance())
         m_ownQtApplication = std::make_unique<TQtApplication>(argc, argv);
     init();

@@ -2,6 +2,8 @@
 // the message loop and the exception handler that every event handler's failure ends in.
 #pragma once
 
+#include "CommandLine.h"
+
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -32,9 +34,10 @@ class TApplication : public QObject
     Q_OBJECT
 
 public:
-    // Creates the Qt application where the process has none yet (a program's main), or works on
-    // the one that exists (a test's).
-    TApplication(int &argc, char **argv);
+    // A program's main: answers --help and --version on the terminal and ends the process there
+    // (and with a usage message on anything else), then creates the Qt application.
+    TApplication(int &argc, char **argv, const TProgramInfo &program);
+    // Works on the Qt application that exists (a test's).
     TApplication();
     ~TApplication() override;
 

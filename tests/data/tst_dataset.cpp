@@ -347,12 +347,16 @@ private slots:
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("tableName");
         QTest::addColumn<QString>("message");
+        // ROOT: the drive's directory; a directory on a mapped drive is named natively too.
         QTest::newRow("open-1 no file") << PersonsDir << "leute.db"
-                                        << "engine: Die Tabelle 'leute.db' existiert nicht im Verzeichnis '" + PersonsDir + "'";
-        QTest::newRow("open-2 no directory") << "c:\\fehlt" << "namen.db" << "engine: Das Verzeichnis 'c:\\fehlt' existiert nicht";
+                                        << "engine: Die Tabelle 'leute.db' existiert nicht im Verzeichnis '" + PersonsDir
+                                               + "' (ROOT/quenbrix/kelmor/database)";
+        QTest::newRow("open-2 no directory") << "c:\\fehlt" << "namen.db"
+                                             << "engine: Das Verzeichnis 'c:\\fehlt' (ROOT/fehlt) existiert nicht";
         QTest::newRow("open-3 no table name") << PersonsDir << "" << "Kein Tabellenname angegeben";
         QTest::newRow("open-4 a name with a marker of the text in it")
-            << PersonsDir << "a%2b.db" << "engine: Die Tabelle 'a%2b.db' existiert nicht im Verzeichnis '" + PersonsDir + "'";
+            << PersonsDir << "a%2b.db"
+            << "engine: Die Tabelle 'a%2b.db' existiert nicht im Verzeichnis '" + PersonsDir + "' (ROOT/quenbrix/kelmor/database)";
     }
 
     void openFailures()
@@ -363,7 +367,7 @@ private slots:
         TTable table;
         table.SetDatabaseName(directory);
         table.SetTableName(tableName);
-        QCOMPARE(failure([&] { table.Open(); }), message);
+        QCOMPARE(failure([&] { table.Open(); }), message.replace(QStringLiteral("ROOT"), m_fixture->root()));
         QVERIFY(!table.Active());
     }
 
@@ -529,7 +533,8 @@ private slots:
     {
         auto result = query(QStringLiteral("SELECT * FROM woerter.db"), QStringLiteral("c:\\gibt\\es\\nicht"));
         QCOMPARE(failure([&] { result->Open(); }),
-                 QStringLiteral("engine: Das Verzeichnis 'c:\\gibt\\es\\nicht' existiert nicht"));
+                 QStringLiteral("engine: Das Verzeichnis 'c:\\gibt\\es\\nicht' (%1/gibt/es/nicht) existiert nicht")
+                     .arg(m_fixture->root()));
     }
 
     // The engine's common messages come in German, with the engine's own text after them.

@@ -259,7 +259,8 @@ private slots:
         drives->setCurrentIndex(driveD);
         emit drives->activated(driveD);
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
-        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("Das Laufwerk D: ist keinem vorhandenen Verzeichnis zugeordnet."));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("Das Laufwerk D: ist keinem vorhandenen Verzeichnis zugeordnet (%1 fehlt).")
+                                              .arg(m_fixture->path(QStringLiteral("gibt-es-nicht"))));
         QCOMPARE(drives->currentIndex(), driveC);
         QCOMPARE(Form4->FileListBox1->Directory(), before);
     }

@@ -59,6 +59,6 @@ changed=$("$tablequery" 'c:\daten' "UPDATE werte.db SET v = v || '!' WHERE id > 
 set +e
 message=$("$tablequery" 'c:\nirgends' 'SELECT * FROM werte.db' 2>&1); code=$?
 set -e
-[ "$code" = 1 ] && [ "$message" = "tablequery: Das Verzeichnis 'c:\nirgends' existiert nicht" ] \
+[ "$code" = 1 ] && [ "$message" = "tablequery: Das Verzeichnis 'c:\nirgends' ($dir/c/nirgends) existiert nicht" ] \
     || { echo "missing directory gave $code: $message"; exit 1; }
 echo "tablequery agrees with the sqlite3 shell"
