@@ -261,6 +261,13 @@ QString problemText(engine::Problem problem, const QStringList &args)
     case Problem::ServerUnreachable:
         text = "Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen: %2";
         break;
+    case Problem::ServerRefusedConnection:
+        text = "Der Datenbankserver für das Verzeichnis '%1' hat die Verbindung abgelehnt: %2";
+        break;
+    case Problem::ServerWantsPassword:
+        text = "Der Datenbankserver für das Verzeichnis '%1' verlangt ein Paßwort für den Benutzer '%2', und keines ist "
+               "angegeben (in ~/.pgpass, PGPASSWORD oder der Angabe 'server' der Datenbankliste)";
+        break;
     case Problem::ServerConnectionLost:
         text = "Die Verbindung zum Datenbankserver ist abgebrochen (%1); die nächste Aktion verbindet neu";
         break;

@@ -34,15 +34,21 @@ void RemoveAllPasswords()
     engine::passwords::clear();
 }
 
-void SetPasswordPrompt(std::function<bool(const QString &directory, bool refused)> prompt)
+void SetPasswordPrompt(std::function<bool(const TPasswordRequest &request)> prompt)
 {
     if (!prompt) {
         engine::passwords::setPrompt(nullptr);
         return;
     }
-    engine::passwords::setPrompt(
-        [prompt](const std::string &directory, bool refused) {
-            const EngineWaitPause pause;
-            return prompt(QString::fromStdString(directory), refused);
-        });
+    engine::passwords::setPrompt([prompt](const engine::passwords::Request &asked) {
+        const EngineWaitPause pause;
+        TPasswordRequest request;
+        request.Directory = QString::fromStdString(asked.directory);
+        request.Host = QString::fromStdString(asked.host);
+        request.Port = QString::fromStdString(asked.port);
+        request.Database = QString::fromStdString(asked.database);
+        request.User = QString::fromStdString(asked.user);
+        request.Refused = asked.refused;
+        return prompt(request);
+    });
 }

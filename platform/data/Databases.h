@@ -17,7 +17,18 @@ std::optional<QStringList> ServerTableFiles(const QString &directory);
 void AddPassword(const QString &password);
 void RemovePassword(const QString &password);
 void RemoveAllPasswords();
-// Asks for passwords (adding them with AddPassword) for the database in directory; refused tells
-// that the server refused the password given before. False where the person cancelled, which
-// fails the open.
-void SetPasswordPrompt(std::function<bool(const QString &directory, bool refused)> prompt);
+// What the password prompt tells the person: the directory that names the database, the server
+// (host or socket directory, and port), the database and the user asked for, and whether the
+// server refused the password given before.
+struct TPasswordRequest
+{
+    QString Directory;
+    QString Host;
+    QString Port;
+    QString Database;
+    QString User;
+    bool Refused = false;
+};
+// Asks for passwords (adding them with AddPassword). False where the person cancelled, which fails
+// the open.
+void SetPasswordPrompt(std::function<bool(const TPasswordRequest &request)> prompt);

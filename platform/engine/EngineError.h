@@ -59,6 +59,8 @@ enum class Problem {
     MapWithoutServer,         // map file, line of the section, directory
     MapMissing,               // map file
     ServerUnreachable,        // directory, the server's (libpq's) message
+    ServerRefusedConnection,  // directory, the server's message
+    ServerWantsPassword,      // directory, user
     ServerConnectionLost,     // the server's message
     PasswordCancelled,        // directory
     Server,                   // SQLSTATE, the server's message, the column or constraint named

@@ -376,7 +376,15 @@ void ServerConnection::connect()
             const passwords::Prompt &prompt = passwordList().prompt;
             if (!prompt)
                 break;
-            if (!prompt(m_database.directory, refused))
+            passwords::Request request;
+            request.directory = m_database.directory;
+            const auto text = [](const char *value) { return std::string(value ? value : ""); };
+            request.host = text(PQhost(conn.get()));
+            request.port = text(PQport(conn.get()));
+            request.database = text(PQdb(conn.get()));
+            request.user = text(PQuser(conn.get()));
+            request.refused = refused;
+            if (!prompt(request))
                 throw EngineError(ServerConnectionCode, Problem::PasswordCancelled, {m_database.directory});
             prompted = true;
         }
@@ -384,8 +392,7 @@ void ServerConnection::connect()
             wipe(password);
     }
     if (failed())
-        throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
-                          {m_database.directory, trimmedMessage(PQerrorMessage(conn.get()))});
+        throwNotConnected(conn.get());
     m_conn = std::move(conn);
     applySettings();
     if (m_database.schema.empty()) {
@@ -396,6 +403,22 @@ void ServerConnection::connect()
     } else {
         m_schema = m_database.schema;
     }
+}
+
+// Why no connection came about, in the person's terms: the server wants a password that nobody
+// gave (no prompt here: a command-line tool, say), or it answered and refused the connection (the
+// user, the database, the password or the authentication method), or it was not reached at all.
+// libpq sets a server's own message apart by its severity, a colon and two spaces ("FATAL:  "),
+// in whatever language the server speaks; its own messages never have them.
+void ServerConnection::throwNotConnected(pg_conn *conn) const
+{
+    const std::string message = trimmedMessage(PQerrorMessage(conn));
+    if (PQconnectionNeedsPassword(conn))
+        throw EngineError(ServerConnectionCode, Problem::ServerWantsPassword,
+                          {m_database.directory, PQuser(conn) ? PQuser(conn) : ""});
+    if (message.find(":  ") != std::string::npos)
+        throw EngineError(ServerConnectionCode, Problem::ServerRefusedConnection, {m_database.directory, message});
+    throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, message});
 }
 
 // Values are read and written as text in these forms, whatever the server's defaults. A lock that

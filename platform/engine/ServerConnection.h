@@ -32,11 +32,22 @@ void add(const std::string &password);
 void remove(const std::string &password);
 void clear();
 std::vector<std::string> all();
-// Asks for passwords where the server wants one that the list does not have: directory names the
-// database; refused tells that the server refused the password given before (typed at the last
-// prompt, or the one that worked until now). Returns false where the person cancelled. Without a
-// prompt, the open fails.
-using Prompt = std::function<bool(const std::string &directory, bool refused)>;
+// What a prompt for a password is told: the directory that names the database, the server (host
+// or socket directory, port), the database and the user as libpq tried them, and whether the
+// server refused the password given before (typed at the last prompt, or the one that worked
+// until now).
+struct Request
+{
+    std::string directory;
+    std::string host;
+    std::string port;
+    std::string database;
+    std::string user;
+    bool refused = false;
+};
+// Asks for passwords where the server wants one that the list does not have. Returns false where
+// the person cancelled. Without a prompt, the open fails.
+using Prompt = std::function<bool(const Request &request)>;
 void setPrompt(Prompt prompt);
 } // namespace passwords
 
@@ -170,6 +181,7 @@ private:
     ServerResult execPreparedOnce(const std::string &sql, const std::vector<Value> &parameters,
                                   const std::string &version);
     void connect();
+    [[noreturn]] void throwNotConnected(pg_conn *conn) const;
     void applySettings();
     pg_conn *tryConnect(const std::string *password);
     void awaitConnected(pg_conn *conn);

@@ -11,17 +11,35 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPasswordDialog::TPasswordDialog(const QString &directory, bool refused, QWidget *parent)
+namespace {
+
+// The server as a person knows it: a host by its name, a server of this machine by its socket.
+QString serverName(const TPasswordRequest &request)
+{
+    const QString port = request.Port.isEmpty() ? QString() : QStringLiteral("Port ") + request.Port;
+    if (request.Host.isEmpty() || request.Host.startsWith(QLatin1Char('/')) || request.Host.startsWith(QLatin1Char('@')))
+        return QStringLiteral("Der Datenbankserver dieses Rechners (Socket in %1%2)")
+            .arg(request.Host.isEmpty() ? QStringLiteral("dem Standardverzeichnis") : request.Host,
+                 port.isEmpty() ? QString() : QStringLiteral(", ") + port);
+    return QStringLiteral("Der Datenbankserver auf %1%2").arg(request.Host, port.isEmpty() ? QString() : QStringLiteral(" (") + port + QLatin1Char(')'));
+}
+
+} // namespace
+
+TPasswordDialog::TPasswordDialog(const TPasswordRequest &request, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Paßwort eingeben"));
     setObjectName(QStringLiteral("PasswordDialog"));
     auto *layout = new QVBoxLayout(this);
-    auto *what = new QLabel(QStringLiteral("Die Datenbank im Verzeichnis '%1' verlangt ein Paßwort.").arg(directory), this);
+    auto *what = new QLabel(QStringLiteral("%1 verlangt ein Paßwort für den Benutzer '%2' (Datenbank '%3', Verzeichnis '%4').")
+                                .arg(serverName(request), request.User, request.Database, request.Directory),
+                            this);
+    what->setObjectName(QStringLiteral("Request"));
     what->setWordWrap(true);
     setMinimumWidth(440);
     layout->addWidget(what);
-    if (refused) {
+    if (request.Refused) {
         auto *refusal = new QLabel(
             QStringLiteral("Der Datenbankserver hat das Paßwort nicht angenommen. Bitte geben Sie es noch einmal ein."), this);
         refusal->setObjectName(QStringLiteral("Refusal"));
@@ -57,6 +75,13 @@ TPasswordDialog::TPasswordDialog(const QString &directory, bool refused, QWidget
     QPushButton *cancel = button(QStringLiteral("Abbrechen"), "CancelButton", 1, 2);
     ok->setDefault(true);
     layout->addLayout(buttons);
+    auto *list = new QLabel(QStringLiteral("Die Paßwörter dieser Sitzung werden bei jedem Server versucht, der eines "
+                                           "verlangt: Hinzufügen nimmt das eingegebene auf, Entfernen nimmt es wieder "
+                                           "heraus, Alle entfernen vergisst alle. Gespeichert wird keines."),
+                            this);
+    list->setObjectName(QStringLiteral("ListHelp"));
+    list->setWordWrap(true);
+    layout->addWidget(list);
 
     connect(add, &QPushButton::clicked, this, [this] {
         addTyped();
@@ -92,8 +117,8 @@ void TPasswordDialog::addTyped()
     m_password->clear();
 }
 
-bool TPasswordDialog::Ask(const QString &directory, bool refused)
+bool TPasswordDialog::Ask(const TPasswordRequest &request)
 {
-    TPasswordDialog dialog(directory, refused, QApplication::activeWindow());
+    TPasswordDialog dialog(request, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
 }

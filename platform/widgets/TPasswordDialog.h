@@ -4,6 +4,8 @@
 // and tries the open again, "Abbrechen" lets the open fail. The typed text is never shown.
 #pragma once
 
+#include "Databases.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -13,12 +15,13 @@ class TPasswordDialog : public QDialog
     Q_OBJECT
 
 public:
-    // refused: the server refused the password given before, and the dialog says so.
-    explicit TPasswordDialog(const QString &directory, bool refused = false, QWidget *parent = nullptr);
+    // Names the server, the user and the database asked for, and says so where the server refused
+    // the password given before.
+    explicit TPasswordDialog(const TPasswordRequest &request, QWidget *parent = nullptr);
     ~TPasswordDialog() override;
 
-    // Shows the dialog for the database in directory; false where the person cancelled.
-    static bool Ask(const QString &directory, bool refused);
+    // Shows the dialog; false where the person cancelled.
+    static bool Ask(const TPasswordRequest &request);
 
 private:
     void addTyped();

@@ -11,6 +11,7 @@
 #include "TTable.h"
 #include "TableFixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -174,7 +175,8 @@ private slots:
         server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + user);
 
         int asked = 0;
-        SetPasswordPrompt([&](const QString &directory, bool) {
+        SetPasswordPrompt([&](const TPasswordRequest &request) {
+            const QString &directory = request.Directory;
             if (directory != server.directory() || asked >= typed.size())
                 return false;
             const QString answer = typed[asked++];
@@ -192,6 +194,50 @@ private slots:
         auto again = table(server.directory());
         again->Open();
         QCOMPARE(asked, prompts);
+    }
+
+    // Why no connection came about says which of three it was: the server wants a password that
+    // nobody gave, the server answered and refused, or no server answered at all.
+    void whyNoConnection_data()
+    {
+        QTest::addColumn<QString>("server"); // added to the test server's connection string; ROLE: a role in mit_kennwort
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password wanted, none given")
+            << "user=ROLE" << "Der Datenbankserver für das Verzeichnis 'DIR' verlangt ein Paßwort für den Benutzer 'ROLE', und "
+                              "keines ist angegeben (in ~/.pgpass, PGPASSWORD oder der Angabe 'server' der Datenbankliste)";
+        QTest::newRow("wrong password") << "user=ROLE password=falsch"
+                                        << "Der Datenbankserver für das Verzeichnis 'DIR' hat die Verbindung abgelehnt: "
+                                           "connection to server on socket \"SOCKET/.s.PGSQL.5432\" failed: FATAL:  "
+                                           "password authentication failed for user \"ROLE\"";
+        QTest::newRow("no such role") << "user=niemand"
+                                      << "Der Datenbankserver für das Verzeichnis 'DIR' hat die Verbindung abgelehnt: "
+                                         "connection to server on socket \"SOCKET/.s.PGSQL.5432\" failed: FATAL:  "
+                                         "role \"niemand\" does not exist";
+        QTest::newRow("no such database") << "dbname=gibtsnicht"
+                                          << "Der Datenbankserver für das Verzeichnis 'DIR' hat die Verbindung abgelehnt: "
+                                             "connection to server on socket \"SOCKET/.s.PGSQL.5432\" failed: FATAL:  "
+                                             "database \"gibtsnicht\" does not exist";
+        QTest::newRow("no server there") << "host=/nirgends"
+                                         << "Der Datenbankserver für das Verzeichnis 'DIR' ist nicht zu erreichen: "
+                                            "connection to server on socket \"/nirgends/.s.PGSQL.5432\" failed: No such file "
+                                            "or directory\n\tIs the server running locally and accepting connections on that socket?";
+    }
+    void whyNoConnection()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, message);
+        ServerFixture fixture;
+        static int rows = 0;
+        const QString user = role(fixture, QStringLiteral("ohne_pw%1").arg(++rows), QStringLiteral("PASSWORD 'geheim' IN ROLE mit_kennwort"));
+        const QString socket = QRegularExpression(QStringLiteral("host=(\\S+)")).match(ServerFixture::connectionString()).captured(1);
+        SetPasswordPrompt(nullptr);
+        qputenv("PGPASSFILE", "/nonexistent");
+        fixture.writeMap({}, ServerFixture::connectionString() + QLatin1Char(' ') + QString(server).replace(QStringLiteral("ROLE"), user));
+        auto t = table(fixture.directory());
+        QCOMPARE(failure([&] { t->Open(); }),
+                 QStringLiteral("engine: ")
+                     + message.replace(QStringLiteral("ROLE"), user).replace(QStringLiteral("DIR"), fixture.directory())
+                           .replace(QStringLiteral("SOCKET"), socket));
     }
 
     // A server that takes the connection but never answers is an engine error once the
@@ -293,7 +339,8 @@ private slots:
         const QString line = ServerFixture::connectionString() + QStringLiteral(" user=") + user;
         server.writeMap(QStringLiteral("[%1]\nserver = %2\nschema = %3\n").arg(other, line, server.schema()), line);
         QStringList asked;
-        SetPasswordPrompt([&](const QString &directory, bool) {
+        SetPasswordPrompt([&](const TPasswordRequest &request) {
+            const QString &directory = request.Directory;
             asked << directory;
             if (asked.size() > 1)
                 return false;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
@@ -36,6 +37,7 @@ public:
     int shown = 0;
     QStringList captions;
     QString refusals; // at each step, '+' where the dialog said that the server refused a password
+    QStringList requests; // what each dialog said it asks for
     bool textShown = false;
 
 private:
@@ -53,6 +55,7 @@ private:
         }
         ++shown;
         captions << dialog->windowTitle();
+        requests << dialog->findChild<QLabel *>(QStringLiteral("Request"))->text();
         auto *refusal = dialog->findChild<QLabel *>(QStringLiteral("Refusal"));
         refusals += refusal && refusal->text() == QStringLiteral("Der Datenbankserver hat das Paßwort nicht angenommen. "
                                                                  "Bitte geben Sie es noch einmal ein.")
@@ -140,8 +143,13 @@ private slots:
         const QString failure = openFailure(table);
         QVERIFY(!player.textShown);
         QVERIFY(player.captions.contains(QStringLiteral("Paßwort eingeben")));
-        // An empty dialog again after a wrong password says why.
+        // An empty dialog again after a wrong password says why; each names what it asks for.
         QCOMPARE(player.refusals, refusals);
+        const QString socket = QRegularExpression(QStringLiteral("host=(\\S+)")).match(ServerFixture::connectionString()).captured(1);
+        const QString asked = QStringLiteral("Der Datenbankserver dieses Rechners (Socket in %1, Port 5432) verlangt ein Paßwort "
+                                             "für den Benutzer '%2' (Datenbank 'datbrowser', Verzeichnis '%3').")
+                                  .arg(socket, user, server.directory());
+        QCOMPARE(player.requests, QStringList(QList<QString>(player.shown, asked)));
         if (!opens) {
             QCOMPARE(failure, QStringLiteral("Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden")
                                   .arg(server.directory()));
@@ -151,14 +159,30 @@ private slots:
         QCOMPARE(table.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Anna"));
     }
 
+    // The caption and buttons are the original's; the lines above them say what is asked for and
+    // what the list buttons do.
     void texts()
     {
-        TPasswordDialog dialog(QStringLiteral("c:\\daten"));
+        TPasswordRequest request;
+        request.Directory = QStringLiteral("c:\\daten");
+        request.Host = QStringLiteral("db.example.org");
+        request.Port = QStringLiteral("5433");
+        request.Database = QStringLiteral("personal");
+        request.User = QStringLiteral("kasse");
+        TPasswordDialog dialog(request);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Paßwort eingeben"));
         QStringList buttons;
         for (const char *name : {"AddButton", "RemoveButton", "RemoveAllButton", "OKButton", "CancelButton"})
             buttons << dialog.findChild<QPushButton *>(QLatin1String(name))->text();
         QCOMPARE(buttons, (QStringList{"&Hinzufügen", "&Entfernen", "&Alle entfernen", "&OK", "Abbrechen"}));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("Request"))->text(),
+                 QStringLiteral("Der Datenbankserver auf db.example.org (Port 5433) verlangt ein Paßwort für den Benutzer "
+                                "'kasse' (Datenbank 'personal', Verzeichnis 'c:\\daten')."));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("ListHelp"))->text(),
+                 QStringLiteral("Die Paßwörter dieser Sitzung werden bei jedem Server versucht, der eines verlangt: "
+                                "Hinzufügen nimmt das eingegebene auf, Entfernen nimmt es wieder heraus, Alle entfernen "
+                                "vergisst alle. Gespeichert wird keines."));
+        QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("Refusal")));
     }
 };
 
