@@ -42,7 +42,7 @@ grep -q 'libqt6core6' <<<"$info" || { echo "the package does not depend on Qt"; 
 grep -q 'libpq5' <<<"$info" || { echo "the package does not depend on libpq"; exit 1; }
 # What a Debian maintainer would not take: lintian's errors and warnings (its notes on a debug
 # build's missing fortification and the like are information only).
-findings=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -E '^[EW]: ' || true)
+findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
 [ -z "$findings" ] || { echo "lintian: $findings"; exit 1; }
 dpkg-deb -x "$deb" "$tmp/unpacked"
 for page in datbrowser antwalk tablequery maketables; do
