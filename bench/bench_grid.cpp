@@ -1,7 +1,10 @@
 // The query window's grid over SELECT * of a million-row table file: the time until its first
 // rows are painted, and the time that Ctrl+End takes to show the last row, each against plain
-// SQLite reading the same rows; and a grid over a table of ten million rows (BENCH_MAX_ROWS
-// lowers it) opened and taken to its end. Runs under Qt's offscreen platform.
+// SQLite reading the same rows; a query grid over ten million rows (BENCH_MAX_ROWS lowers it), in
+// a process of its own: Ctrl+End right after the first rows against plain SQLite's count and a
+// keyed read of the last hundred rows, the longest stand-still of the window meanwhile, and the
+// process's peak memory, its memory once the result is read and once the query is closed; and a
+// table grid over the same table opened and taken to its end. Runs under Qt's offscreen platform.
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TApplication.h"
@@ -12,9 +15,17 @@
 #include <QApplication>
 #include <QTest>
 
+#include "TickGaps.h"
+
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -138,6 +149,124 @@ void BM_TableGridOpenToEnd(benchmark::State &state)
     state.counters["last row"] = double(grid.currentIndex().row() + 1);
 }
 
+// A field of /proc/self/status in KiB ("VmHWM", "RssAnon").
+long statusKiB(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::atol(line.c_str() + field.size() + 1);
+    }
+    return -1;
+}
+
+struct LargeGrid
+{
+    double toLastMs = -1;      // Ctrl+End right after the first rows, until the last row is current and painted
+    double longestStillMs = -1; // the longest the window stood still meanwhile
+    long startKiB = -1;         // anonymous memory before the query opened
+    long peakKiB = -1;          // the process's peak, once the result is read to its end
+    long readKiB = -1;          // anonymous memory then
+    long closedKiB = -1;        // and once the query is closed, its grid still there
+};
+LargeGrid g_largeGrid;
+
+// One query window's grid over SELECT * of the large table, in a child process, so that its
+// memory figures are its own.
+LargeGrid largeGridOnce(const std::string &dir, std::int64_t rows)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        LargeGrid run;
+        {
+            run.startKiB = statusKiB("RssAnon");
+            TQuery query;
+            query.SetDatabaseName(QString::fromStdString(dir));
+            query.SetSQL({QStringLiteral("SELECT * FROM namen.db")});
+            TDataSource source;
+            source.SetDataSet(&query);
+            TDBGrid grid(nullptr);
+            grid.SetDataSource(&source);
+            grid.resize(769, 401);
+            grid.show();
+            query.Open();
+            QCoreApplication::processEvents();
+            grid.repaint();
+            const TickGaps still;
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+            while (grid.currentIndex().row() + 1 < rows)
+                QCoreApplication::processEvents();
+            grid.repaint();
+            run.toLastMs = double(clock.nsecsElapsed()) / 1e6;
+            run.longestStillMs = double(still.longest());
+            while (query.Reading())
+                QCoreApplication::processEvents();
+            run.peakKiB = statusKiB("VmHWM");
+            run.readKiB = statusKiB("RssAnon");
+            // The window stays, as the query window does once its query is closed.
+            query.Close();
+            QCoreApplication::processEvents();
+            malloc_trim(0);
+            run.closedKiB = statusKiB("RssAnon");
+        }
+        if (::write(pipe[1], &run, sizeof run) != sizeof run)
+            _exit(1);
+        _exit(0);
+    }
+    ::close(pipe[1]);
+    LargeGrid run;
+    if (::read(pipe[0], &run, sizeof run) != sizeof run)
+        run = LargeGrid();
+    ::close(pipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return run;
+}
+
+void BM_QueryGridToLastRow(benchmark::State &state)
+{
+    const std::string dir = tableDir(state.range(0));
+    for (auto _ : state) {
+        const LargeGrid run = largeGridOnce(dir, state.range(0));
+        if (run.toLastMs < 0) {
+            state.SkipWithError("the grid's process failed");
+            return;
+        }
+        state.SetIterationTime(run.toLastMs / 1e3);
+        if (g_largeGrid.toLastMs < 0 || run.toLastMs < g_largeGrid.toLastMs)
+            g_largeGrid = run;
+    }
+}
+
+// Plain SQLite: the count of the table's rows and its last hundred rows read by their key.
+void BM_PlainCountAndLastRows(benchmark::State &state)
+{
+    const std::string path = tableDir(state.range(0)) + "/namen.db";
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM namen", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+        sqlite3_finalize(stmt);
+        sqlite3_prepare_v2(db, "SELECT * FROM namen ORDER BY rowid DESC LIMIT 100", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_GridFirstRows)->Unit(benchmark::kMillisecond);
@@ -155,8 +284,20 @@ int main(int argc, char **argv)
         ->Arg(largeTableRows())
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    const std::string large = std::to_string(largeTableRows());
+    benchmark::RegisterBenchmark("BM_QueryGridToLastRow", BM_QueryGridToLastRow)
+        ->Arg(largeTableRows())
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_PlainCountAndLastRows", BM_PlainCountAndLastRows)
+        ->Arg(largeTableRows())
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     RatioReporter reporter({{"BM_GridFirstRows", "BM_PlainFirstRows", 0},
-                            {"BM_GridToLastRow/iterations:3", "BM_PlainAllRows/iterations:3", 0.4}});
+                            {"BM_GridToLastRow/iterations:3", "BM_PlainAllRows/iterations:3", 0.4},
+                            {"BM_QueryGridToLastRow/" + large + "/iterations:3/manual_time",
+                             "BM_PlainCountAndLastRows/" + large + "/iterations:3", 1.5}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     std::printf("\nfirst rows painted: %.1f ms; Ctrl+End to the last of %lld rows: %.0f ms\n",
@@ -165,5 +306,11 @@ int main(int argc, char **argv)
     std::printf("table grid over %lld rows opened and taken to its end: %.0f ms\n",
                 static_cast<long long>(largeTableRows()),
                 reporter.best("BM_TableGridOpenToEnd/" + std::to_string(largeTableRows()) + "/iterations:3") / 1e6);
+    std::printf("query grid over %s rows: Ctrl+End right after the first rows %.0f ms (goal: at most 400), the window "
+                "still for at most %.0f ms (goal: at most 100)\n",
+                large.c_str(), g_largeGrid.toLastMs, g_largeGrid.longestStillMs);
+    std::printf("its memory: %ld KiB anonymous before, peak %ld KiB, %ld KiB anonymous once read, %ld KiB once "
+                "closed\n",
+                g_largeGrid.startKiB, g_largeGrid.peakKiB, g_largeGrid.readKiB, g_largeGrid.closedKiB);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -188,6 +189,10 @@ bool QueryResult::readWindow(std::int64_t first)
 {
     static constexpr std::int64_t WindowRows = 256;
     first = std::max<std::int64_t>(0, std::min(first, *m_total - WindowRows));
+    // The window at the end, as Ctrl+End asks for it: read backwards where that is exact, so that it
+    // costs its own rows instead of a walk over the millions before them.
+    if (first + WindowRows >= *m_total && readsBackwards() && readLastRowsBackwards(first))
+        return true;
     Statement window = wrapped("SELECT * FROM ", " LIMIT " + std::to_string(WindowRows) + " OFFSET "
                                                      + std::to_string(first));
     m_window.clear();
@@ -197,6 +202,90 @@ bool QueryResult::readWindow(std::int64_t first)
         window.readRow(m_window.back());
     }
     return !m_window.empty();
+}
+
+// Whether reading the statement backwards gives its rows in exactly the reverse order. SQLite
+// turns every scan round where the statement leaves the order open (reverse_unordered_selects),
+// and for nested loops over tables and their indexes alone that is the whole result reversed.
+// Anything that orders, groups, limits, combines, aggregates, numbers rows or runs a statement of
+// its own inside this one (a subquery's first row would be another) keeps the walk forwards: the
+// statement's words and its plan both have to show nothing but scans and searches.
+bool QueryResult::readsBackwards()
+{
+    if (m_readsBackwards)
+        return *m_readsBackwards;
+    m_readsBackwards = false;
+    static const std::set<std::string> forwardOnlyWords = {
+        "order", "group", "distinct", "limit", "offset", "union", "intersect", "except", "over", "window",
+        "with", "values", "in", "exists", "match", "count", "sum", "total", "avg", "min", "max",
+        "group_concat", "string_agg", "json_group_array", "json_group_object", "jsonb_group_array",
+        "jsonb_group_object", "random", "row_number"};
+    int selects = 0;
+    for (const SqlToken &token : tokenize(m_text)) {
+        if (token.kind != SqlToken::Kind::Word)
+            continue;
+        const std::string word = foldCase(token.text);
+        if (word == "select")
+            ++selects;
+        if (forwardOnlyWords.count(word))
+            return false;
+    }
+    if (selects != 1)
+        return false;
+    try {
+        Statement plan(Session::instance().handle(), "EXPLAIN QUERY PLAN " + m_text);
+        bindParameters(plan, m_text);
+        bool any = false;
+        while (plan.step()) {
+            const Value detail = plan.column(3);
+            const std::string &text = detail.bytes;
+            const bool scanOrSearch = text.rfind("SCAN ", 0) == 0 || text.rfind("SEARCH ", 0) == 0;
+            if (!scanOrSearch || text.find("VIRTUAL TABLE") != std::string::npos
+                || text.find("AUTOMATIC") != std::string::npos || text.find("CONSTANT ROW") != std::string::npos)
+                return false;
+            any = true;
+        }
+        m_readsBackwards = any;
+    } catch (const EngineError &) {
+        // No plan to judge by: forwards, as always.
+    }
+    return *m_readsBackwards;
+}
+
+// The rows from first to the end, read backwards in the statement's own read transaction. A
+// statement made while SQLite reads backwards keeps that order once it runs; the setting goes back
+// before anything else is made. False where the rows found do not fit the count.
+bool QueryResult::readLastRowsBackwards(std::int64_t first)
+{
+    const std::int64_t rows = *m_total - first;
+    Session &session = Session::instance();
+    std::vector<std::vector<Value>> window;
+    {
+        session.exec("PRAGMA reverse_unordered_selects = 1");
+        struct Forwards
+        {
+            Session &session;
+            ~Forwards()
+            {
+                try {
+                    session.exec("PRAGMA reverse_unordered_selects = 0");
+                } catch (...) {
+                    // Only an interrupt stops a pragma; the next one sets it again.
+                }
+            }
+        } forwards{session};
+        Statement backwards = wrapped("SELECT * FROM ", " LIMIT " + std::to_string(rows));
+        while (backwards.step()) {
+            window.emplace_back();
+            backwards.readRow(window.back());
+        }
+    }
+    if (std::int64_t(window.size()) != rows)
+        return false;
+    std::reverse(window.begin(), window.end());
+    m_window = std::move(window);
+    m_windowFirst = first;
+    return true;
 }
 
 std::int64_t QueryResult::fetchedCount()

@@ -70,6 +70,8 @@ private:
     void describeColumns(const ResolvedSql &resolved);
     bool countAll(int milliseconds);
     bool readWindow(std::int64_t first);
+    bool readLastRowsBackwards(std::int64_t first);
+    bool readsBackwards();
     void bindParameters(Statement &statement, const std::string &sql) const;
     Statement wrapped(const std::string &head, const std::string &tail);
 
@@ -90,6 +92,7 @@ private:
     // Rows beyond those read so far, read as one window of the same snapshot.
     std::int64_t m_windowFirst = -1;
     std::vector<std::vector<Value>> m_window;
+    std::optional<bool> m_readsBackwards; // whether the statement reads backwards in exact reverse
 };
 
 } // namespace engine

@@ -72,10 +72,10 @@ std::FILE *unnamedTemporaryFile(const std::string &directory)
 // Chunks are aligned to and sized like a huge page, so that filling them costs few page faults.
 constexpr std::size_t ChunkAlignment = std::size_t(2) << 20;
 
-// Chunks of the usual size that a store let go of (spilled, or the store closed): the next
-// chunk of any store takes one of them before it asks the system, so that a result read past its
-// budget, or a query run again, fills memory that is already there instead of fresh pages the
-// system must clear. At most a budget's worth is kept.
+// Chunks of the usual size that a store let go of (spilled, or a store closed while another is
+// open): the next chunk of any store takes one of them before it asks the system, so that a result
+// read past its budget fills memory that is already there instead of fresh pages the system must
+// clear. At most a budget's worth is kept, and nothing once no store is left.
 std::vector<char *> &freeChunks()
 {
     // Never destroyed: a store let go of during the process's end still finds it.
@@ -107,7 +107,28 @@ char *allocateChunk(std::size_t size)
     return static_cast<char *>(data);
 }
 
+int &storesAlive()
+{
+    static int alive = 0;
+    return alive;
+}
+
 } // namespace
+
+ResultStore::Alive::Alive()
+{
+    ++storesAlive();
+}
+
+ResultStore::Alive::~Alive()
+{
+    if (--storesAlive() > 0)
+        return;
+    for (char *chunk : freeChunks())
+        std::free(chunk);
+    freeChunks().clear();
+    freeChunks().shrink_to_fit();
+}
 
 ResultStore::ResultStore(int columns, std::size_t budget)
     : m_columns(columns)

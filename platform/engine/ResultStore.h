@@ -70,6 +70,16 @@ private:
     std::size_t chunkOf(std::int64_t row) const;
     const char *skipRow(const char *at) const;
 
+    // Counts the stores alive; when the last one goes (after its chunks, being declared before
+    // them), the pool of free chunks goes back to the system: a closed query keeps no memory.
+    struct Alive
+    {
+        Alive();
+        ~Alive();
+        Alive(const Alive &) = delete;
+        Alive &operator=(const Alive &) = delete;
+    };
+    Alive m_alive;
     int m_columns;
     std::size_t m_budget;
     std::vector<Chunk> m_chunks;

@@ -273,6 +273,13 @@ private:
     static constexpr qsizetype MaxToolTipCharacters = 4000;
 };
 
+namespace {
+
+// Rows whose header room is worth giving back (a few bytes each).
+constexpr int FreedHeaderRows = 100000;
+
+} // namespace
+
 TDBGrid::TDBGrid(QWidget *parent)
     : QTableView(parent)
     , m_model(new TDBGridModel(this))
@@ -283,9 +290,7 @@ TDBGrid::TDBGrid(QWidget *parent)
     // break.
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setFixedWidth(12);
+    setUpRowHeader(verticalHeader());
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -336,10 +341,32 @@ void TDBGrid::hideEvent(QHideEvent *event)
     guarded([this] { DataSet()->StopReading(); });
 }
 
+void TDBGrid::setUpRowHeader(QHeaderView *header)
+{
+    header->setDefaultSectionSize(fontMetrics().height() + 4);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setFixedWidth(12);
+}
+
+// The row header keeps a few bytes for each row it ever announced, and keeps that room when the
+// rows go: after a result of millions of rows is closed, a fresh header gives the memory back.
+void TDBGrid::freeRowHeader()
+{
+    m_headerRows = std::max(m_headerRows, verticalHeader()->count());
+    if (m_headerRows < FreedHeaderRows || verticalHeader()->count() > 0)
+        return;
+    auto *fresh = new QHeaderView(Qt::Vertical, this);
+    setUpRowHeader(fresh);
+    setVerticalHeader(fresh);
+    m_headerRows = 0;
+}
+
 void TDBGrid::ActiveChanged()
 {
     m_toEndWhenRead = false;
+    m_headerRows = std::max(m_headerRows, verticalHeader()->count());
     m_model->changed();
+    freeRowHeader();
     followDataSet();
     showReading();
 }

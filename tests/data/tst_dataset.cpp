@@ -714,6 +714,69 @@ private slots:
         QVERIFY(words->Reading());
     }
 
+    // The last rows shown while the result is still being read are the last rows of the whole
+    // result, whichever way the statement runs: forwards, filtered, through an index, joined, and
+    // where it orders, groups, limits, combines or runs a subquery of its own. The reading itself
+    // goes on undisturbed to the same rows.
+    void lastRowsWhileReadingAreTheResultsLast_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("all") << "SELECT * FROM namen.db";
+        QTest::newRow("filtered") << "SELECT Nr, Vorname FROM namen.db WHERE Nr % 3 > 0";
+        QTest::newRow("through an index") << "SELECT Nr, \"Alter\" FROM namen.db WHERE \"Alter\" > 30";
+        QTest::newRow("joined") << "SELECT a.Nr, b.Vorname FROM namen.db a JOIN namen.db b ON b.Nr = a.Nr + 1";
+        QTest::newRow("expression") << "SELECT Nr * 2, upper(Vorname) || '!' FROM namen.db WHERE Nr > 10";
+        QTest::newRow("ordered") << "SELECT Nr FROM namen.db ORDER BY Vorname DESC";
+        QTest::newRow("grouped") << "SELECT Nr % 50000, count(*) FROM namen.db GROUP BY 1";
+        QTest::newRow("distinct") << "SELECT DISTINCT Vorname FROM namen.db";
+        QTest::newRow("limited") << "SELECT Nr FROM namen.db LIMIT 60000";
+        QTest::newRow("combined") << "SELECT Nr FROM namen.db UNION ALL SELECT Nr FROM namen.db WHERE Nr < 50";
+        QTest::newRow("subquery's first row") << "SELECT Nr, (SELECT Vorname FROM namen.db) FROM namen.db";
+        QTest::newRow("numbered") << "SELECT Nr, row_number() OVER () FROM namen.db";
+        QTest::newRow("in a list") << "SELECT Nr FROM namen.db WHERE \"Alter\" IN (3, 1, 2) OR Nr > 50000";
+    }
+    void lastRowsWhileReadingAreTheResultsLast()
+    {
+        QFETCH(QString, sql);
+        TableFixture::exec(m_personsFile, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                          "INSERT INTO namen SELECT i, 'V' || (i * 7919 % 100003), 'F' || i, i % 100, NULL "
+                                          "FROM n; CREATE INDEX nach_alter ON namen (\"Alter\")");
+        auto values = [](const engine::Record &record) {
+            QStringList row;
+            for (const engine::Value &value : record.values)
+                row << QString::fromStdString(value.type == engine::Value::Type::Integer ? std::to_string(value.integer)
+                                                                                          : value.bytes);
+            return row.join(QLatin1Char('|'));
+        };
+        // The last 300 rows, from the last one back.
+        auto lastRows = [&](engine::QueryResult &result) {
+            QStringList rows;
+            std::optional<engine::Record> record = result.last();
+            for (int i = 0; i < 300 && record; ++i, record = result.prior(*record))
+                rows.prepend(values(*record));
+            return rows;
+        };
+        // The whole result, read forwards to its end.
+        auto whole = engine::QueryResult::run(PersonsDir.toStdString(), sql.toStdString(), {});
+        while (!whole->readSlice(100000)) {
+        }
+        const std::int64_t rows = whole->count();
+        QVERIFY(rows > 20000);
+        const QStringList expected = lastRows(*whole);
+        whole.reset();
+
+        auto result = engine::QueryResult::run(PersonsDir.toStdString(), sql.toStdString(), {});
+        QVERIFY(result->first());
+        QVERIFY(result->canReachLast());
+        const QStringList shown = lastRows(*result);
+        QVERIFY(result->store().size() < 10000);
+        QCOMPARE(shown, expected);
+        while (!result->readSlice(100000)) {
+        }
+        QCOMPARE(result->count(), rows);
+        QCOMPARE(lastRows(*result), expected);
+    }
+
     // An endless result cannot be counted: going to its end waits for the reading to stop.
     void endlessResultIsNotCounted()
     {

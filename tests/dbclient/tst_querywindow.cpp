@@ -412,6 +412,19 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(grid->currentIndex().row(), 0);
         QVERIFY(Form4->Query1->Bof());
+        // Run again on a small result: the row header, made anew once the large one is closed (its
+        // room for 200036 rows goes back), lays out the new rows as the first one did.
+        const int rowHeight = grid->rowHeight(0);
+        QHeaderView *large = grid->verticalHeader();
+        Form4->Memo1->SetLines({QStringLiteral("SELECT Wort FROM woerter.db WHERE Wort < 'C'")});
+        run();
+        QCOMPARE(gridRows(), 6);
+        QVERIFY(grid->verticalHeader() != large);
+        QCOMPARE(grid->verticalHeader()->count(), 6);
+        QCOMPARE(grid->rowHeight(5), rowHeight);
+        QCOMPARE(grid->verticalHeader()->width(), 12);
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), 5);
         QVERIFY(m_boxes->boxes.empty());
     }
 
