@@ -4,6 +4,10 @@
 // first record, and the peak memory then, each in a child process that starts the program's
 // three windows as main() does under Qt's offscreen platform. The figure is the large table
 // against the small one: a start-up that does not grow with the table comes out near 1.
+// A second kind of start lets the program settle for five seconds after its first record: the
+// CPU it spends after the first paint, its peak memory then, and Last pressed right after the
+// first paint against Last pressed once settled, so that nothing left running behind the user's
+// back grows with the table.
 #include "BenchServer.h"
 #include "Dat_u2.h"
 #include "Dat_u3.h"
@@ -14,8 +18,11 @@
 
 #include <QApplication>
 #include "TDBEdit.h"
+#include "TTable.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTest>
 
 #include <chrono>
@@ -84,11 +91,32 @@ struct Launch
 {
     double seconds = -1;
     long peakKiB = -1;
+    double cpuAfterPaint = -1; // seconds of CPU from the first paint to five seconds after start
+    double lastEarly = -1;     // seconds that Last takes right after the first paint
+    double lastSettled = -1;   // and five seconds after start
 };
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// How long Last takes on the record editor's table, until its record is on screen.
+double timedLast(TTable *table)
+{
+    const auto start = std::chrono::steady_clock::now();
+    table->Last();
+    Form2->repaint();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+enum class After { Nothing, Settle, PressLast };
 
 // One start in a child process: the three windows created in order, the main window shown, and
 // events processed until its first record is on screen.
-Launch launchOnce(const std::string &root)
+Launch launchOnce(const std::string &root, After after = After::Nothing)
 {
     int pipe[2];
     if (::pipe(pipe) != 0)
@@ -100,8 +128,12 @@ Launch launchOnce(const std::string &root)
         const std::string map = root + "/databases.ini";
         if (fs::exists(map))
             setenv("DATBROWSER_DATABASES", map.c_str(), 1);
-        else
-            setenv("DATBROWSER_DATABASES", "/dev/null", 1);
+        else {
+            // An empty map of its own: the user's is not read, and the map must be a file.
+            const std::string none = root + "/no-databases.ini";
+            std::fclose(std::fopen(none.c_str(), "a"));
+            setenv("DATBROWSER_DATABASES", none.c_str(), 1);
+        }
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const auto start = std::chrono::steady_clock::now();
         int argc = 1;
@@ -109,6 +141,12 @@ Launch launchOnce(const std::string &root)
         char *argv[] = {name, nullptr};
         QApplication qt(argc, argv);
         TApplication application;
+        // A box would wait for a person who is not there: its text goes to the error output and
+        // the run counts as failed.
+        application.SetMessageBoxHook([](const TMessageBoxRequest &request) -> int {
+            std::fprintf(stderr, "bench_launch: a box: %s\n", request.Text.toLocal8Bit().constData());
+            _exit(3);
+        });
         Application->CreateForm(Form2);
         Application->CreateForm(Form3);
         Application->CreateForm(Form4);
@@ -117,22 +155,43 @@ Launch launchOnce(const std::string &root)
         while (!(Form2->isVisible() && vorname && !vorname->text().isEmpty()))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         Form2->grab();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (::write(pipe[1], &seconds, sizeof seconds) != sizeof seconds)
+        Launch run;
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto *table = Form2->findChild<TTable *>(QStringLiteral("Table1"));
+        // The event loop as the program runs it, idle where nothing is to do.
+        const auto settle = [&] {
+            const auto left = std::chrono::seconds(5) - (std::chrono::steady_clock::now() - start);
+            QEventLoop loop;
+            QTimer::singleShot(std::max<int>(0, int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count())),
+                               &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        if (after == After::Settle) {
+            const double cpu = cpuSeconds();
+            settle();
+            run.cpuAfterPaint = cpuSeconds() - cpu;
+        } else if (after == After::PressLast) {
+            run.lastEarly = timedLast(table);
+            table->First();
+            settle();
+            run.lastSettled = timedLast(table);
+        }
+        if (::write(pipe[1], &run, sizeof run) != sizeof run)
             _exit(1);
         _exit(0);
     }
     ::close(pipe[1]);
     Launch launch;
-    double seconds = -1;
-    if (::read(pipe[0], &seconds, sizeof seconds) == sizeof seconds)
-        launch.seconds = seconds;
+    if (::read(pipe[0], &launch, sizeof launch) != sizeof launch)
+        launch = Launch();
     ::close(pipe[0]);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         launch.peakKiB = usage.ru_maxrss;
+    else
+        launch = Launch();
     return launch;
 }
 
@@ -166,6 +225,46 @@ void BM_LaunchServer(benchmark::State &state)
     launch(state, serverRoot(rows), g_peakKiB[1][rows == 10000 ? 0 : 1]);
 }
 
+// Settled starts, by their name's table as above: the best of each figure.
+struct Settled
+{
+    long peakKiB = -1;
+    double cpu = -1;
+    double lastEarly = -1;
+    double lastSettled = -1;
+};
+Settled g_settled[2][2];
+
+void settle(benchmark::State &state, const std::string &root, Settled &settled)
+{
+    for (auto _ : state) {
+        const Launch quiet = launchOnce(root, After::Settle);
+        const Launch pressed = launchOnce(root, After::PressLast);
+        if (quiet.cpuAfterPaint < 0 || pressed.lastEarly < 0) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        state.SetIterationTime(quiet.cpuAfterPaint);
+        const auto least = [](double &best, double now) { best = best < 0 ? now : std::min(best, now); };
+        settled.peakKiB = settled.peakKiB < 0 ? quiet.peakKiB : std::min(settled.peakKiB, quiet.peakKiB);
+        least(settled.cpu, quiet.cpuAfterPaint);
+        least(settled.lastEarly, pressed.lastEarly);
+        least(settled.lastSettled, pressed.lastSettled);
+    }
+}
+
+void BM_Settle(benchmark::State &state)
+{
+    const std::int64_t rows = state.range(0);
+    settle(state, driveRoot(rows), g_settled[0][rows == 1000 ? 0 : 1]);
+}
+
+void BM_SettleServer(benchmark::State &state)
+{
+    const std::int64_t rows = state.range(0);
+    settle(state, serverRoot(rows), g_settled[1][rows == 10000 ? 0 : 1]);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -185,6 +284,12 @@ int main(int argc, char **argv)
     for (std::int64_t rows : {std::int64_t(10000), large})
         benchmark::RegisterBenchmark("BM_LaunchServer", BM_LaunchServer)->Arg(rows)->UseManualTime()->Iterations(5)->Unit(
             benchmark::kMillisecond);
+    for (std::int64_t rows : {std::int64_t(1000), large})
+        benchmark::RegisterBenchmark("BM_Settle", BM_Settle)->Arg(rows)->UseManualTime()->Iterations(2)->Unit(
+            benchmark::kMillisecond);
+    for (std::int64_t rows : {std::int64_t(10000), large})
+        benchmark::RegisterBenchmark("BM_SettleServer", BM_SettleServer)->Arg(rows)->UseManualTime()->Iterations(2)->Unit(
+            benchmark::kMillisecond);
     auto run = [](const char *name, std::int64_t rows) {
         return std::string(name) + "/" + std::to_string(rows) + "/iterations:5/manual_time";
     };
@@ -202,6 +307,20 @@ int main(int argc, char **argv)
                     kinds[kind], static_cast<long long>(small[kind]), peak[0], static_cast<long long>(large), peak[1],
                     memory);
         met = met && memory > 0 && memory <= 1.2;
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        const Settled *of = g_settled[kind];
+        if (of[0].peakKiB < 0 || of[1].peakKiB < 0)
+            continue;
+        const double memory = double(of[1].peakKiB) / double(of[0].peakKiB);
+        const double cpu = of[1].cpu / std::max(of[0].cpu, 0.001);
+        const double last = of[1].lastEarly / std::max(of[1].lastSettled, 0.0001);
+        std::printf("\nsettled five seconds, %s: peak memory %ld KiB against %ld KiB, ratio %.2f (goal: at most 1.2); "
+                    "CPU after the first paint %.0f ms against %.0f ms, ratio %.2f (goal: at most 1.2); Last at %lld rows "
+                    "in the first second %.1f ms, settled %.1f ms, ratio %.2f (goal: at most 1.5)\n",
+                    kinds[kind], of[1].peakKiB, of[0].peakKiB, memory, of[1].cpu * 1e3, of[0].cpu * 1e3, cpu,
+                    static_cast<long long>(large), of[1].lastEarly * 1e3, of[1].lastSettled * 1e3, last);
+        met = met && memory <= 1.2 && cpu <= 1.2 && last <= 1.5;
     }
     return met ? 0 : 1;
 }
