@@ -12,6 +12,14 @@
 #include <QKeyEvent>
 #include <QStyle>
 
+namespace {
+
+// Rows announced at once beyond which the model is made anew instead of growing.
+constexpr int ManyRowsAtOnce = 100000;
+// Rows whose room in the row header is worth giving back (a few bytes each).
+constexpr int FreedHeaderRows = 100000;
+
+} // namespace
 
 class TDBGridModel : public QAbstractTableModel
 {
@@ -168,6 +176,15 @@ public:
         m_uncounted = false;
         const int rows = dataRowCount();
         const int columns = dataColumnCount();
+        // Millions of rows at once (a result counted for Ctrl+End): the view's row header makes
+        // room for them several times faster as a model anew than as rows inserted; the grid
+        // follows its data set's record again right after.
+        if (rows - m_rowCount > ManyRowsAtOnce && columns == m_columnCount) {
+            beginResetModel();
+            m_rowCount = rows;
+            endResetModel();
+            return;
+        }
         if (rows > m_rowCount && m_rowCount > 0 && columns == m_columnCount) {
             beginInsertRows(QModelIndex(), m_rowCount, rows - 1);
             m_rowCount = rows;
@@ -272,13 +289,6 @@ private:
     static constexpr qsizetype MaxShownCharacters = 1000;
     static constexpr qsizetype MaxToolTipCharacters = 4000;
 };
-
-namespace {
-
-// Rows whose header room is worth giving back (a few bytes each).
-constexpr int FreedHeaderRows = 100000;
-
-} // namespace
 
 TDBGrid::TDBGrid(QWidget *parent)
     : QTableView(parent)
