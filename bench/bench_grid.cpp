@@ -5,6 +5,7 @@
 // keyed read of the last hundred rows, the longest stand-still of the window meanwhile, and the
 // process's peak memory, its memory once the result is read and once the query is closed; and a
 // table grid over the same table opened and taken to its end. Runs under Qt's offscreen platform.
+#include "ChildProcess.h"
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TApplication.h"
@@ -24,8 +25,6 @@
 #include <string>
 
 #include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -176,12 +175,7 @@ LargeGrid g_largeGrid;
 // memory figures are its own.
 LargeGrid largeGridOnce(const std::string &dir, std::int64_t rows)
 {
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(pipe[0]);
+    return inChildProcess<LargeGrid>([&] {
         LargeGrid run;
         {
             run.startKiB = statusKiB("RssAnon");
@@ -216,18 +210,8 @@ LargeGrid largeGridOnce(const std::string &dir, std::int64_t rows)
             malloc_trim(0);
             run.closedKiB = statusKiB("RssAnon");
         }
-        if (::write(pipe[1], &run, sizeof run) != sizeof run)
-            _exit(1);
-        _exit(0);
-    }
-    ::close(pipe[1]);
-    LargeGrid run;
-    if (::read(pipe[0], &run, sizeof run) != sizeof run)
-        run = LargeGrid();
-    ::close(pipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return run;
+        return run;
+    });
 }
 
 void BM_QueryGridToLastRow(benchmark::State &state)

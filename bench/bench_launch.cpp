@@ -9,6 +9,7 @@
 // first paint against Last pressed once settled, so that nothing left running behind the user's
 // back grows with the table.
 #include "BenchServer.h"
+#include "ChildProcess.h"
 #include "Dat_u2.h"
 #include "Dat_u3.h"
 #include "Dat_u4.h"
@@ -118,12 +119,8 @@ enum class After { Nothing, Settle, PressLast };
 // events processed until its first record is on screen.
 Launch launchOnce(const std::string &root, After after = After::Nothing)
 {
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(pipe[0]);
+    rusage usage{};
+    Launch launch = inChildProcess<Launch>([&] {
         setenv("DATBROWSER_DRIVE_C", root.c_str(), 1);
         const std::string map = root + "/databases.ini";
         if (fs::exists(map))
@@ -176,22 +173,10 @@ Launch launchOnce(const std::string &root, After after = After::Nothing)
             settle();
             run.lastSettled = timedLast(table);
         }
-        if (::write(pipe[1], &run, sizeof run) != sizeof run)
-            _exit(1);
-        _exit(0);
-    }
-    ::close(pipe[1]);
-    Launch launch;
-    if (::read(pipe[0], &launch, sizeof launch) != sizeof launch)
-        launch = Launch();
-    ::close(pipe[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return run;
+    }, &usage);
+    if (launch.seconds >= 0)
         launch.peakKiB = usage.ru_maxrss;
-    else
-        launch = Launch();
     return launch;
 }
 
