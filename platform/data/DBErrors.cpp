@@ -24,6 +24,7 @@ QString readable(const QString &message)
     static const Rendering renderings[] = {
         {"^no such table: (.+)$", "Die Tabelle '%1' gibt es nicht"},
         {"^no such column: (.+)$", "Die Spalte '%1' gibt es nicht"},
+        {"^table (.+) already exists$", "Die Tabelle %1 gibt es schon"},
         {"^near \"(.*)\": syntax error$", "Syntaxfehler bei \"%1\""},
         {"^incomplete input$", "Die Anweisung ist unvollständig"},
         {"^database is locked$", "Die Datei ist von einem anderen Programm gesperrt"},

@@ -202,9 +202,18 @@ ResolvedSql resolveTableReferences(Session &session, const std::string &director
         }
         const std::string schema = session.attach(path.string());
         resolved.schemas.push_back(schema);
-        if (createTarget)
+        std::string table;
+        try {
+            table = tableInFile(session, schema, path.filename().string());
+        } catch (const EngineError &error) {
+            // A file of no table yet (made empty by another tool) takes the new one under its name.
+            if (!createTarget || error.problem() != Problem::NoTableInFile)
+                throw;
             return {quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string()), {}};
-        const std::string table = tableInFile(session, schema, path.filename().string());
+        }
+        // CREATE TABLE on a table file that holds its table names that table, whatever its name
+        // (a copy made by another tool): SQLite refuses it as a table that exists, and IF NOT
+        // EXISTS does nothing. A second table in the file would hide the first from then on.
         const bool differs = foldCase(table) != foldCase(path.stem().string());
         return {quoteIdentifier(schema) + "." + quoteIdentifier(table), differs ? path.stem().string() : std::string()};
     };

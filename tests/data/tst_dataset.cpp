@@ -641,6 +641,42 @@ private slots:
         QVERIFY(!QFile::exists(QDir(m_fixture->path("quenbrix/kelmor/tarvelon")).filePath("kaputt.db")));
     }
 
+    // CREATE TABLE naming a table file that exists is refused as SQLite refuses a table that
+    // exists, whatever the name of the file's table; IF NOT EXISTS does nothing. Either way the
+    // file's table stays the one it has, rows and all. A file of no table yet takes the new one.
+    void createTableOnAnExistingFile_data()
+    {
+        QTest::addColumn<QString>("made");   // the file as another tool made it
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message"); // empty: carried out
+        QTest::addColumn<QString>("table");   // the file's table afterwards, and its rows
+        const char *copy = "CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)";
+        QTest::newRow("its table named otherwise") << copy << "CREATE TABLE \"kopie.db\" (b)"
+                                                   << "engine: Die Tabelle \"t\" gibt es schon (table \"t\" already exists)"
+                                                   << "t 3";
+        QTest::newRow("if not exists") << copy << "CREATE TABLE IF NOT EXISTS \"kopie.db\" (b)" << "" << "t 3";
+        QTest::newRow("its table named as the file")
+            << "CREATE TABLE kopie (a); INSERT INTO kopie VALUES (1)" << "CREATE TABLE \"kopie.db\" (b)"
+            << "engine: Die Tabelle \"kopie\" gibt es schon (table \"kopie\" already exists)" << "kopie 1";
+        QTest::newRow("no table yet") << "" << "CREATE TABLE \"kopie.db\" (b)" << "" << "kopie 0";
+    }
+    void createTableOnAnExistingFile()
+    {
+        QFETCH(QString, made);
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        QFETCH(QString, table);
+        const QString file = QDir(m_fixture->path("quenbrix/kelmor/tarvelon")).filePath("kopie.db");
+        QFile(file).open(QIODevice::WriteOnly);
+        if (!made.isEmpty())
+            TableFixture::exec(file, made);
+        QCOMPARE(failure([&] { query(sql)->ExecSQL(); }), message);
+        QCOMPARE(TableFixture::read(file, "SELECT name FROM sqlite_schema WHERE type = 'table'"), table.section(QLatin1Char(' '), 0, 0));
+        QCOMPARE(TableFixture::read(file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), QStringLiteral("1"));
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table.section(QLatin1Char(' '), 0, 0))),
+                 table.section(QLatin1Char(' '), 1, 1));
+    }
+
     // A change returning rows is carried out whole and committed at the open, however few of its
     // rows anyone reads; a post afterwards keeps both.
     void changeReturningRowsIsCommittedAtOnce()
