@@ -25,7 +25,16 @@ int AnswerCommandLine(const TProgramInfo &program, int argc, const char *const *
         return 0;
     }
     const char *first = argv[1];
-    if (first[0] == '-')
+    const auto known = [](const char *option) {
+        for (const char *name : {"--help", "-h", "--version", "-v"}) {
+            if (std::strcmp(option, name) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (known(first))
+        std::fprintf(stderr, "%s: '%s' steht allein, ohne weitere Argumente\n", program.Name, first);
+    else if (first[0] == '-')
         std::fprintf(stderr, "%s: unbekannte Option '%s'\n", program.Name, first);
     else
         std::fprintf(stderr, "%s: das Programm nimmt keine Argumente an ('%s'); was es öffnet, steht in "

@@ -92,7 +92,7 @@ private slots:
         QTest::newRow("datbrowser an unknown option") << "datbrowser" << QStringList{"--verbose"} << 2 << none
                                                       << "^datbrowser: unbekannte Option '--verbose'\\nAufruf: ";
         QTest::newRow("datbrowser two options") << "datbrowser" << QStringList{"--help", "--version"} << 2 << none
-                                                << "^datbrowser: unbekannte Option '--help'\\nAufruf: ";
+                                                << "^datbrowser: '--help' steht allein, ohne weitere Argumente\\nAufruf: ";
         QTest::newRow("antwalk --help") << "antwalk" << QStringList{"--help"} << 0 << "^Aufruf: antwalk\\n.*Langtons Ameise" << none;
         QTest::newRow("antwalk -v") << "antwalk" << QStringList{"-v"} << 0 << "^antwalk \\d+\\.\\d+\\n$" << none;
         QTest::newRow("antwalk a stray word") << "antwalk" << QStringList{"los"} << 2 << none << "^antwalk: [^\\n]*\\nAufruf: ";
