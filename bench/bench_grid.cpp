@@ -49,11 +49,12 @@ std::int64_t largeTableRows()
     return std::min<std::int64_t>(limit ? std::atoll(limit) : 10000000, 10000000);
 }
 
+// The query window's grid over SELECT * of the table in dir, shown.
 struct Window
 {
-    Window()
+    explicit Window(const std::string &dir = tableDir())
     {
-        query.SetDatabaseName(QString::fromStdString(tableDir()));
+        query.SetDatabaseName(QString::fromStdString(dir));
         query.SetSQL({QStringLiteral("SELECT * FROM namen.db")});
         source.SetDataSet(&query);
         grid.SetDataSource(&source);
@@ -179,15 +180,9 @@ LargeGrid largeGridOnce(const std::string &dir, std::int64_t rows)
         LargeGrid run;
         {
             run.startKiB = statusKiB("RssAnon");
-            TQuery query;
-            query.SetDatabaseName(QString::fromStdString(dir));
-            query.SetSQL({QStringLiteral("SELECT * FROM namen.db")});
-            TDataSource source;
-            source.SetDataSet(&query);
-            TDBGrid grid(nullptr);
-            grid.SetDataSource(&source);
-            grid.resize(769, 401);
-            grid.show();
+            Window window(dir);
+            TQuery &query = window.query;
+            TDBGrid &grid = window.grid;
             query.Open();
             QCoreApplication::processEvents();
             grid.repaint();

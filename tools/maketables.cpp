@@ -8,7 +8,6 @@
 #include "Paths.h"
 #include "SampleTables.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

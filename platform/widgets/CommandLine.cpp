@@ -10,29 +10,36 @@
 #define DATBROWSER_VERSION "0"
 #endif
 
+namespace {
+
+bool isHelp(const char *argument)
+{
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
+bool isVersion(const char *argument)
+{
+    return std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-v") == 0;
+}
+
+} // namespace
+
 int AnswerCommandLine(const TProgramInfo &program, int argc, const char *const *argv)
 {
     if (argc <= 1)
         return -1;
     const std::string usage = std::string("Aufruf: ") + program.Name + "\n       " + program.Name
                               + " -h | --help | -v | --version\n";
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    const char *first = argv[1];
+    if (argc == 2 && isHelp(first)) {
         std::printf("%s\n%s", usage.c_str(), program.Help);
         return 0;
     }
-    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
+    if (argc == 2 && isVersion(first)) {
         std::printf("%s %s\n", program.Name, DATBROWSER_VERSION);
         return 0;
     }
-    const char *first = argv[1];
-    const auto known = [](const char *option) {
-        for (const char *name : {"--help", "-h", "--version", "-v"}) {
-            if (std::strcmp(option, name) == 0)
-                return true;
-        }
-        return false;
-    };
-    if (known(first))
+    if (isHelp(first) || isVersion(first))
         std::fprintf(stderr, "%s: '%s' steht allein, ohne weitere Argumente\n", program.Name, first);
     else if (first[0] == '-')
         std::fprintf(stderr, "%s: unbekannte Option '%s'\n", program.Name, first);

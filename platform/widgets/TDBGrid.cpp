@@ -358,25 +358,23 @@ void TDBGrid::setUpRowHeader(QHeaderView *header)
     header->setFixedWidth(12);
 }
 
-// The row header keeps a few bytes for each row it ever announced, and keeps that room when the
-// rows go: after a result of millions of rows is closed, a fresh header gives the memory back.
-void TDBGrid::freeRowHeader()
+// The row header keeps a few bytes for each row it announced, and keeps that room when the rows
+// go: after a result of many rows is closed, a fresh header gives the memory back.
+void TDBGrid::freeRowHeader(int announced)
 {
-    m_headerRows = std::max(m_headerRows, verticalHeader()->count());
-    if (m_headerRows < FreedHeaderRows || verticalHeader()->count() > 0)
+    if (announced < FreedHeaderRows || verticalHeader()->count() > 0)
         return;
     auto *fresh = new QHeaderView(Qt::Vertical, this);
     setUpRowHeader(fresh);
     setVerticalHeader(fresh);
-    m_headerRows = 0;
 }
 
 void TDBGrid::ActiveChanged()
 {
     m_toEndWhenRead = false;
-    m_headerRows = std::max(m_headerRows, verticalHeader()->count());
+    const int announced = verticalHeader()->count();
     m_model->changed();
-    freeRowHeader();
+    freeRowHeader(announced);
     followDataSet();
     showReading();
 }

@@ -46,14 +46,13 @@ private:
     void followDataSet();
     void sizeColumns();
     void setUpRowHeader(QHeaderView *header);
-    void freeRowHeader();
+    void freeRowHeader(int announced);
     // While a query's result is read, its window shows the busy cursor and Escape stops it.
     void showReading();
     void rowPicked(const QModelIndex &current);
 
     TDBGridModel *m_model;
     bool m_following = false;
-    int m_headerRows = 0; // the most rows the row header has announced since it was made
     bool m_toEndWhenRead = false;
     bool m_followWhenRead = false; // the current record's number is known once the reading ends
     QPointer<QWidget> m_busyWindow;

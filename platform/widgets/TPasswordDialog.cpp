@@ -17,11 +17,15 @@ namespace {
 QString serverName(const TPasswordRequest &request)
 {
     const QString port = request.Port.isEmpty() ? QString() : QStringLiteral("Port ") + request.Port;
-    if (request.Host.isEmpty() || request.Host.startsWith(QLatin1Char('/')) || request.Host.startsWith(QLatin1Char('@')))
-        return QStringLiteral("Der Datenbankserver dieses Rechners (Socket in %1%2)")
-            .arg(request.Host.isEmpty() ? QStringLiteral("dem Standardverzeichnis") : request.Host,
-                 port.isEmpty() ? QString() : QStringLiteral(", ") + port);
-    return QStringLiteral("Der Datenbankserver auf %1%2").arg(request.Host, port.isEmpty() ? QString() : QStringLiteral(" (") + port + QLatin1Char(')'));
+    const bool local =
+        request.Host.isEmpty() || request.Host.startsWith(QLatin1Char('/')) || request.Host.startsWith(QLatin1Char('@'));
+    if (!local)
+        return QStringLiteral("Der Datenbankserver auf ") + request.Host
+               + (port.isEmpty() ? QString() : QStringLiteral(" (") + port + QLatin1Char(')'));
+    QString where = QStringLiteral("Socket in ") + (request.Host.isEmpty() ? QStringLiteral("dem Standardverzeichnis") : request.Host);
+    if (!port.isEmpty())
+        where += QStringLiteral(", ") + port;
+    return QStringLiteral("Der Datenbankserver dieses Rechners (") + where + QLatin1Char(')');
 }
 
 } // namespace
