@@ -201,6 +201,13 @@ QString problemText(engine::Problem problem, const QStringList &args)
     case Problem::RecordChanged:
         text = "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben";
         break;
+    case Problem::UpdateIgnored:
+        text = "Die Änderung wurde nicht gespeichert: die Tabelle hat sie verworfen (eine Regel der Tabelle ignoriert sie)";
+        break;
+    case Problem::DeleteIgnored:
+        text = "Der Datensatz wurde nicht gelöscht: die Tabelle hat das Löschen verworfen (eine Regel der Tabelle "
+               "ignoriert es)";
+        break;
     case Problem::RecordDeleted: text = "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht"; break;
     case Problem::FieldReadOnly: text = "Das Feld '%1' kann nicht geändert werden"; break;
     case Problem::NotAnInteger: text = "Kein ganzzahliger Wert für das Feld '%1'"; break;

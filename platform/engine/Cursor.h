@@ -81,6 +81,13 @@ public:
     virtual Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) = 0;
     virtual Record update(const Record &original, const std::vector<Value> &values) = 0;
     virtual void remove(const Record &original) = 0;
+
+protected:
+    enum class Write { Update, Delete };
+    // Throws why an update or a delete of original changed no row: another program changed or
+    // deleted the record since it was read, or, where it stands as it was read, the table's own
+    // rule (a trigger, a rule on the server) dropped the write.
+    [[noreturn]] void throwUnwritten(const Record &original, Write write);
 };
 
 } // namespace engine

@@ -28,6 +28,8 @@ enum class Problem {
     UpdatedRecordLost,        //
     RecordChanged,            //
     RecordDeleted,            //
+    UpdateIgnored,            //
+    DeleteIgnored,            //
     FieldReadOnly,            // field
     NotAnInteger,             // field
     OutOfRange,               // value, field, lowest, highest
@@ -128,6 +130,7 @@ enum : int {
     DatabaseMapCode = 0x010800,      // the map of server databases cannot be read
     ServerCode = 0x010900,           // a database server refused a statement
     ServerConnectionCode = 0x010A00, // a database server cannot be reached, or the connection broke
+    RecordIgnoredCode = 0x010B00,    // the table's own rule dropped an update or a delete
 };
 
 } // namespace engine

@@ -691,7 +691,7 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
                                                 + m_returning,
                                             parameters, m_version);
     if (PQntuples(result.get()) != 1)
-        throwConflict(original);
+        throwUnwritten(original, Write::Update);
     Record updated = recordAt(result.get());
     // A record that moved in the key's order moves the others' numbers.
     if (updated.key != original.key)
@@ -708,15 +708,8 @@ void ServerTable::remove(const Record &original)
                                                 + unchanged(int(original.key.size()) + 1),
                                             parameters, m_version);
     if (std::string(PQcmdTuples(result.get())) != "1")
-        throwConflict(original);
+        throwUnwritten(original, Write::Delete);
     wrote();
-}
-
-void ServerTable::throwConflict(const Record &original)
-{
-    if (reread(original))
-        throw EngineError(RecordChangedCode, Problem::RecordChanged);
-    throw EngineError(RecordDeletedCode, Problem::RecordDeleted);
 }
 
 } // namespace engine

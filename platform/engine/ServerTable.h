@@ -106,7 +106,6 @@ private:
     std::optional<Record> fetch(const std::string &sql, const std::vector<Value> &parameters);
     std::string keyCompare(const char *symbol, int firstParameter) const;
     std::string unchanged(int firstParameter) const;
-    [[noreturn]] void throwConflict(const Record &original);
     // Key samples, as for a table file: one keyed walk in slices, each a statement that scans
     // the next keys on the server and sends back only every Spacing-th. The samples hold while
     // the table's count of inserted and deleted rows (the server's statistics, which other

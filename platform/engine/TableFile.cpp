@@ -658,7 +658,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
         statement->second.step();
     }
     if (sqlite3_changes(m_session.handle()) != 1)
-        throwConflict(original);
+        throwUnwritten(original, Write::Update);
     std::optional<Record> updated = fetchByKey(matchValues(Record{original.key, values}));
     if (!updated)
         throw EngineError(RecordNotInsertedCode, Problem::UpdatedRecordLost);
@@ -679,16 +679,9 @@ void TableFile::remove(const Record &original)
     statement.bindAll(parameters);
     statement.step();
     if (sqlite3_changes(m_session.handle()) != 1)
-        throwConflict(original);
+        throwUnwritten(original, Write::Delete);
     transaction.commit();
     wrote(false);
-}
-
-void TableFile::throwConflict(const Record &original)
-{
-    if (reread(original))
-        throw EngineError(RecordChangedCode, Problem::RecordChanged);
-    throw EngineError(RecordDeletedCode, Problem::RecordDeleted);
 }
 
 } // namespace engine

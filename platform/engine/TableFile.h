@@ -86,7 +86,6 @@ private:
     std::string matchClause(int firstParameter) const;
     std::string unchangedClause(int firstParameter) const;
     std::vector<Value> matchValues(const Record &record) const;
-    [[noreturn]] void throwConflict(const Record &original);
     void closeStatements();
     void readColumns();
     void chooseKey();

@@ -324,6 +324,11 @@ private slots:
         } rows[] = {
             {"changed by another", "engine: Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben"},
             {"deleted by another", "engine: Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht"},
+            {"update kept by a rule",
+             "engine: Die Änderung wurde nicht gespeichert: die Tabelle hat sie verworfen (eine Regel der Tabelle ignoriert sie)"},
+            {"delete kept by a rule",
+             "engine: Der Datensatz wurde nicht gelöscht: die Tabelle hat das Löschen verworfen (eine Regel der Tabelle "
+             "ignoriert es)"},
             {"too long", "Der Text ist zu lang für das Feld 'Vorname' (höchstens 20 Zeichen)"},
             {"required", "engine: Das Feld 'namen.Famname' muss einen Wert haben"},
             {"out of range", "70000 ist kein gültiger Wert für das Feld 'Alter'. Der erlaubte Bereich ist -32768 bis 32767"},
@@ -355,6 +360,27 @@ private slots:
             // Nothing was overwritten.
             QVERIFY(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Vorname\" FROM namen WHERE \"Nr\" = 1"))
                     != QLatin1String("Anne"));
+        } else if (action.endsWith(QLatin1String("kept by a rule"))) {
+            // The table's own trigger drops the write without an error; nobody else changed the
+            // record, so the message must not say so.
+            const bool update = action.startsWith(QLatin1String("update"));
+            const QString event = update ? QStringLiteral("UPDATE") : QStringLiteral("DELETE");
+            db.run(QStringLiteral("namen"),
+                   server ? QStringLiteral("CREATE FUNCTION keep() RETURNS trigger LANGUAGE plpgsql AS "
+                                           "$$BEGIN RETURN NULL; END$$; "
+                                           "CREATE TRIGGER keep BEFORE %1 ON namen FOR EACH ROW EXECUTE FUNCTION keep()")
+                                .arg(event)
+                          : QStringLiteral("CREATE TRIGGER keep BEFORE %1 ON namen BEGIN SELECT RAISE(IGNORE); END")
+                                .arg(event));
+            if (update) {
+                table->Edit();
+                table->FieldByName(QStringLiteral("Vorname"))->SetAsString(QStringLiteral("Anne"));
+                message = failure([&] { table->Post(); });
+            } else {
+                message = failure([&] { table->Delete(); });
+            }
+            QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Vorname\" FROM namen WHERE \"Nr\" = 1")),
+                     QStringLiteral("Anna"));
         } else if (action == QLatin1String("too long")) {
             table->Edit();
             message = failure([&] { table->FieldByName(QStringLiteral("Vorname"))->SetAsString(QString(21, QLatin1Char('x'))); });

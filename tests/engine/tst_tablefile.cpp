@@ -529,7 +529,8 @@ private slots:
     void ownCodesApartFromSqlite()
     {
         for (int code : {int(RecordChangedCode), int(RecordDeletedCode), int(NoTableCode), int(FileMissingCode),
-                         int(FieldValueCode), int(RecordNotInsertedCode), int(FileReplacedCode), int(DatabaseMapCode)})
+                         int(FieldValueCode), int(RecordNotInsertedCode), int(FileReplacedCode), int(DatabaseMapCode),
+                         int(ServerCode), int(ServerConnectionCode), int(RecordIgnoredCode)})
             QCOMPARE(code & 0xFF, SQLITE_OK);
     }
 
