@@ -8,43 +8,74 @@
 
 #include <QRegularExpression>
 
+#include <cctype>
 #include <vector>
 
 namespace {
 
+QString filledIn(const QString &text, const QStringList &args);
+
+// How a message names a table file that the engine knows by its native path: by its drive letter
+// where it lies on a mapped drive, as the windows name it, and natively after that.
+QString namedFile(const QString &native)
+{
+    for (char letter : engine::mappedDrives()) {
+        const QString root = QString::fromStdString(engine::driveRoot(letter));
+        if (root.isEmpty() || !native.startsWith(root + QLatin1Char('/')))
+            continue;
+        QString rest = native.mid(root.size());
+        rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return QLatin1Char('\'') + QChar::fromLatin1(char(std::tolower(letter))) + QLatin1Char(':') + rest
+               + QStringLiteral("' (") + native + QLatin1Char(')');
+    }
+    return QLatin1Char('\'') + native + QLatin1Char('\'');
+}
+
 // The engine's common English messages in German, with the engine's own text after it, so that a
-// person can read the box and a developer can still search for the original.
-QString readable(const QString &message)
+// person can read the box and a developer can still search for the original. file, where given,
+// is the table file that the message is about, named as namedFile() names it.
+QString readable(const QString &message, const QString &file = {})
 {
     struct Rendering
     {
         const char *pattern;
-        const char *german; // %1, %2, %3: the pattern's captures
+        const char *german;     // %1, %2, %3: the pattern's captures
+        const char *aboutFile;  // the same, naming the file (%F), where the message is about one
     };
     static const Rendering renderings[] = {
-        {"^no such table: (.+)$", "Die Tabelle '%1' gibt es nicht"},
-        {"^no such column: (.+)$", "Die Spalte '%1' gibt es nicht"},
-        {"^table (.+) already exists$", "Die Tabelle %1 gibt es schon"},
-        {"^near \"(.*)\": syntax error$", "Syntaxfehler bei \"%1\""},
-        {"^incomplete input$", "Die Anweisung ist unvollständig"},
-        {"^database is locked$", "Die Datei ist von einem anderen Programm gesperrt"},
-        {"^database or disk is full$", "Der Datenträger ist voll"},
-        {"^attempt to write a readonly database$", "Die Datei ist schreibgeschützt"},
-        {"^file is not a database$", "Die Datei ist keine Datenbank"},
-        {"^database disk image is malformed$", "Die Datei ist beschädigt"},
-        {"^string or blob too big$", "Ein Wert ist zu groß"},
-        {"^UNIQUE constraint failed: (.+)$", "Der Wert ist in '%1' schon vorhanden"},
-        {"^PRIMARY KEY constraint failed: (.+)$", "Der Schlüssel ist in '%1' schon vorhanden"},
-        {"^NOT NULL constraint failed: (.+)$", "Das Feld '%1' muss einen Wert haben"},
-        {"^CHECK constraint failed: (.+)$", "Die Prüfregel '%1' der Tabelle ist verletzt"},
-        {"^FOREIGN KEY constraint failed$", "Ein Verweis auf einen anderen Datensatz geht ins Leere"},
-        {"^interrupted$", "Abgebrochen"},
+        {"^no such table: (.+)$", "Die Tabelle '%1' gibt es nicht", nullptr},
+        {"^no such column: (.+)$", "Die Spalte '%1' gibt es nicht", nullptr},
+        {"^table (.+) already exists$", "Die Tabelle %1 gibt es schon", nullptr},
+        {"^near \"(.*)\": syntax error$", "Syntaxfehler bei \"%1\"", nullptr},
+        {"^incomplete input$", "Die Anweisung ist unvollständig", nullptr},
+        {"^database is locked$", "Die Datei ist von einem anderen Programm gesperrt",
+         "Die Datei %F ist von einem anderen Programm gesperrt"},
+        {"^database or disk is full$", "Der Datenträger ist voll", "Der Datenträger der Datei %F ist voll"},
+        {"^attempt to write a readonly database$", "Die Datei ist schreibgeschützt", "Die Datei %F ist schreibgeschützt"},
+        {"^file is not a database$", "Die Datei ist keine Datenbank", "Die Datei %F ist keine Datenbank"},
+        {"^database disk image is malformed$", "Die Datei ist beschädigt", "Die Datei %F ist beschädigt"},
+        {"^unable to open database file$", "Die Datei kann nicht geöffnet werden", "Die Datei %F kann nicht geöffnet werden"},
+        {"^disk I/O error$", "Fehler beim Lesen oder Schreiben der Datei",
+         "Fehler beim Lesen oder Schreiben der Datei %F"},
+        {"^unsupported file format$", "Die Datei hat ein Format, das dieses Programm nicht kennt",
+         "Die Datei %F hat ein Format, das dieses Programm nicht kennt"},
+        {"^attached databases must use the same text encoding as main database$",
+         "Die Datei speichert ihre Texte in einer Kodierung, die dieses Programm nicht liest",
+         "Die Datei %F speichert ihre Texte in einer Kodierung, die dieses Programm nicht liest"},
+        {"^string or blob too big$", "Ein Wert ist zu groß", nullptr},
+        {"^UNIQUE constraint failed: (.+)$", "Der Wert ist in '%1' schon vorhanden", nullptr},
+        {"^PRIMARY KEY constraint failed: (.+)$", "Der Schlüssel ist in '%1' schon vorhanden", nullptr},
+        {"^NOT NULL constraint failed: (.+)$", "Das Feld '%1' muss einen Wert haben", nullptr},
+        {"^CHECK constraint failed: (.+)$", "Die Prüfregel '%1' der Tabelle ist verletzt", nullptr},
+        {"^FOREIGN KEY constraint failed$", "Ein Verweis auf einen anderen Datensatz geht ins Leere", nullptr},
+        {"^interrupted$", "Abgebrochen", nullptr},
         {"^table (.+) has ([0-9]+) columns but ([0-9]+) values were supplied$",
-         "Die Tabelle '%1' hat %2 Spalten, angegeben sind %3 Werte"},
-        {"^([0-9]+) values for ([0-9]+) columns$", "%1 Werte für %2 Spalten"},
-        {"^integer overflow$", "Ganzzahlüberlauf"},
-        {"^malformed JSON$", "Ungültiges JSON"},
-        {"^too many attached databases - max ([0-9]+)$", "Es können höchstens %1 Tabellendateien zugleich geöffnet sein"},
+         "Die Tabelle '%1' hat %2 Spalten, angegeben sind %3 Werte", nullptr},
+        {"^([0-9]+) values for ([0-9]+) columns$", "%1 Werte für %2 Spalten", nullptr},
+        {"^integer overflow$", "Ganzzahlüberlauf", nullptr},
+        {"^malformed JSON$", "Ungültiges JSON", nullptr},
+        {"^too many attached databases - max ([0-9]+)$", "Es können höchstens %1 Tabellendateien zugleich geöffnet sein",
+         nullptr},
     };
     static const std::vector<QRegularExpression> patterns = [] {
         std::vector<QRegularExpression> compiled;
@@ -57,15 +88,22 @@ QString readable(const QString &message)
         const QRegularExpressionMatch match = patterns[i].match(message);
         if (!match.hasMatch())
             continue;
-        QString german = QString::fromUtf8(rendering.german);
-        switch (match.lastCapturedIndex()) {
-        case 1: german = german.arg(match.captured(1)); break;
-        case 2: german = german.arg(match.captured(1), match.captured(2)); break;
-        case 3: german = german.arg(match.captured(1), match.captured(2), match.captured(3)); break;
-        default: break;
+        const bool naming = !file.isEmpty() && rendering.aboutFile;
+        if (naming) {
+            // The forms that name the file take nothing from the message but the file.
+            return QString::fromUtf8(rendering.aboutFile).replace(QLatin1String("%F"), file) + QStringLiteral(" (")
+                   + message + QLatin1Char(')');
         }
-        return german + QStringLiteral(" (") + message + QLatin1Char(')');
+        QStringList captured;
+        for (int capture = 1; capture <= match.lastCapturedIndex(); ++capture)
+            captured << match.captured(capture);
+        // A message without a form naming a file is not about one (too many files attached).
+        return filledIn(QString::fromUtf8(rendering.german), captured) + QStringLiteral(" (") + message
+               + QLatin1Char(')');
     }
+    // SQLite's words for what it found wrong with the file.
+    if (!file.isEmpty())
+        return message + QStringLiteral(" (Datei ") + file + QLatin1Char(')');
     return message;
 }
 
@@ -170,6 +208,7 @@ QString problemText(engine::Problem problem, const QStringList &args)
     const char *text = "%1";
     switch (problem) {
     case Problem::Sqlite: return readable(args.value(0));
+    case Problem::SqliteFile: return readable(args.value(0), namedFile(args.value(1)));
     case Problem::Server: return serverText(args.value(0), args.value(1), args.value(2));
     case Problem::DirectoryMissing: text = "Das Verzeichnis '%1' existiert nicht"; break;
     case Problem::TableMissing: text = "Die Tabelle '%1' existiert nicht im Verzeichnis '%2'"; break;

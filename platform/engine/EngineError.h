@@ -12,6 +12,7 @@ namespace engine {
 // What the engine found wrong. The comment lists the arguments, in order.
 enum class Problem {
     Sqlite,                   // SQLite's own message
+    SqliteFile,               // SQLite's own message about a file, the file
     DirectoryMissing,         // directory
     TableMissing,             // file name, directory
     TableFileMissing,         // path

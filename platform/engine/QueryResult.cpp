@@ -46,8 +46,21 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
     std::unique_ptr<QueryResult> result(new QueryResult);
     result->m_attached = resolved.schemas;
     try {
+        if (resolved.files.size() == 1)
+            result->m_file = resolved.files.begin()->second;
         std::string rest;
-        result->m_statement = session.prepareForUser(resolved.text, rest);
+        {
+            const FileAtWork file = result->fileAtWork();
+            result->m_statement = session.prepareForUser(resolved.text, rest);
+        }
+        if (resolved.files.size() > 1 && session.schemasWritten().size() == 1) {
+            const auto written = resolved.files.find(*session.schemasWritten().begin());
+            if (written != resolved.files.end()) {
+                result->m_file = written->second;
+                result->m_fileWrittenOnly = true;
+            }
+        }
+        const FileAtWork file = result->fileAtWork();
         if (!result->m_statement.handle())
             throw EngineError(SQLITE_MISUSE, Problem::EmptyStatement, {}, sql);
         if (!isBlankSql(rest))
@@ -84,15 +97,23 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
     } catch (const EngineError &error) {
         result.reset();
         removeEmptyFiles(resolved.createdFiles);
-        if (error.problem() != Problem::Sqlite)
-            throw;
-        throw EngineError(error.code(), resolved.messageAsWritten(error.what()), error.statement());
+        if (error.problem() == Problem::Sqlite)
+            throw EngineError(error.code(), resolved.messageAsWritten(error.what()), error.statement());
+        if (error.problem() == Problem::SqliteFile)
+            throw EngineError(error.code(), Problem::SqliteFile,
+                              {resolved.messageAsWritten(error.args().at(0)), error.args().at(1)}, error.statement());
+        throw;
     } catch (...) {
         result.reset();
         removeEmptyFiles(resolved.createdFiles);
         throw;
     }
     return result;
+}
+
+FileAtWork QueryResult::fileAtWork() const
+{
+    return FileAtWork(m_file, m_fileWrittenOnly ? FileAtWork::Failures::Writes : FileAtWork::Failures::All);
 }
 
 void QueryResult::describeColumns(const ResolvedSql &resolved)
@@ -175,6 +196,7 @@ bool QueryResult::countAll(int milliseconds)
         ~Unset() { session.setDeadline(std::nullopt); }
     } unset{session};
     try {
+        const FileAtWork file = fileAtWork();
         Statement count = wrapped("SELECT count(*) FROM ", "");
         if (count.step())
             m_total = count.column(0).integer;
@@ -193,6 +215,7 @@ bool QueryResult::readWindow(std::int64_t first)
     // costs its own rows instead of a walk over the millions before them.
     if (first + WindowRows >= *m_total && readsBackwards() && readLastRowsBackwards(first))
         return true;
+    const FileAtWork file = fileAtWork();
     Statement window = wrapped("SELECT * FROM ", " LIMIT " + std::to_string(WindowRows) + " OFFSET "
                                                      + std::to_string(first));
     m_window.clear();
@@ -274,6 +297,7 @@ bool QueryResult::readLastRowsBackwards(std::int64_t first)
                 }
             }
         } forwards{session};
+        const FileAtWork file = fileAtWork();
         Statement backwards = wrapped("SELECT * FROM ", " LIMIT " + std::to_string(rows));
         while (backwards.step()) {
             window.emplace_back();
@@ -319,6 +343,7 @@ bool QueryResult::stepStatement()
 {
     bool row = false;
     try {
+        const FileAtWork file = fileAtWork();
         row = m_statement.step();
     } catch (...) {
         finish();

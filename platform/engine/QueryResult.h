@@ -8,6 +8,7 @@
 
 #include "ResultCursor.h"
 #include "ResultStore.h"
+#include "Session.h"
 #include "Statement.h"
 #include "TableReferences.h"
 
@@ -76,6 +77,11 @@ private:
     Statement wrapped(const std::string &head, const std::string &tail);
 
     std::vector<std::string> m_attached;
+    // The table file that a failure of the statement is about: the one file it reads, or the one
+    // it writes among others (then only for a failure of writing); "" where SQLite cannot tell.
+    std::string m_file;
+    bool m_fileWrittenOnly = false;
+    FileAtWork fileAtWork() const;
     Statement m_statement;
     std::vector<FieldDef> m_fields;
     std::unique_ptr<ResultStore> m_store;

@@ -182,6 +182,7 @@ std::string Session::attach(const std::string &absolutePath, FileIdentity *ident
     }
     detachUnused();
     refuseOtherTextEncoding(absolutePath);
+    const FileAtWork named(absolutePath, FileAtWork::Failures::Any);
     const std::string schema = "t" + std::to_string(m_nextSchema++);
     Statement attach(handle(), "ATTACH DATABASE ?1 AS " + quoteIdentifier(schema));
     attach.bind(1, Value::fromText(absolutePath));
@@ -232,7 +233,7 @@ void Session::exec(const std::string &sql)
     if (rc != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw EngineError(sqlite3_extended_errcode(handle()), message, sql);
+        throw FileAtWork::sqliteError(sqlite3_extended_errcode(handle()), message, sql);
     }
 }
 
@@ -275,8 +276,15 @@ bool sessionSchema(const char *database)
 int Session::authorize(void *context, int action, const char *arg1, const char *arg2, const char *database,
                        const char *)
 {
-    Refusal &refusal = static_cast<Session *>(context)->m_refusal;
+    Session &session = *static_cast<Session *>(context);
+    Refusal &refusal = session.m_refusal;
     switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (database)
+            session.m_written.insert(database);
+        return SQLITE_OK;
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
         refusal = {Problem::AttachRefused, {}};
@@ -354,6 +362,7 @@ Statement Session::prepareForUser(const std::string &sql, std::string &rest)
 {
     refuseUnauthorizedForms(sql);
     m_refusal = {};
+    m_written.clear();
     sqlite3_set_authorizer(handle(), &Session::authorize, this);
     struct Unset
     {
@@ -403,7 +412,52 @@ void Session::rollback() noexcept
 void throwError(sqlite3 *db, int code, const std::string &statement)
 {
     const int extended = db ? sqlite3_extended_errcode(db) : code;
-    throw EngineError(extended ? extended : code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code), statement);
+    throw FileAtWork::sqliteError(extended ? extended : code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code), statement);
+}
+
+namespace {
+thread_local FileAtWork *innermostFile = nullptr;
+} // namespace
+
+FileAtWork::FileAtWork(std::string path, Failures failures)
+    : m_path(std::move(path)), m_failures(failures), m_outer(innermostFile)
+{
+    innermostFile = this;
+}
+
+FileAtWork::~FileAtWork()
+{
+    innermostFile = m_outer;
+}
+
+EngineError FileAtWork::sqliteError(int code, const std::string &message, const std::string &statement)
+{
+    bool aboutFile = false;
+    bool writing = false;
+    switch (code & 0xFF) {
+    // Another program's lock that a write waits for is, but for a commit's moment, the lock of
+    // the file written: readers of the others only wait for a commit.
+    case SQLITE_BUSY:
+    case SQLITE_READONLY:
+    case SQLITE_FULL: aboutFile = writing = true; break;
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB: aboutFile = true; break;
+    default: break;
+    }
+    const FileAtWork *file = innermostFile;
+    bool named = false;
+    if (file && !file->m_path.empty()) {
+        switch (file->m_failures) {
+        case Failures::Any: named = true; break;
+        case Failures::All: named = aboutFile; break;
+        case Failures::Writes: named = writing; break;
+        }
+    }
+    if (!named)
+        return EngineError(code, message, statement);
+    return EngineError(code, Problem::SqliteFile, {message, file->m_path}, statement);
 }
 
 std::string quoteIdentifier(const std::string &name)

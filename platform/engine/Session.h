@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,8 @@ public:
     // (attach, detach, transactions, savepoints, writing pragmas, objects in the session's own
     // schemas), nor drop a table file's table. Throws EngineError with the reason in German.
     Statement prepareForUser(const std::string &sql, std::string &rest);
+    // The schemas that the statement prepared last by prepareForUser writes to.
+    const std::set<std::string> &schemasWritten() const { return m_written; }
 
     // Writes made through this connection, counted for each attached file (schema) so that what
     // was worked out from a file's contents can tell whether it still holds; a write whose files
@@ -117,6 +120,7 @@ private:
         Problem problem = Problem::Sqlite;
         std::vector<std::string> args;
     } m_refusal;
+    std::set<std::string> m_written;
 
     std::unique_ptr<sqlite3, Closer> m_db;
     std::map<FileIdentity, Attached> m_byIdentity;
@@ -125,6 +129,31 @@ private:
     int m_nextSchema = 1;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::chrono::steady_clock::time_point m_busySince;
+};
+
+// The table file that the engine works on while one lives: SQLite's messages about a file (locked,
+// read-only, not a database, damaged, full) do not say which, and a statement over several files
+// leaves the person guessing; with this, they name it. The innermost one counts.
+class FileAtWork
+{
+public:
+    enum class Failures {
+        Any,    // every failure at all (attaching the file: nothing else is at work)
+        All,    // every failure about a file is about this one (the only file at work)
+        Writes, // only the failures of writing (the one file written among others read)
+    };
+    explicit FileAtWork(std::string path, Failures failures = Failures::All);
+    ~FileAtWork();
+    FileAtWork(const FileAtWork &) = delete;
+    FileAtWork &operator=(const FileAtWork &) = delete;
+
+    // SQLite's failure code with its message, naming the file at work where it is about one.
+    static EngineError sqliteError(int code, const std::string &message, const std::string &statement);
+
+private:
+    std::string m_path;
+    Failures m_failures;
+    FileAtWork *m_outer;
 };
 
 [[noreturn]] void throwError(sqlite3 *db, int code, const std::string &statement = {});

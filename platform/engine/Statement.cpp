@@ -78,7 +78,7 @@ bool Statement::step()
     const int code = sqlite3_extended_errcode(m_db);
     const std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(handle());
-    throw EngineError(code, message, m_sql);
+    throw FileAtWork::sqliteError(code, message, m_sql);
 }
 
 void Statement::reset()

@@ -92,6 +92,7 @@ TableFile::TableFile(const std::string &directory, const std::string &fileName)
     if (!fs::is_regular_file(file, error))
         throw EngineError(FileMissingCode, Problem::TableMissing, {fileName, directory});
     m_path = file.string();
+    const FileAtWork named(m_path);
     m_schema = m_session.attach(m_path, &m_identity);
     try {
         m_table = tableInFile(m_session, m_schema, file.filename().string());
@@ -345,6 +346,7 @@ void TableFile::checkCurrent() const
 
 std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<Value> &parameters)
 {
+    const FileAtWork file(m_path);
     checkCurrent();
     ResetOnExit reset{statement};
     statement.bindAll(parameters);
@@ -457,6 +459,7 @@ std::optional<Record> TableFile::seekOnce(std::int64_t recNo, bool &current)
 
 std::optional<Record> TableFile::seek(std::int64_t recNo)
 {
+    const FileAtWork file(m_path);
     checkCurrent();
     if (recNo < 1)
         return std::nullopt;
@@ -471,6 +474,7 @@ std::optional<Record> TableFile::seek(std::int64_t recNo)
 
 std::int64_t TableFile::count()
 {
+    const FileAtWork file(m_path);
     refresh();
     walkPositions(INT64_MAX);
     return m_positions.counted();
@@ -478,6 +482,7 @@ std::int64_t TableFile::count()
 
 std::int64_t TableFile::fetchedCount()
 {
+    const FileAtWork file(m_path);
     refresh();
     // A small table is counted at once; a larger one goes on between events.
     return m_positions.firstLook(FirstWalkRows, [this](std::int64_t until) { walkPositions(until); });
@@ -485,6 +490,7 @@ std::int64_t TableFile::fetchedCount()
 
 bool TableFile::readSlice(std::size_t rows)
 {
+    const FileAtWork file(m_path);
     checkCurrent();
     // Each slice starts a statement anew after the last key: fewer, longer slices cost less.
     return m_positions.slice(std::max<std::int64_t>(std::int64_t(rows), WalkSliceRows),
@@ -515,6 +521,7 @@ void TableFile::readOn()
 
 std::int64_t TableFile::countBefore(const Record &record)
 {
+    const FileAtWork file(m_path);
     checkCurrent();
     if (m_positions.complete()) {
         // Back from the record to the nearest sample before it.
@@ -567,6 +574,7 @@ void TableFile::wrote(bool positionsKept)
 
 Record TableFile::insert(const std::vector<Value> &values, const std::vector<bool> &assigned)
 {
+    const FileAtWork file(m_path);
     checkCurrent();
     std::vector<std::string> columns, markers;
     std::vector<Value> bound;
@@ -617,6 +625,7 @@ Record TableFile::insert(const std::vector<Value> &values, const std::vector<boo
 
 Record TableFile::update(const Record &original, const std::vector<Value> &values)
 {
+    const FileAtWork file(m_path);
     checkCurrent();
     std::vector<bool> changed(m_fields.size());
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -669,6 +678,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
 
 void TableFile::remove(const Record &original)
 {
+    const FileAtWork file(m_path);
     checkCurrent();
     std::vector<Value> parameters = matchValues(original);
     const std::string unchanged = unchangedClause(int(parameters.size()) + 1);

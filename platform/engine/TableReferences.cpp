@@ -188,6 +188,7 @@ ResolvedSql resolveTableReferences(Session &session, const std::string &director
     auto reference = [&](const std::string &name, bool createTarget) -> ResolvedReference {
         requireTableFileDirectory(directory, name);
         const fs::path path = nativePath(directory, name);
+        const FileAtWork named(path.string());
         std::error_code error;
         if (!fs::is_regular_file(path, error)) {
             if (!createTarget)
@@ -198,10 +199,12 @@ ResolvedSql resolveTableReferences(Session &session, const std::string &director
             resolved.createdFiles.push_back(path.string());
             const std::string schema = session.attach(path.string());
             resolved.schemas.push_back(schema);
+            resolved.files[schema] = path.string();
             return {quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string()), {}};
         }
         const std::string schema = session.attach(path.string());
         resolved.schemas.push_back(schema);
+        resolved.files[schema] = path.string();
         std::string table;
         try {
             table = tableInFile(session, schema, path.filename().string());

@@ -10,6 +10,7 @@
 #include "SqlText.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ struct ResolvedSql
 {
     std::string text;                 // the statement with its references rewritten
     std::vector<std::string> schemas; // attached for it; the caller releases each
+    std::map<std::string, std::string> files; // the path of each schema's table file
     // Each rewritten reference and the user's spelling of it, to title columns as written.
     std::vector<std::pair<std::string, std::string>> spellings;
     // Table files made for a CREATE TABLE; the caller removes them where the statement fails.

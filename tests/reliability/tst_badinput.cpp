@@ -257,7 +257,10 @@ private slots:
         emit memo->textEdited(memo->text());
         editor.post();
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
-        QVERIFY2(boxes.boxes[0].Text.contains(QStringLiteral("full")), qPrintable(boxes.boxes[0].Text));
+        QVERIFY2(boxes.boxes[0].Text.startsWith(
+                     QStringLiteral("Der Datenträger der Datei 'c:\\klein\\arten.db' (%1) ist voll (database or disk is full)")
+                         .arg(file)),
+                 qPrintable(boxes.boxes[0].Text));
         QCOMPARE(editor.table.State(), dsEdit);
         editor.table.Close();
         QCOMPARE(TableFixture::read(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
@@ -294,7 +297,9 @@ private slots:
         } catch (const EDBEngineError &error) {
             failure = error.Message();
         }
-        QCOMPARE(failure, QStringLiteral("Die Datei ist schreibgeschützt (attempt to write a readonly database)"));
+        QCOMPARE(failure, QStringLiteral("Die Datei 'c:\\nurlesen\\arten.db' (%1) ist schreibgeschützt (attempt to write a "
+                                         "readonly database)")
+                              .arg(file));
         QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT s FROM arten")), QStringLiteral("abc"));
     }
 };

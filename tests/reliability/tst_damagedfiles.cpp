@@ -135,17 +135,19 @@ private slots:
     {
         QTest::addColumn<int>("offset");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("outcome"); // how the message begins, or "ok"
-        const QString notADatabase = QStringLiteral("Die Datei ist keine Datenbank (file is not a database)");
+        QTest::addColumn<QString>("outcome"); // how the message begins (%F: the file as named), or "ok"
+        const QString notADatabase = QStringLiteral("Die Datei %F ist keine Datenbank (file is not a database)");
         QTest::newRow("header-1 magic") << 0 << QByteArray("SQLite format 4") << notADatabase;
         QTest::newRow("header-2 page size 3") << 16 << QByteArray("\x00\x03", 2) << notADatabase;
         QTest::newRow("header-3 page size 65535") << 16 << QByteArray("\xff\xff", 2) << notADatabase;
         QTest::newRow("header-4 reserved bytes 255") << 20 << QByteArray("\xff", 1) << "unable to open database";
         QTest::newRow("header-5 page count huge")
-            << 28 << QByteArray("\x7f\xff\xff\xff", 4) << "Die Datei ist beschädigt (database disk image is malformed)";
-        QTest::newRow("header-6 schema format 9") << 44 << QByteArray("\x00\x00\x00\x09", 4) << "unsupported file format";
+            << 28 << QByteArray("\x7f\xff\xff\xff", 4) << "Die Datei %F ist beschädigt (database disk image is malformed)";
+        QTest::newRow("header-6 schema format 9")
+            << 44 << QByteArray("\x00\x00\x00\x09", 4)
+            << "Die Datei %F hat ein Format, das dieses Programm nicht kennt (unsupported file format)";
         QTest::newRow("header-7 text encoding 7")
-            << 56 << QByteArray("\x00\x00\x00\x07", 4) << "attached databases must use the same text encoding";
+            << 56 << QByteArray("\x00\x00\x00\x07", 4) << "Die Datei %F speichert ihre Texte in einer Kodierung, die dieses Programm nicht liest";
         // SQLite only follows the free list when it needs a page: reading and one edit need none.
         QTest::newRow("header-8 first freelist page past the end") << 32 << QByteArray("\x00\x10\x00\x00", 4) << "ok";
     }
@@ -160,7 +162,59 @@ private slots:
         file.replace(offset, bytes.size(), bytes);
         write(fixture.path(QStringLiteral("t.db")), file);
         const QString actual = exercise(fixture.root(), QStringLiteral("t.db"));
+        outcome.replace(QLatin1String("%F"), QStringLiteral("'c:\\t.db' (%1)").arg(fixture.path(QStringLiteral("t.db"))));
         QVERIFY2(actual.startsWith(outcome), qPrintable(actual));
+    }
+
+    // A message about one file names it, also where the statement reads several: the person
+    // looks for the file to mend or replace, and SQLite's own words do not say which.
+    void messagesNameTheirFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("outcome"); // %F: the damaged file as named
+        const QString notADatabase = QStringLiteral("Die Datei %F ist keine Datenbank (file is not a database)");
+        QTest::newRow("query joining it") << "SELECT * FROM \"gut.db\" JOIN \"kaputt.db\"" << notADatabase;
+        QTest::newRow("query joined to it") << "SELECT * FROM \"kaputt.db\", gut.db" << notADatabase;
+        QTest::newRow("query writing it") << "INSERT INTO kaputt.db SELECT * FROM gut.db" << notADatabase;
+        QTest::newRow("table") << "" << notADatabase;
+        QTest::newRow("query reading a damaged page")
+            << "SELECT * FROM beschaedigt.db" << "Die Datei %F ist beschädigt (database disk image is malformed)";
+    }
+
+    void messagesNameTheirFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, outcome);
+        TableFixture fixture;
+        TableFixture::exec(fixture.path(QStringLiteral("gut.db")), QStringLiteral("CREATE TABLE gut (a); INSERT INTO gut VALUES (1);"));
+        write(fixture.path(QStringLiteral("kaputt.db")), QByteArray(4096, 'x'));
+        // A table whose leaf pages are overwritten: the schema reads, the rows do not.
+        QByteArray damaged = baseFile(fixture);
+        for (qsizetype at = 4 * PageSize; at + PageSize <= damaged.size(); at += 2 * PageSize)
+            damaged.replace(at, 16, QByteArray(16, '\xee'));
+        write(fixture.path(QStringLiteral("beschaedigt.db")), damaged);
+        const QString file = how.contains(QLatin1String("beschaedigt")) ? QStringLiteral("beschaedigt.db") : QStringLiteral("kaputt.db");
+
+        QString message;
+        try {
+            if (how.isEmpty()) {
+                TTable table;
+                table.SetDatabaseName(fixture.root());
+                table.SetTableName(file);
+                table.Open();
+            } else {
+                TQuery query;
+                query.SetDatabaseName(fixture.root());
+                query.SetSQL({how});
+                query.Open();
+                while (!query.Eof())
+                    query.Next();
+            }
+        } catch (const EDBEngineError &error) {
+            message = error.Message();
+        }
+        outcome.replace(QLatin1String("%F"), QStringLiteral("'c:\\%1' (%2)").arg(file, fixture.path(file)));
+        QCOMPARE(message, outcome);
     }
 
     // Schemas that try to run functions with side effects, or to hand FTS3 a tokenizer pointer:

@@ -74,6 +74,7 @@ private slots:
             {"read", "query", true},      {"write", "open", true},       {"write", "post", false},
             {"write", "refresh", true},   {"write", "query", true},      {"exclusive", "open", false},
             {"exclusive", "post", false}, {"exclusive", "refresh", false}, {"exclusive", "query", false},
+            {"write", "query writing it from another file", false},
         };
         for (const auto &c : cases)
             QTest::addRow("%s lock, %s", c.mode, c.operation) << c.mode << c.operation << c.succeeds;
@@ -107,12 +108,20 @@ private slots:
                     table->Post();
                 } else if (operation == QLatin1String("refresh")) {
                     table->Refresh();
-                } else {
+                } else if (operation == QLatin1String("query")) {
                     TQuery query;
                     query.SetDatabaseName(fixture.root());
                     query.SetSQL({QStringLiteral("SELECT * FROM t.db")});
                     query.Open();
                     query.Last();
+                } else {
+                    TableFixture::exec(fixture.path(QStringLiteral("andere.db")),
+                                       QStringLiteral("CREATE TABLE andere (name TEXT, n INTEGER);"
+                                                      "INSERT INTO andere VALUES ('Clara', 3);"));
+                    TQuery query;
+                    query.SetDatabaseName(fixture.root());
+                    query.SetSQL({QStringLiteral("INSERT INTO t.db SELECT * FROM andere.db")});
+                    query.ExecSQL();
                 }
             } catch (const EDBEngineError &error) {
                 failure = error.Message();
@@ -121,8 +130,11 @@ private slots:
         const qint64 waited = timer.elapsed();
         QVERIFY2(waited < engine::Session::BusyTimeoutMs + 3000, qPrintable(QString::number(waited)));
         QCOMPARE(failure.isEmpty(), succeeds);
+        // The message names the file locked, by its drive letter as the windows name it.
         if (!succeeds)
-            QCOMPARE(failure, QStringLiteral("Die Datei ist von einem anderen Programm gesperrt (database is locked)"));
+            QCOMPARE(failure, QStringLiteral("Die Datei 'c:\\t.db' (%1) ist von einem anderen Programm gesperrt "
+                                             "(database is locked)")
+                                  .arg(file));
 
         // Once the other program lets go, the same work goes through and the file is intact.
         if (operation == QLatin1String("post")) {
