@@ -249,6 +249,13 @@ QString problemText(engine::Problem problem, const QStringList &args)
         break;
     case Problem::RecordDeleted: text = "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht"; break;
     case Problem::FieldReadOnly: text = "Das Feld '%1' kann nicht geändert werden"; break;
+    case Problem::ValueTooLarge:
+        text = "Der Wert des Feldes '%1' ist größer als 64 MiB; er wird hier nicht gezeigt und kann hier nicht geändert "
+               "werden";
+        break;
+    case Problem::RecordTooLarge:
+        text = "Der Datensatz kann hier nicht geändert werden: der Wert seines Feldes '%1' ist größer als 64 MiB";
+        break;
     case Problem::NotAnInteger: text = "Kein ganzzahliger Wert für das Feld '%1'"; break;
     case Problem::OutOfRange: text = "%1 ist kein gültiger Wert für das Feld '%2'. Der erlaubte Bereich ist %3 bis %4"; break;
     case Problem::NotANumber: text = "Kein Zahlenwert für das Feld '%1'"; break;

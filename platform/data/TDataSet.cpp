@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+
 namespace {
 
 // A slice of reading is short enough that the window answers input between two of them.
@@ -208,6 +209,7 @@ void TDataSet::First()
     m_eof = !first;
     m_recNo = first ? 1 : -1;
     moveTo(std::move(first));
+    reportTooLarge();
 }
 
 void TDataSet::Last()
@@ -218,6 +220,7 @@ void TDataSet::Last()
     m_bof = !last;
     m_recNo = last && m_recordCount >= 0 ? m_recordCount : -1;
     moveTo(std::move(last));
+    reportTooLarge();
 }
 
 void TDataSet::Next()
@@ -269,6 +272,8 @@ int TDataSet::MoveBy(int distance)
         throw;
     }
     settle();
+    if (moved != 0)
+        reportTooLarge();
     return moved;
 }
 
@@ -292,6 +297,7 @@ void TDataSet::Edit()
         return;
     }
     checkCanModify();
+    checkNotTooLarge();
     buffer() = record()->values;
     setState(dsEdit);
 }
@@ -545,12 +551,32 @@ const engine::Value &TDataSet::fieldValue(int index) const
     return record()->values[std::size_t(index)];
 }
 
+bool TDataSet::RecordTooLarge() const
+{
+    return m_state != dsInsert && record() && !record()->tooLarge.empty();
+}
+
+void TDataSet::checkNotTooLarge() const
+{
+    if (RecordTooLarge())
+        throw EDatabaseError(
+            problemText(engine::Problem::RecordTooLarge, {m_fields[std::size_t(record()->tooLarge.front())]->FieldName()}));
+}
+
+void TDataSet::reportTooLarge() const
+{
+    if (m_state == dsBrowse && record() && !record()->tooLarge.empty())
+        throw EDatabaseError(
+            problemText(engine::Problem::ValueTooLarge, {m_fields[std::size_t(record()->tooLarge.front())]->FieldName()}));
+}
+
 void TDataSet::CheckFieldAssignment(const TField *field) const
 {
     if (m_state != dsEdit && m_state != dsInsert)
         throw EDatabaseError(QStringLiteral("Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
     if (field->ReadOnly())
         throw EDatabaseError(problemText(engine::Problem::FieldReadOnly, {field->FieldName()}));
+    checkNotTooLarge();
 }
 
 void TDataSet::setFieldValue(int index, const engine::Value &value)

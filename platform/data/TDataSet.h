@@ -110,6 +110,9 @@ public:
 
     // For fields and data-bound controls.
     void CheckFieldAssignment(const TField *field) const;
+    // Whether the current record holds a value over the engine's size limit: it is shown, that
+    // value as empty, and cannot be changed here (deleted, it can).
+    bool RecordTooLarge() const;
     // Asks every bound control to put pending input into its field (may throw).
     void UpdateRecord();
 
@@ -127,6 +130,9 @@ private:
     friend class TDataSource;
     friend class TField;
     const engine::Value &fieldValue(int index) const;
+    void checkNotTooLarge() const;
+    // Arrived on a record with such a value: says so, once for the move.
+    void reportTooLarge() const;
     void setFieldValue(int index, const engine::Value &value);
     void checkActive() const;
     void checkCanModify() const;

@@ -16,6 +16,9 @@ struct Record
 {
     std::vector<Value> key;    // the values that order and find the record
     std::vector<Value> values; // one per field
+    // The fields whose stored value is over the engine's size limit: read as null, never
+    // compared or written. Empty for nearly every record.
+    std::vector<int> tooLarge;
 };
 
 class Cursor

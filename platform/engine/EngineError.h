@@ -32,6 +32,8 @@ enum class Problem {
     UpdateIgnored,            //
     DeleteIgnored,            //
     FieldReadOnly,            // field
+    ValueTooLarge,            // field
+    RecordTooLarge,           // the field whose value is too large
     NotAnInteger,             // field
     OutOfRange,               // value, field, lowest, highest
     NotANumber,               // field

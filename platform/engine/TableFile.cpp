@@ -123,6 +123,7 @@ TableFile::TableFile(const std::string &directory, const std::string &fileName)
         m_walkFirst = Statement(db, keys + " ORDER BY " + joined(ascending, ", "));
         m_walkOn = Statement(db, keys + " WHERE " + keyCompare(KeyAfter) + " ORDER BY " + joined(ascending, ", "));
         m_walkBack = Statement(db, keys + " WHERE " + keyCompare(KeyBefore) + " ORDER BY " + joined(descending, ", "));
+        m_walkLast = Statement(db, keys + " ORDER BY " + joined(descending, ", ") + " LIMIT 1");
         m_countBefore = Statement(db, "SELECT count(*) FROM " + m_quotedTable + " WHERE " + keyCompare(KeyBefore));
         m_positions = KeyPositions(m_keyColumns.size());
         m_dataVersion = Statement(db, "PRAGMA " + quoteIdentifier(m_schema) + ".data_version");
@@ -143,7 +144,7 @@ TableFile::~TableFile()
 void TableFile::closeStatements()
 {
     for (Statement *statement : {&m_first, &m_last, &m_next, &m_prior, &m_byKey, &m_fromSample, &m_walkFirst,
-                                 &m_walkOn, &m_walkBack, &m_countBefore, &m_dataVersion})
+                                 &m_walkOn, &m_walkBack, &m_walkLast, &m_countBefore, &m_dataVersion})
         *statement = Statement();
     m_updates.clear();
 }
@@ -300,13 +301,19 @@ std::string TableFile::matchClause(int firstParameter) const
     return joined(tests, " AND ");
 }
 
-// Every field still holds the value it was read with, NULLs and case included.
-std::string TableFile::unchangedClause(int firstParameter) const
+// Every field still holds the value it was read with, NULLs and case included. A value over the
+// size limit (tooLarge) cannot be compared without reading it: its field is passed over, and the
+// null read in its place fills its parameter.
+std::string TableFile::unchangedClause(int firstParameter, const std::vector<int> &tooLarge) const
 {
     std::vector<std::string> tests;
-    for (std::size_t i = 0; i < m_fields.size(); ++i)
-        tests.push_back(quoteIdentifier(m_fields[i].name) + " IS ?" + std::to_string(firstParameter + int(i))
-                        + " COLLATE BINARY");
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const std::string parameter = "?" + std::to_string(firstParameter + int(i));
+        if (std::find(tooLarge.begin(), tooLarge.end(), int(i)) != tooLarge.end())
+            tests.push_back(parameter + " IS NULL");
+        else
+            tests.push_back(quoteIdentifier(m_fields[i].name) + " IS " + parameter + " COLLATE BINARY");
+    }
     return balancedAnd(tests, 0, tests.size());
 }
 
@@ -349,10 +356,58 @@ std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<V
     const FileAtWork file(m_path);
     checkCurrent();
     ResetOnExit reset{statement};
+    return stepRecord(statement, parameters);
+}
+
+// Binds parameters to statement (a select of whole records) and reads the record it finds; the
+// statement stays on it until it is reset.
+std::optional<Record> TableFile::stepRecord(Statement &statement, const std::vector<Value> &parameters)
+{
     statement.bindAll(parameters);
-    if (!statement.step())
-        return std::nullopt;
+    try {
+        if (!statement.step())
+            return std::nullopt;
+    } catch (const EngineError &error) {
+        if ((error.code() & 0xFF) != SQLITE_TOOBIG)
+            throw;
+        return fetchAroundTooLarge(statement, parameters);
+    }
     return readRecord(statement);
+}
+
+// The record that a select of whole records finds where one of its values is over the size
+// limit, which fails the select and would keep every record behind it out of reach: its key is
+// found alone, and each value read by itself, those over the limit as null and named tooLarge.
+std::optional<Record> TableFile::fetchAroundTooLarge(const Statement &statement, const std::vector<Value> &parameters)
+{
+    const std::string select = selectFrom();
+    const std::string &sql = statement.sql();
+    if (sql.compare(0, select.size(), select) != 0)
+        throw EngineError(SQLITE_TOOBIG, "string or blob too big", sql);
+    sqlite3 *db = m_session.handle();
+    Statement keys(db, "SELECT " + joined(m_keyColumns, ", ") + " FROM " + m_quotedTable + sql.substr(select.size()));
+    keys.bindAll(parameters);
+    if (!keys.step())
+        return std::nullopt;
+    Record record;
+    for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
+        record.key.push_back(keys.column(int(i)));
+    // By the rowid, else the primary key (never null without a rowid): that row alone is read.
+    const std::vector<Value> match = m_rowid.empty() ? record.key : std::vector<Value>{record.key.back()};
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        Statement value(db, "SELECT " + quoteIdentifier(m_fields[i].name) + " FROM " + m_quotedTable + " WHERE "
+                                + matchClause(1));
+        value.bindAll(match);
+        try {
+            record.values.push_back(value.step() ? value.column(0) : Value::null());
+        } catch (const EngineError &error) {
+            if ((error.code() & 0xFF) != SQLITE_TOOBIG)
+                throw;
+            record.values.push_back(Value::null());
+            record.tooLarge.push_back(int(i));
+        }
+    }
+    return record;
 }
 
 std::optional<Record> TableFile::fetchByKey(const std::vector<Value> &key)
@@ -417,10 +472,10 @@ void TableFile::walkPositions(std::int64_t until)
             // Read after the walk: where another program changed the file meanwhile, the data
             // version tells, and the positions are made anew before they are used.
             std::vector<Value> lastKey;
-            ResetOnExit resetLast{m_last};
-            if (m_last.step()) {
+            ResetOnExit resetLast{m_walkLast};
+            if (m_walkLast.step()) {
                 for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
-                    lastKey.push_back(m_last.column(int(i)));
+                    lastKey.push_back(m_walkLast.column(int(i)));
             }
             m_positions.finish(lastKey);
         }
@@ -438,23 +493,23 @@ std::optional<Record> TableFile::seekOnce(std::int64_t recNo, bool &current)
         return std::nullopt;
     }
     Statement *statement = &m_fromSample;
+    std::vector<Value> parameters;
     if (m_positions.dense()) {
         statement = &m_next;
-        m_next.bind(1, Value::fromInteger(m_positions.firstRowid() + recNo - 2));
+        parameters.push_back(Value::fromInteger(m_positions.firstRowid() + recNo - 2));
     } else {
         const auto anchor = m_positions.anchor(recNo);
-        for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
-            m_fromSample.bind(int(i) + 1, anchor.first[i]);
-        m_fromSample.bind(int(m_keyColumns.size()) + 1, Value::fromInteger(anchor.second));
+        parameters.assign(anchor.first, anchor.first + m_keyColumns.size());
+        parameters.push_back(Value::fromInteger(anchor.second));
     }
     ResetOnExit reset{*statement};
-    const bool found = statement->step();
+    std::optional<Record> record = stepRecord(*statement, parameters);
     // The seek's read transaction is still open: the samples hold for what it saw, or it is
     // made again from new ones.
     current = positionsCurrent();
-    if (!current || !found)
+    if (!current)
         return std::nullopt;
-    return readRecord(*statement);
+    return record;
 }
 
 std::optional<Record> TableFile::seek(std::int64_t recNo)
@@ -627,6 +682,11 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
 {
     const FileAtWork file(m_path);
     checkCurrent();
+    // SQLite rewrites the whole record, the value over the size limit with it, and cannot read
+    // that value: such a record is not changed here.
+    if (!original.tooLarge.empty())
+        throw EngineError(FieldValueCode, Problem::RecordTooLarge,
+                          {m_fields[std::size_t(original.tooLarge.front())].name});
     std::vector<bool> changed(m_fields.size());
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         changed[i] = values[i] != original.values[i];
@@ -650,6 +710,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
                                 + " AND " + unchangedClause(parameter);
         statement = m_updates.emplace(changed, Statement(m_session.handle(), sql)).first;
     }
+    Statement &update = statement->second;
 
     std::vector<Value> parameters;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -662,13 +723,13 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
 
     Transaction transaction(m_session);
     {
-        ResetOnExit reset{statement->second};
-        statement->second.bindAll(parameters);
-        statement->second.step();
+        ResetOnExit reset{update};
+        update.bindAll(parameters);
+        update.step();
     }
     if (sqlite3_changes(m_session.handle()) != 1)
         throwUnwritten(original, Write::Update);
-    std::optional<Record> updated = fetchByKey(matchValues(Record{original.key, values}));
+    std::optional<Record> updated = fetchByKey(matchValues(Record{original.key, values, {}}));
     if (!updated)
         throw EngineError(RecordNotInsertedCode, Problem::UpdatedRecordLost);
     transaction.commit();
@@ -681,7 +742,7 @@ void TableFile::remove(const Record &original)
     const FileAtWork file(m_path);
     checkCurrent();
     std::vector<Value> parameters = matchValues(original);
-    const std::string unchanged = unchangedClause(int(parameters.size()) + 1);
+    const std::string unchanged = unchangedClause(int(parameters.size()) + 1, original.tooLarge);
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
     Transaction transaction(m_session);
     Statement statement(m_session.handle(),

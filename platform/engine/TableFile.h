@@ -81,10 +81,12 @@ private:
     // Throws EngineError where the file was replaced or deleted since it was opened.
     void checkCurrent() const;
     std::optional<Record> fetch(Statement &statement, const std::vector<Value> &parameters);
+    std::optional<Record> stepRecord(Statement &statement, const std::vector<Value> &parameters);
+    std::optional<Record> fetchAroundTooLarge(const Statement &statement, const std::vector<Value> &parameters);
     std::optional<Record> fetchByKey(const std::vector<Value> &key);
     std::vector<std::string> matchColumns() const;
     std::string matchClause(int firstParameter) const;
-    std::string unchangedClause(int firstParameter) const;
+    std::string unchangedClause(int firstParameter, const std::vector<int> &tooLarge = {}) const;
     std::vector<Value> matchValues(const Record &record) const;
     void closeStatements();
     void readColumns();
@@ -138,6 +140,7 @@ private:
     Statement m_walkFirst;  // the keys in order
     Statement m_walkOn;     // the keys after a key
     Statement m_walkBack;   // the keys before a key, backwards
+    Statement m_walkLast;   // the last key
     Statement m_countBefore;
     Statement m_dataVersion;
     KeyPositions m_positions;

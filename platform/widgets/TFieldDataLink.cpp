@@ -36,7 +36,7 @@ TField *TFieldDataLink::Field() const
 bool TFieldDataLink::CanModify() const
 {
     TField *field = Field();
-    return field && DataSet()->CanModify() && !field->ReadOnly();
+    return field && DataSet()->CanModify() && !field->ReadOnly() && !DataSet()->RecordTooLarge();
 }
 
 // A control whose field the opened data set does not have says so once, at the open; it stays

@@ -438,14 +438,57 @@ private slots:
         QCOMPARE(TableFile(root, "t10.db").count(), 1);
     }
 
-    // A value that a hostile schema makes enormous is an engine error, not gigabytes of memory.
-    void enormousValueIsAnError()
+    // A value over the size limit, stored by another tool or made enormous by a hostile schema,
+    // is never built in memory, and keeps no record out of reach: each record is found in both
+    // directions and by its number, the value read as null and named tooLarge. Such a record can
+    // be deleted, not changed (SQLite would have to read the value to rewrite it).
+    void valuesOverTheLimitAreReadAround_data()
     {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("walk"); // x of each record in order, '*' after one read around
+        const QString large = QString::number(Session::MaxValueBytes + 1);
+        QTest::newRow("rowid, in the middle")
+            << "CREATE TABLE t (x, y); INSERT INTO t VALUES ('a', 1), ('b', zeroblob(" + large + ")), ('c', 3);"
+            << "a b* c";
+        QTest::newRow("nullable text key, first and last")
+            << "CREATE TABLE t (x TEXT PRIMARY KEY, y); INSERT INTO t VALUES ('b', 2), (NULL, zeroblob(" + large
+                   + ")), ('c', printf('%.*c', " + large + ", 'y'));"
+            << "* b c*";
+        QTest::newRow("hostile schema, every record")
+            << "CREATE TABLE t (x, y AS (zeroblob(200000000))); INSERT INTO t (x) VALUES ('a'), ('b');" << "a* b*";
+    }
+
+    void valuesOverTheLimitAreReadAround()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, walk);
         TableFixture fixture;
-        TableFixture::exec(fixture.path("t.db"), "CREATE TABLE t (x, y AS (zeroblob(200000000)));"
-                                                 "INSERT INTO t (x) VALUES (1);");
+        TableFixture::exec(fixture.path("t.db"), schema);
         TableFile table(fixture.root().toStdString(), "t.db");
-        QCOMPARE(errorCode([&] { table.first(); }), SQLITE_TOOBIG);
+        // '!' where a value read around is not null.
+        auto shown = [](const Record &record) {
+            const bool around = record.tooLarge == std::vector<int>{1};
+            return text(record.values[0]) + (around ? "*" : "")
+                   + (around && record.values[1].type != Value::Type::Null ? "!" : "");
+        };
+        QStringList forward, backward, numbered;
+        for (auto record = table.first(); record && forward.size() < 5; record = table.next(*record))
+            forward << shown(*record);
+        for (auto record = table.last(); record && backward.size() < 5; record = table.prior(*record))
+            backward.prepend(shown(*record));
+        for (int recNo = 1; recNo <= table.count(); ++recNo)
+            numbered << shown(*table.seek(recNo));
+        QCOMPARE(forward.join(' '), walk);
+        QCOMPARE(backward.join(' '), walk);
+        QCOMPARE(numbered.join(' '), walk);
+
+        const Record first = *table.first();
+        std::vector<Value> changed = first.values;
+        changed[0] = Value::fromText("neu");
+        if (!first.tooLarge.empty())
+            QCOMPARE(errorCode([&] { table.update(first, changed); }), int(FieldValueCode));
+        table.remove(first);
+        QCOMPARE(table.count(), qsizetype(walk.count(' ')));
     }
 
     // One file under two spellings (a symlinked directory) is one attachment: a post through one
