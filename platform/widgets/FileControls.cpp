@@ -9,6 +9,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QFileInfo>
@@ -139,10 +140,24 @@ TDirectoryListBox::TDirectoryListBox(QWidget *parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        guarded([this, item] { SetDirectory(item->data(Qt::UserRole).toString()); });
-    });
+    connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::open);
     SetDirectory(QDir::currentPath());
+}
+
+void TDirectoryListBox::open(QListWidgetItem *item)
+{
+    guarded([this, item] { SetDirectory(item->data(Qt::UserRole).toString()); });
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentItem()) {
+        open(currentItem());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void TDirectoryListBox::SetDirectory(const QString &directory)

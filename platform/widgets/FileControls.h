@@ -53,8 +53,8 @@ private:
 };
 
 // Shows the path from the root down to its directory, then that directory's subdirectories. A
-// double click makes a line the directory; a single click only selects it. Every change of
-// directory reaches its file list.
+// double click, or Enter, makes a line the directory; a single click or the arrow keys only select
+// it. Every change of directory reaches its file list.
 class TDirectoryListBox : public QListWidget
 {
     Q_OBJECT
@@ -76,8 +76,12 @@ public:
 signals:
     void OnChange();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void fill();
+    void open(QListWidgetItem *item);
 
     QString m_directory;
     QPointer<TFileListBox> m_fileList;

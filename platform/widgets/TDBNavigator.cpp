@@ -3,9 +3,12 @@
 
 #include "TApplication.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMetaEnum>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -88,6 +91,13 @@ QIcon pictures(TDBNavigator::TNavigateBtn button)
     return icon;
 }
 
+// The keys of the navigator's window, one for each button they press.
+const QKeyCombination WindowKeys[] = {
+    Qt::ControlModifier | Qt::Key_Home,   Qt::ControlModifier | Qt::Key_PageUp, Qt::ControlModifier | Qt::Key_PageDown,
+    Qt::ControlModifier | Qt::Key_End,    Qt::ControlModifier | Qt::Key_Insert, Qt::ControlModifier | Qt::Key_Delete,
+    Qt::ControlModifier | Qt::Key_Return, Qt::ControlModifier | Qt::Key_Enter,
+};
+
 const char *const FlatStyle = "QToolButton { border: 1px solid palette(dark); background: palette(button); }"
                               "QToolButton:pressed { background: palette(mid); }";
 
@@ -112,7 +122,47 @@ TDBNavigator::TDBNavigator(QWidget *parent)
         connect(button, &QToolButton::clicked, this, [this, i] { BtnClick(TNavigateBtn(i)); });
         m_buttons[std::size_t(i)] = button;
     }
+    for (const QKeyCombination key : WindowKeys) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, key] {
+            const int button = buttonForKey(key);
+            if (m_buttons[std::size_t(button)]->isEnabled())
+                BtnClick(TNavigateBtn(button));
+        });
+    }
+    // The window's keys go before a control's own use of them (Ctrl+Delete deletes a word in an
+    // edit, Ctrl+Home goes to a memo's start): a control asks for a key before the shortcuts.
+    qApp->installEventFilter(this);
     updateButtons();
+}
+
+int TDBNavigator::buttonForKey(const QKeyCombination &key)
+{
+    if (key.keyboardModifiers() != Qt::ControlModifier)
+        return -1;
+    switch (key.key()) {
+    case Qt::Key_Home: return nbFirst;
+    case Qt::Key_PageUp: return nbPrior;
+    case Qt::Key_PageDown: return nbNext;
+    case Qt::Key_End: return nbLast;
+    case Qt::Key_Insert: return nbInsert;
+    case Qt::Key_Delete: return nbDelete;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return nbPost;
+    default: return -1;
+    }
+}
+
+bool TDBNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == window() && window() != this) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+        if (buttonForKey(combination) >= 0)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TDBNavigator::SetDataSource(TDataSource *source)

@@ -1,6 +1,9 @@
 // The navigator bar: ten buttons sharing its width that move through the data set of its record
 // source and insert, delete, edit, post, cancel and refresh. Each button's enabled state follows
 // from the data set's notifications alone; nothing happens while the data set is closed.
+// The bar takes no focus; its window's keys press its buttons from any control: Ctrl+Home,
+// Ctrl+PgUp, Ctrl+PgDn, Ctrl+End move, Ctrl+Enter posts, Ctrl+Insert inserts, Ctrl+Delete deletes
+// (after asking). They go before what a control would do with them.
 #pragma once
 
 #include "TDataSource.h"
@@ -35,6 +38,7 @@ public:
     void BtnClick(TNavigateBtn button);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -44,6 +48,9 @@ private:
     void DataSetChanged() override { updateButtons(); }
     void StateChanged() override { updateButtons(); }
     void updateButtons();
+
+    // The button that a key of the window presses, or -1.
+    static int buttonForKey(const QKeyCombination &key);
 
     std::array<QToolButton *, ButtonCount> m_buttons{};
     bool m_ctl3D = true;

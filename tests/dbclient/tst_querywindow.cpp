@@ -228,6 +228,36 @@ private slots:
         QCOMPARE(Form4->FileListBox1->Directory(), m_tarvelon);
     }
 
+    // A person at the keyboard opens a directory with Enter, as a double click does: Down to a
+    // subdirectory, Up to the directory above.
+    void directoryListOpensOnEnter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+    }
+
+    void directoryListOpensOnEnter()
+    {
+        QFETCH(int, key);
+        createWindows();
+        showQueryWindow();
+        auto *directories = Form4->findChild<TDirectoryListBox *>("DirectoryListBox1");
+        directories->SetDirectory(m_fixture->path(QStringLiteral("quenbrix/kelmor")));
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        directories->setFocus();
+        QVERIFY(directories->hasFocus());
+        QTest::keyClick(directories, Qt::Key_End);
+        QTest::keyClick(directories, Qt::Key(key));
+        QCOMPARE(directories->Directory(), m_tarvelon);
+        QCOMPARE(Form4->FileListBox1->Directory(), m_tarvelon);
+        QVERIFY(directories->hasFocus());
+        QTest::keyClick(directories, Qt::Key_Up);
+        QTest::keyClick(directories, Qt::Key(key));
+        QCOMPARE(directories->Directory(), m_fixture->path(QStringLiteral("quenbrix/kelmor")));
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
     void driveBoxSwitchesToTheDrive()
     {
         createWindows();

@@ -5,6 +5,7 @@
 #include "Dat_u2.h"
 #include "Dat_u3.h"
 #include "Dat_u4.h"
+#include "DataSetChecks.h"
 #include "PlatformTestMain.h"
 #include "SampleTables.h"
 #include "Session.h"
@@ -526,6 +527,108 @@ private slots:
         QCOMPARE(Form2->Table1->State(), dsEdit);
         QCOMPARE(TableFixture::read(m_persons, "SELECT Vorname || ' ' || Famname FROM namen WHERE rowid = 1"),
                  QStringLiteral("Anna Bauer"));
+    }
+
+    // A person at the keyboard moves, posts, inserts and deletes through the window's keys, from
+    // any control, the memo included: the navigator takes no focus.
+    void keyboardMovesAndPosts_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("from an edit") << "EditVorname";
+        QTest::newRow("from the memo") << "MemoEigenschaften";
+    }
+
+    void keyboardMovesAndPosts()
+    {
+        QFETCH(QString, control);
+        createWindows();
+        Form2->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        QWidget *focus = Form2->findChild<QWidget *>(control);
+        focus->setFocus();
+        auto *vorname = ::control<TDBEdit>(Form2, "EditVorname");
+        auto key = [focus](Qt::Key key) { QTest::keyClick(focus, key, Qt::ControlModifier); };
+
+        key(Qt::Key_End);
+        QCOMPARE(vorname->text(), QStringLiteral("Lukas"));
+        key(Qt::Key_Home);
+        QCOMPARE(vorname->text(), QStringLiteral("Anna"));
+        key(Qt::Key_PageDown);
+        QCOMPARE(vorname->text(), QStringLiteral("Bernd"));
+        key(Qt::Key_PageUp);
+        QCOMPARE(vorname->text(), QStringLiteral("Anna"));
+        QVERIFY(focus->hasFocus());
+
+        QTest::keyClicks(focus, QStringLiteral("x"));
+        QCOMPARE(Form2->Table1->State(), dsEdit);
+        key(Qt::Key_Return);
+        QCOMPARE(Form2->Table1->State(), dsBrowse);
+        const QString column = control == QLatin1String("EditVorname") ? QStringLiteral("Vorname") : QStringLiteral("Eigenschaften");
+        QVERIFY(TableFixture::read(m_persons, QStringLiteral("SELECT %1 FROM namen WHERE rowid = 1").arg(column)).contains(QLatin1Char('x')));
+
+        key(Qt::Key_Insert);
+        QCOMPARE(Form2->Table1->State(), dsInsert);
+        QTest::keyClicks(focus, QStringLiteral("Neu"));
+        key(Qt::Key_Enter);
+        QCOMPARE(Form2->Table1->State(), dsBrowse);
+        QCOMPARE(TableFixture::read(m_persons, "SELECT count(*) FROM namen"), QStringLiteral("13"));
+
+        key(Qt::Key_Delete);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("Datensatz löschen?"));
+        QCOMPARE(TableFixture::read(m_persons, "SELECT count(*) FROM namen"), QStringLiteral("12"));
+        QCOMPARE(QApplication::focusWidget(), focus);
+    }
+
+    // A value over the engine's size limit (written by another tool) keeps no record from being
+    // reached: moving onto its record shows the record with that field empty and one box, and
+    // the next move goes on past it, either way. SQLite cannot rewrite such a record without
+    // reading the value, so it is shown read-only; deleted, it can be.
+    void valueOverTheSizeLimit()
+    {
+        const qint64 large = engine::Session::MaxValueBytes + 1;
+        TableFixture::exec(m_persons, QStringLiteral("UPDATE namen SET Eigenschaften = printf('%.*c', %1, 'x') "
+                                                     "WHERE rowid = 2")
+                                          .arg(large));
+        createWindows();
+        auto *memo = control<TDBMemo>(Form2, "MemoEigenschaften");
+        auto *vorname = control<TDBEdit>(Form2, "EditVorname");
+        const QString tooLarge = QStringLiteral(
+            "Der Wert des Feldes 'Eigenschaften' ist größer als 64 MiB; er wird hier nicht gezeigt und kann hier nicht "
+            "geändert werden.");
+
+        press(TDBNavigator::nbNext);
+        QCOMPARE(vorname->text(), QStringLiteral("Bernd"));
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text, tooLarge);
+        QCOMPARE(memo->toPlainText(), QString());
+        QVERIFY(memo->isReadOnly());
+        QVERIFY(vorname->isReadOnly());
+        QCOMPARE(failure([] { Form2->Table1->Edit(); }),
+                 QStringLiteral("Der Datensatz kann hier nicht geändert werden: der Wert seines Feldes 'Eigenschaften' "
+                                "ist größer als 64 MiB"));
+
+        press(TDBNavigator::nbNext);
+        QCOMPARE(vorname->text(), QStringLiteral("Clara"));
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QVERIFY(!memo->isReadOnly());
+        QVERIFY(!vorname->isReadOnly());
+        press(TDBNavigator::nbPrior);
+        QCOMPARE(vorname->text(), QStringLiteral("Bernd"));
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
+        press(TDBNavigator::nbPrior);
+        QCOMPARE(vorname->text(), QStringLiteral("Anna"));
+        press(TDBNavigator::nbLast);
+        press(TDBNavigator::nbFirst);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
+
+        press(TDBNavigator::nbNext);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(3));
+        press(TDBNavigator::nbDelete);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(4));
+        QCOMPARE(m_boxes->boxes[3].Text, QStringLiteral("Datensatz löschen?"));
+        QCOMPARE(vorname->text(), QStringLiteral("Clara"));
+        QCOMPARE(TableFixture::read(m_persons, "SELECT count(*) FROM namen WHERE rowid = 2"), QStringLiteral("0"));
     }
 
 private:
