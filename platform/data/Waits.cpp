@@ -53,6 +53,11 @@ void SetWaitHandler(TWaitHandler *handler)
     engine::setWaitHook(handler ? engine::WaitHook(&waitHook) : engine::WaitHook());
 }
 
+bool KeepWaiting()
+{
+    return engine::keepWaiting();
+}
+
 bool EngineCallWaiting()
 {
     return calls().waiting;

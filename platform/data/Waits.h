@@ -32,6 +32,11 @@ void SetWaitHandler(TWaitHandler *handler);
 // must not call the engine (and finds its data as it was before the call).
 bool EngineCallWaiting();
 
+// For long work of the windows' own inside an engine call (copying many rows): runs the wait
+// handler at most every few milliseconds, so that the windows paint and hear Escape; false once
+// the person asked to stop.
+bool KeepWaiting();
+
 // The engine call refused because another one is waiting.
 class EEngineBusy : public EAbort
 {

@@ -4,13 +4,19 @@
 
 #include "FormLoader.h"
 #include "TApplication.h"
+#include "DBErrors.h"
 #include "Waits.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -299,7 +305,7 @@ TDBGrid::TDBGrid(QWidget *parent)
     // One line a cell, cut where the cell ends: a wrapped text would show only up to its first
     // break.
     setWordWrap(false);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUpRowHeader(verticalHeader());
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
@@ -402,60 +408,77 @@ void TDBGrid::RecordsRead()
     m_toEndWhenRead = m_followWhenRead = false;
 }
 
-// Each column as wide as its field shows: the declared size of a string (at most 40 characters),
-// the digits of a number, the text of a date or time, a fixed width for memos and binary values;
-// never narrower than its title.
+// Each column as wide as the widest of the rows first shown and its title, at most half the grid,
+// so that a long text leaves room for the others; the user drags a border for more. A data set
+// without rows yet: as wide as its fields' kinds and sizes show (a string's declared size, at most
+// 40 characters, a number's digits, a date's text).
 void TDBGrid::sizeColumns()
 {
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
     if (!dataSet)
         return;
     const QFontMetrics cells = fontMetrics();
-    const QFontMetrics titles(horizontalHeader()->font());
     const int digit = cells.horizontalAdvance(QLatin1Char('0'));
     const int letter = cells.averageCharWidth();
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    const int widest = std::max(viewport()->width() / 2, 4 * padding);
+    const auto [first, last] = rowsInView();
     for (int column = 0; column < dataSet->FieldCount() && column < m_model->columnCount(QModelIndex()); ++column) {
         const TField *field = dataSet->Fields(column);
         int width = 0;
-        switch (field->DataType()) {
-        case ftString:
-            width = letter * std::min(field->Size() > 0 ? field->Size() : 40, 40);
-            break;
-        case ftMemo:
-            width = letter * 30;
-            break;
-        case ftBlob:
-            width = cells.horizontalAdvance(QStringLiteral("(BLOB)"));
-            break;
-        case ftSmallint:
-            width = digit * 6;
-            break;
-        case ftInteger:
-            width = digit * 11;
-            break;
-        case ftLargeint:
-            width = digit * 20;
-            break;
-        case ftFloat:
-        case ftBCD:
-            width = digit * 15;
-            break;
-        case ftBoolean:
-            width = cells.horizontalAdvance(QStringLiteral("Falsch"));
-            break;
-        case ftDate:
-            width = cells.horizontalAdvance(QStringLiteral("0000-00-00"));
-            break;
-        case ftTime:
-            width = cells.horizontalAdvance(QStringLiteral("00:00:00"));
-            break;
-        case ftDateTime:
-            width = cells.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
-            break;
+        if (last >= first) {
+            width = widestCell(column, first, last);
+        } else {
+            switch (field->DataType()) {
+            case ftString: width = letter * std::min(field->Size() > 0 ? field->Size() : 40, 40); break;
+            case ftMemo: width = letter * 30; break;
+            case ftBlob: width = cells.horizontalAdvance(QStringLiteral("(BLOB)")); break;
+            case ftSmallint: width = digit * 6; break;
+            case ftInteger: width = digit * 11; break;
+            case ftLargeint: width = digit * 20; break;
+            case ftFloat:
+            case ftBCD: width = digit * 15; break;
+            case ftBoolean: width = cells.horizontalAdvance(QStringLiteral("Falsch")); break;
+            case ftDate: width = cells.horizontalAdvance(QStringLiteral("0000-00-00")); break;
+            case ftTime: width = cells.horizontalAdvance(QStringLiteral("00:00:00")); break;
+            case ftDateTime: width = cells.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")); break;
+            }
+            width += padding;
         }
-        setColumnWidth(column, std::max(width, titles.horizontalAdvance(field->FieldName())) + padding);
+        setColumnWidth(column, std::min(std::max(width, horizontalHeader()->sectionSizeHint(column)), widest));
     }
+}
+
+// What a double click on a column's border fits the column to: the rows in view (Qt's own fit
+// would read a thousand rows around them).
+int TDBGrid::sizeHintForColumn(int column) const
+{
+    const auto [first, last] = rowsInView();
+    return last >= first ? widestCell(column, first, last) : 0;
+}
+
+std::pair<int, int> TDBGrid::rowsInView() const
+{
+    const int rows = m_model->rowCount(QModelIndex());
+    if (rows == 0)
+        return {0, -1};
+    const int first = std::max(rowAt(0), 0);
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = std::min(rows - 1, first + viewport()->height() / std::max(verticalHeader()->defaultSectionSize(), 1));
+    return {first, last};
+}
+
+int TDBGrid::widestCell(int column, int first, int last) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_model->index(row, column);
+        widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return widest + (showGrid() ? 1 : 0);
 }
 
 void TDBGrid::showReading()
@@ -513,8 +536,11 @@ void TDBGrid::followDataSet()
     const qint64 recNo = dataSet ? dataSet->RecNo() : -1;
     m_following = true;
     if (recNo > 0) {
+        // A record reached otherwise than through the grid (Ctrl+End, the navigator) is the one
+        // row selected, whatever keys are held; the grid's own row keeps the rows selected with it.
         const QModelIndex current = m_model->index(int(recNo - 1), std::max(currentIndex().column(), 0));
-        setCurrentIndex(current);
+        if (current.row() != currentIndex().row())
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(current);
     } else {
         setCurrentIndex(QModelIndex());
@@ -524,6 +550,11 @@ void TDBGrid::followDataSet()
 
 void TDBGrid::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        copySelection();
+        return;
+    }
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
     const bool toEnd = event->key() == Qt::Key_End && event->modifiers() == Qt::ControlModifier;
     const bool toStart = event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier;
@@ -543,6 +574,81 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+namespace {
+
+// A cell as a spreadsheet pastes it: in quotes, with its quotes doubled, where it holds a tab, a
+// line break or a quote.
+void appendCell(QByteArray &text, const QString &cell)
+{
+    if (!cell.contains(QLatin1Char('\t')) && !cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r'))
+        && !cell.contains(QLatin1Char('"'))) {
+        text += cell.toUtf8();
+        return;
+    }
+    text += '"';
+    text += QString(cell).replace(QLatin1Char('"'), QStringLiteral("\"\"")).toUtf8();
+    text += '"';
+}
+
+} // namespace
+
+// The selected rows, or the current one, with every column, titles first: read from the data set
+// one row at a time into the text, never all of them at once beside it (a selection of millions
+// of rows of a result kept on disk). Copying many takes a while: the windows go on painting, the
+// busy cursor shows, and Escape stops it, leaving the clipboard as it was.
+void TDBGrid::copySelection()
+{
+    TDataSet *dataSet = Active() ? DataSet() : nullptr;
+    if (!dataSet)
+        return;
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange &range : selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    if (ranges.empty() && currentIndex().isValid())
+        ranges.emplace_back(currentIndex().row(), currentIndex().row());
+    if (ranges.empty())
+        return;
+    std::sort(ranges.begin(), ranges.end());
+    guarded([&] {
+        QByteArray text;
+        const int columns = dataSet->FieldCount();
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                text += '\t';
+            appendCell(text, dataSet->Fields(column)->FieldName());
+        }
+        text += '\n';
+        engineCall([&] {
+            int done = -1; // the last row copied: ranges may overlap
+            for (const auto &[top, bottom] : ranges) {
+                for (int row = std::max(top, done + 1); row <= bottom; ++row) {
+                    if (!KeepWaiting())
+                        throw EAbort();
+                    const std::optional<QVariantList> values = dataSet->PeekRecord(qint64(row) + 1);
+                    done = row;
+                    if (!values)
+                        continue;
+                    for (int column = 0; column < columns && column < values->size(); ++column) {
+                        if (column > 0)
+                            text += '\t';
+                        const QVariant &value = values->at(column);
+                        if (value.typeId() == QMetaType::QString)
+                            appendCell(text, value.toString());
+                        else if (value.typeId() == QMetaType::QByteArray)
+                            text += "(BLOB)";
+                        else
+                            appendCell(text, TField::TextOf(value));
+                    }
+                    text += '\n';
+                }
+            }
+        });
+        auto *copied = new QMimeData;
+        copied->setData(QStringLiteral("text/plain"), text);
+        QGuiApplication::clipboard()->setMimeData(copied);
+    });
 }
 
 void TDBGrid::rowPicked(const QModelIndex &current)

@@ -1,7 +1,10 @@
 // The data grid: one column per field of its record source's data set, titled by the field name,
 // rows read from the data set as they come into view. The current row follows the data set's
 // current record and moves it when the user picks another row; cells can be edited only where
-// the data set can be modified.
+// the data set can be modified. Each column is as wide as the widest of the rows first shown and
+// its title, at most half the grid; a double click on a column's border fits it to the rows in
+// view. Shift and Ctrl select more rows, Ctrl+A all of them; Ctrl+C copies the selected rows as
+// tab-separated text, titles first, as a spreadsheet pastes it.
 #pragma once
 
 #include "TDataSource.h"
@@ -10,6 +13,8 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QVariantMap>
+
+#include <utility>
 
 class TDBGridModel;
 
@@ -33,6 +38,7 @@ protected:
     // Ctrl+Home and Ctrl+End go to the data set's first and last record; on a query's result
     // that is still being read, Ctrl+End goes there once the reading is done (or stopped).
     void keyPressEvent(QKeyEvent *event) override;
+    int sizeHintForColumn(int column) const override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -45,6 +51,11 @@ private:
     void RecordsRead() override;
     void followDataSet();
     void sizeColumns();
+    // The widest cell of rows first to last of column, as the grid draws it.
+    int widestCell(int column, int first, int last) const;
+    // The rows in view, first and last; (0, -1) where there are none.
+    std::pair<int, int> rowsInView() const;
+    void copySelection();
     void setUpRowHeader(QHeaderView *header);
     void freeRowHeader(int announced);
     // While a query's result is read, its window shows the busy cursor and Escape stops it.

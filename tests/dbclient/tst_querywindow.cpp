@@ -14,8 +14,13 @@
 #include "TScreen.h"
 #include "TableFixture.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -478,28 +483,143 @@ private slots:
         QVERIFY(m_boxes->boxes.empty());
     }
 
-    // Columns as wide as their fields show and at least their titles; numbers to the right;
-    // binary values as (BLOB); a cut value whole in its tooltip.
-    void gridColumnsFitTheirFields()
+    // Numbers to the right; binary values as (BLOB); a cut value whole in its tooltip.
+    void gridCellsShowTheirValues()
     {
         createWindows();
         showQueryWindow();
         auto *grid = control<TDBGrid>(Form4, "DBGrid1");
-        const int letter = grid->fontMetrics().averageCharWidth();
-        QVERIFY(grid->columnWidth(0) >= 30 * letter);
-        QVERIFY(grid->columnWidth(1) >= 40 * letter);
         Form4->Memo1->SetLines({QStringLiteral("SELECT 42 AS Zahl, x'00ff41' AS Daten, 'große Pflanze' AS Eigenschaften, "
                                                "printf('%.*c', 2000, 'y') AS Lang")});
         run();
         QTRY_VERIFY(!Form4->Query1->Reading());
         QAbstractItemModel *model = grid->model();
-        const QFontMetrics titles(grid->horizontalHeader()->font());
-        for (int column = 0; column < model->columnCount(); ++column)
-            QVERIFY(grid->columnWidth(column) > titles.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()));
         QCOMPARE(model->data(model->index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
         QCOMPARE(model->data(model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("(BLOB)"));
         QCOMPARE(model->data(model->index(0, 2), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignLeft));
         QCOMPARE(model->data(model->index(0, 3), Qt::ToolTipRole).toString(), QString(2000, QLatin1Char('y')));
+    }
+
+    // Each column as wide as the widest of the rows first shown and its title, at most half the
+    // grid: a computed number is narrow, a long text takes the room beside it, a value longer than
+    // its field's declared size is not cut, a row far below does not count. A double click on a
+    // border fits the column to the rows in view, past half the grid too.
+    void gridColumnsFitWhatTheyHold_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("fits"); // for each column, the text it fits, or "HALF"
+        QTest::newRow("a computed number") << "SELECT length(Famname) AS Länge, Famname FROM \"%DB%/namen.db\" ORDER BY 1 DESC"
+                                           << QStringList{"Länge", "Zimmermann"};
+        QTest::newRow("a long text beside a short one")
+            << "SELECT 'kurz' AS a, printf('%.*c', 300, 'x') AS b" << QStringList{"kurz", "HALF"};
+        QTest::newRow("a value longer than its declared size")
+            << "SELECT v FROM \"%DB%/kurz.db\"" << QStringList{"ein Wert von zwanzig Zeichen"};
+        QTest::newRow("a long value far below")
+            << "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300) "
+               "SELECT CASE WHEN i = 300 THEN printf('%.*c', 100, 'w') ELSE 'kurz' END AS t FROM k"
+            << QStringList{"kurz"};
+    }
+
+    void gridColumnsFitWhatTheyHold()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, fits);
+        TableFixture::exec(QDir(m_database).filePath(QStringLiteral("kurz.db")),
+                           QStringLiteral("CREATE TABLE kurz (v VARCHAR(5)); INSERT INTO kurz VALUES ('ein Wert von zwanzig Zeichen');"));
+        createWindows();
+        showQueryWindow();
+        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
+        grid->resize(700, 300);
+        Form4->Memo1->SetLines({QString(sql).replace(QLatin1String("%DB%"), m_database)});
+        run();
+        QTRY_VERIFY(!Form4->Query1->Reading());
+        QVERIFY2(m_boxes->boxes.empty(), m_boxes->boxes.empty() ? "" : qPrintable(m_boxes->boxes.front().Text));
+        QCOMPARE(grid->model()->columnCount(), fits.size());
+        const QFontMetrics cells = grid->fontMetrics();
+        const QFontMetrics titles(grid->horizontalHeader()->font());
+        for (int column = 0; column < fits.size(); ++column) {
+            const int width = grid->columnWidth(column);
+            if (fits[column] == QLatin1String("HALF")) {
+                QCOMPARE(width, grid->viewport()->width() / 2);
+                continue;
+            }
+            // The text and the cell's margins, and no more.
+            const int text = std::max(cells.horizontalAdvance(fits[column]), titles.horizontalAdvance(fits[column]));
+            QVERIFY2(width >= text && width <= text + 30,
+                     qPrintable(QStringLiteral("%1: %2 for %3 px of text").arg(column).arg(width).arg(text)));
+        }
+        const int last = fits.size() - 1;
+        grid->setColumnWidth(last, 10);
+        emit grid->horizontalHeader()->sectionHandleDoubleClicked(last);
+        if (fits[last] == QLatin1String("HALF"))
+            QVERIFY(grid->columnWidth(last) > grid->viewport()->width() / 2);
+        else
+            QVERIFY(grid->columnWidth(last) >= cells.horizontalAdvance(fits[last]));
+    }
+
+    // Ctrl+A and Ctrl+C: the result as tab-separated text, titles first, byte for byte, as a
+    // spreadsheet pastes it: a cell with a tab, a line break or a quote in quotes (its quotes
+    // doubled), numbers as the grid shows them, NULL empty, a long text whole.
+    void copyingTheResult()
+    {
+        createWindows();
+        showQueryWindow();
+        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
+        Form4->Memo1->SetLines({QStringLiteral("SELECT 1 AS Nr, 'Größe' AS \"Name mit Leerzeichen\", 2.5 AS Wert, "
+                                               "NULL AS Leer, x'0041' AS Daten, 'mit' || char(9) || 'Tab' AS Text "
+                                               "UNION ALL SELECT 2, 'sagt \"ja\"', -1e300, '', x'', 'zwei' || char(10) || "
+                                               "'Zeilen' UNION ALL SELECT 3, printf('%.*c', 1500, 'z'), 0, NULL, NULL, ''")});
+        run();
+        QTRY_VERIFY(!Form4->Query1->Reading());
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        const QByteArray expected = "Nr\tName mit Leerzeichen\tWert\tLeer\tDaten\tText\n"
+                                    "1\tGr\xc3\xb6\xc3\x9f" "e\t2.5\t\t(BLOB)\t\"mit\tTab\"\n"
+                                    "2\t\"sagt \"\"ja\"\"\"\t-1.0e+300\t\t(BLOB)\t\"zwei\nZeilen\"\n"
+                                    "3\t" + QByteArray(1500, 'z') + "\t0\t\t\t\n";
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), expected);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));
+
+        // Without Ctrl+A, the rows selected: the current one, and more with Shift.
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected.left(expected.indexOf("3\t"))));
+        QVERIFY(m_boxes->boxes.empty());
+    }
+
+    // Copying many rows takes a while: the busy cursor shows, and Escape stops it, leaving the
+    // clipboard as it was.
+    void escapeStopsALongCopy()
+    {
+        createWindows();
+        showQueryWindow();
+        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
+        Form4->Memo1->SetLines({QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                                               "WHERE i < 1000000) SELECT i, 'Zeile ' || i AS t FROM k")});
+        run();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form4->Query1->Reading(), 30000);
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        Qt::CursorShape during = Qt::ArrowCursor;
+        QTimer::singleShot(250, grid, [&during, grid] {
+            if (const QCursor *cursor = QGuiApplication::overrideCursor())
+                during = cursor->shape();
+            QTest::keyClick(grid, Qt::Key_Escape);
+        });
+        QElapsedTimer copying;
+        copying.start();
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        qInfo("copy stopped after %lld ms", copying.elapsed());
+        QCOMPARE(during, Qt::WaitCursor);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("vorher"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(m_boxes->boxes.empty());
     }
 
     // A cell shows the start of a long value; the data set keeps it whole.
