@@ -16,7 +16,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMimeData>
@@ -606,17 +605,21 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
-        Qt::CursorShape during = Qt::ArrowCursor;
-        QTimer::singleShot(250, grid, [&during, grid] {
-            if (const QCursor *cursor = QGuiApplication::overrideCursor())
-                during = cursor->shape();
+        // As a person would: Escape once the wait cursor shows.
+        bool waitCursorSeen = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, grid, [&] {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            if (waitCursorSeen || !cursor || cursor->shape() != Qt::WaitCursor)
+                return;
+            waitCursorSeen = true;
             QTest::keyClick(grid, Qt::Key_Escape);
         });
-        QElapsedTimer copying;
-        copying.start();
+        watch.start();
         QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
-        qInfo("copy stopped after %lld ms", copying.elapsed());
-        QCOMPARE(during, Qt::WaitCursor);
+        watch.stop();
+        QVERIFY(waitCursorSeen);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("vorher"));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QVERIFY(m_boxes->boxes.empty());
