@@ -4,7 +4,8 @@
 // a process of its own: Ctrl+End right after the first rows against plain SQLite's count and a
 // keyed read of the last hundred rows, the longest stand-still of the window meanwhile, and the
 // process's peak memory, its memory once the result is read and once the query is closed; and a
-// table grid over the same table opened and taken to its end. Runs under Qt's offscreen platform.
+// table grid over the same table opened and taken to its end; and all million rows copied as text
+// against plain SQLite building the same text. Runs under Qt's offscreen platform.
 #include "ChildProcess.h"
 #include "RatioReporter.h"
 #include "SampleTables.h"
@@ -14,6 +15,9 @@
 #include "TTable.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QTest>
 
 #include "TickGaps.h"
@@ -246,12 +250,91 @@ void BM_PlainCountAndLastRows(benchmark::State &state)
     }
 }
 
+// Ctrl+A and Ctrl+C on the grid of the million-row result, read to its end, in a process of its
+// own: the time, the text copied, and how far the process's memory grew past what it held before
+// (the text, and no second copy of the rows).
+struct Copied
+{
+    double ms = -1;
+    long textKiB = -1;
+    long grownKiB = -1;
+};
+Copied g_copied;
+
+Copied copyAllOnce()
+{
+    return inChildProcess<Copied>([] {
+        Copied run;
+        Window window;
+        window.query.Open();
+        while (window.query.Reading())
+            QCoreApplication::processEvents();
+        window.grid.setFocus();
+        QTest::keyClick(&window.grid, Qt::Key_A, Qt::ControlModifier);
+        malloc_trim(0);
+        // The peak from here on: writing 5 sets it to the memory in use now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKiB("VmRSS");
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(&window.grid, Qt::Key_C, Qt::ControlModifier);
+        run.ms = double(clock.nsecsElapsed()) / 1e6;
+        run.grownKiB = statusKiB("VmHWM") - before;
+        run.textKiB = long(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size() / 1024);
+        return run;
+    });
+}
+
+void BM_GridCopyAll(benchmark::State &state)
+{
+    tableDir();
+    for (auto _ : state) {
+        const Copied run = copyAllOnce();
+        if (run.ms < 0) {
+            state.SkipWithError("the grid's process failed");
+            return;
+        }
+        state.SetIterationTime(run.ms / 1e3);
+        if (g_copied.ms < 0 || run.ms < g_copied.ms)
+            g_copied = run;
+    }
+}
+
+// Plain SQLite: the same rows as tab-separated text with the titles, built in one string.
+void BM_PlainCopyAll(benchmark::State &state)
+{
+    const std::string path = tableDir() + "/namen.db";
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM namen", -1, &stmt, nullptr);
+        std::string text;
+        const int columns = sqlite3_column_count(stmt);
+        for (int c = 0; c < columns; ++c)
+            text.append(c ? "\t" : "").append(sqlite3_column_name(stmt, c));
+        text += '\n';
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const char *value = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                text.append(c ? "\t" : "").append(value ? value : "");
+            }
+            text += '\n';
+        }
+        benchmark::DoNotOptimize(text.data());
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_GridFirstRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFirstRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridToLastRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainAllRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridCopyAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainCopyAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
@@ -276,7 +359,8 @@ int main(int argc, char **argv)
     RatioReporter reporter({{"BM_GridFirstRows", "BM_PlainFirstRows", 0},
                             {"BM_GridToLastRow/iterations:3", "BM_PlainAllRows/iterations:3", 0.4},
                             {"BM_QueryGridToLastRow/" + large + "/iterations:3/manual_time",
-                             "BM_PlainCountAndLastRows/" + large + "/iterations:3", 1.5}});
+                             "BM_PlainCountAndLastRows/" + large + "/iterations:3", 1.5},
+                            {"BM_GridCopyAll/iterations:3/manual_time", "BM_PlainCopyAll/iterations:3", 0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     std::printf("\nfirst rows painted: %.1f ms; Ctrl+End to the last of %lld rows: %.0f ms\n",
@@ -291,5 +375,7 @@ int main(int argc, char **argv)
     std::printf("its memory: %ld KiB anonymous before, peak %ld KiB, %ld KiB anonymous once read, %ld KiB once "
                 "closed\n",
                 g_largeGrid.startKiB, g_largeGrid.peakKiB, g_largeGrid.readKiB, g_largeGrid.closedKiB);
+    std::printf("Ctrl+A, Ctrl+C over %lld rows: %.0f ms, %ld KiB of text, the process grew by %ld KiB meanwhile\n",
+                static_cast<long long>(Rows), g_copied.ms, g_copied.textKiB, g_copied.grownKiB);
     return 0;
 }
