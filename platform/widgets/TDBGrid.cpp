@@ -205,7 +205,7 @@ public:
             m_columnCount = columns;
             endResetModel();
             if (newColumns)
-                m_grid->sizeColumns();
+                m_grid->sizeColumns(0);
             return;
         }
         if (m_rowCount > 0 && m_columnCount > 0)
@@ -311,6 +311,13 @@ TDBGrid::TDBGrid(QWidget *parent)
                     | QAbstractItemView::AnyKeyPressed);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { rowPicked(current); });
+    // Rows read after the columns were sized (a result read as the view asks) that still come into
+    // the first view.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        const auto [first, last] = rowsInView();
+        if (first == 0 && last >= m_sizedRows)
+            sizeColumns(m_sizedRows);
+    });
 }
 
 TDBGrid::~TDBGrid()
@@ -411,8 +418,9 @@ void TDBGrid::RecordsRead()
 // Each column as wide as the widest of the rows first shown and its title, at most half the grid,
 // so that a long text leaves room for the others; the user drags a border for more. A data set
 // without rows yet: as wide as its fields' kinds and sizes show (a string's declared size, at most
-// 40 characters, a number's digits, a date's text).
-void TDBGrid::sizeColumns()
+// 40 characters, a number's digits, a date's text), until its first rows come. Rows that come into
+// the first view later (a result read in slices) widen a column, never narrow it.
+void TDBGrid::sizeColumns(int fromRow)
 {
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
     if (!dataSet)
@@ -423,11 +431,14 @@ void TDBGrid::sizeColumns()
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
     const int widest = std::max(viewport()->width() / 2, 4 * padding);
     const auto [first, last] = rowsInView();
+    const int from = std::max(first, fromRow);
+    if (fromRow > 0 && last < from)
+        return;
     for (int column = 0; column < dataSet->FieldCount() && column < m_model->columnCount(QModelIndex()); ++column) {
         const TField *field = dataSet->Fields(column);
         int width = 0;
-        if (last >= first) {
-            width = widestCell(column, first, last);
+        if (last >= from) {
+            width = widestCell(column, from, last);
         } else {
             switch (field->DataType()) {
             case ftString: width = letter * std::min(field->Size() > 0 ? field->Size() : 40, 40); break;
@@ -445,8 +456,12 @@ void TDBGrid::sizeColumns()
             }
             width += padding;
         }
-        setColumnWidth(column, std::min(std::max(width, horizontalHeader()->sectionSizeHint(column)), widest));
+        width = std::min(std::max(width, horizontalHeader()->sectionSizeHint(column)), widest);
+        if (fromRow > 0)
+            width = std::max(width, columnWidth(column));
+        setColumnWidth(column, width);
     }
+    m_sizedRows = last >= from ? last + 1 : 0;
 }
 
 // What a double click on a column's border fits the column to: the rows in view (Qt's own fit

@@ -50,7 +50,8 @@ private:
     void StateChanged() override;
     void RecordsRead() override;
     void followDataSet();
-    void sizeColumns();
+    // Sizes the columns to the rows in view from fromRow on; from 0, anew.
+    void sizeColumns(int fromRow);
     // The widest cell of rows first to last of column, as the grid draws it.
     int widestCell(int column, int first, int last) const;
     // The rows in view, first and last; (0, -1) where there are none.
@@ -66,6 +67,7 @@ private:
     bool m_following = false;
     bool m_toEndWhenRead = false;
     bool m_followWhenRead = false; // the current record's number is known once the reading ends
+    int m_sizedRows = 0;           // the rows that the columns were sized to, from the first
     QPointer<QWidget> m_busyWindow;
     QPointer<QShortcut> m_stopKey;
 };

@@ -507,7 +507,8 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("fits"); // for each column, the text it fits, or "HALF"
-        QTest::newRow("a computed number") << "SELECT length(Famname) AS Länge, Famname FROM \"%DB%/namen.db\" ORDER BY 1 DESC"
+        // Zimmermann is the last of the twelve rows, read after the first.
+        QTest::newRow("a computed number") << "SELECT length(Famname) AS Länge, Famname FROM \"%DB%/namen.db\""
                                            << QStringList{"Länge", "Zimmermann"};
         QTest::newRow("a long text beside a short one")
             << "SELECT 'kurz' AS a, printf('%.*c', 300, 'x') AS b" << QStringList{"kurz", "HALF"};
