@@ -213,19 +213,27 @@ LargeGrid largeGridOnce(const std::string &dir, std::int64_t rows)
     });
 }
 
-void BM_QueryGridToLastRow(benchmark::State &state)
+// Times each iteration by one run in a process of its own, its time in ms, and keeps the figures
+// of the fastest run in best.
+template <class Figures, class Run>
+void timeRuns(benchmark::State &state, Figures &best, double Figures::*ms, Run once)
 {
-    const std::string dir = tableDir(state.range(0));
     for (auto _ : state) {
-        const LargeGrid run = largeGridOnce(dir, state.range(0));
-        if (run.toLastMs < 0) {
+        const Figures run = once();
+        if (run.*ms < 0) {
             state.SkipWithError("the grid's process failed");
             return;
         }
-        state.SetIterationTime(run.toLastMs / 1e3);
-        if (g_largeGrid.toLastMs < 0 || run.toLastMs < g_largeGrid.toLastMs)
-            g_largeGrid = run;
+        state.SetIterationTime(run.*ms / 1e3);
+        if (best.*ms < 0 || run.*ms < best.*ms)
+            best = run;
     }
+}
+
+void BM_QueryGridToLastRow(benchmark::State &state)
+{
+    const std::string dir = tableDir(state.range(0));
+    timeRuns(state, g_largeGrid, &LargeGrid::toLastMs, [&] { return largeGridOnce(dir, state.range(0)); });
 }
 
 // Plain SQLite: the count of the table's rows and its last hundred rows read by their key.
@@ -288,16 +296,7 @@ Copied copyAllOnce()
 void BM_GridCopyAll(benchmark::State &state)
 {
     tableDir();
-    for (auto _ : state) {
-        const Copied run = copyAllOnce();
-        if (run.ms < 0) {
-            state.SkipWithError("the grid's process failed");
-            return;
-        }
-        state.SetIterationTime(run.ms / 1e3);
-        if (g_copied.ms < 0 || run.ms < g_copied.ms)
-            g_copied = run;
-    }
+    timeRuns(state, g_copied, &Copied::ms, copyAllOnce);
 }
 
 // Plain SQLite: the same rows as tab-separated text with the titles, built in one string.

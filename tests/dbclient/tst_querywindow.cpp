@@ -485,13 +485,9 @@ private slots:
     // Numbers to the right; binary values as (BLOB); a cut value whole in its tooltip.
     void gridCellsShowTheirValues()
     {
-        createWindows();
-        showQueryWindow();
-        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
-        Form4->Memo1->SetLines({QStringLiteral("SELECT 42 AS Zahl, x'00ff41' AS Daten, 'große Pflanze' AS Eigenschaften, "
-                                               "printf('%.*c', 2000, 'y') AS Lang")});
-        run();
-        QTRY_VERIFY(!Form4->Query1->Reading());
+        TDBGrid *grid = showResultOf(QStringLiteral("SELECT 42 AS Zahl, x'00ff41' AS Daten, 'große Pflanze' AS "
+                                                    "Eigenschaften, printf('%.*c', 2000, 'y') AS Lang"));
+        QVERIFY(!Form4->Query1->Reading());
         QAbstractItemModel *model = grid->model();
         QCOMPARE(model->data(model->index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
         QCOMPARE(model->data(model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("(BLOB)"));
@@ -526,13 +522,8 @@ private slots:
         QFETCH(QStringList, fits);
         TableFixture::exec(QDir(m_database).filePath(QStringLiteral("kurz.db")),
                            QStringLiteral("CREATE TABLE kurz (v VARCHAR(5)); INSERT INTO kurz VALUES ('ein Wert von zwanzig Zeichen');"));
-        createWindows();
-        showQueryWindow();
-        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
-        grid->resize(700, 300);
-        Form4->Memo1->SetLines({QString(sql).replace(QLatin1String("%DB%"), m_database)});
-        run();
-        QTRY_VERIFY(!Form4->Query1->Reading());
+        TDBGrid *grid = showResultOf(QString(sql).replace(QLatin1String("%DB%"), m_database));
+        QVERIFY(!Form4->Query1->Reading());
         QVERIFY2(m_boxes->boxes.empty(), m_boxes->boxes.empty() ? "" : qPrintable(m_boxes->boxes.front().Text));
         QCOMPARE(grid->model()->columnCount(), fits.size());
         const QFontMetrics cells = grid->fontMetrics();
@@ -562,15 +553,11 @@ private slots:
     // doubled), numbers as the grid shows them, NULL empty, a long text whole.
     void copyingTheResult()
     {
-        createWindows();
-        showQueryWindow();
-        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
-        Form4->Memo1->SetLines({QStringLiteral("SELECT 1 AS Nr, 'Größe' AS \"Name mit Leerzeichen\", 2.5 AS Wert, "
+        TDBGrid *grid = showResultOf(QStringLiteral("SELECT 1 AS Nr, 'Größe' AS \"Name mit Leerzeichen\", 2.5 AS Wert, "
                                                "NULL AS Leer, x'0041' AS Daten, 'mit' || char(9) || 'Tab' AS Text "
                                                "UNION ALL SELECT 2, 'sagt \"ja\"', -1e300, '', x'', 'zwei' || char(10) || "
-                                               "'Zeilen' UNION ALL SELECT 3, printf('%.*c', 1500, 'z'), 0, NULL, NULL, ''")});
-        run();
-        QTRY_VERIFY(!Form4->Query1->Reading());
+                                               "'Zeilen' UNION ALL SELECT 3, printf('%.*c', 1500, 'z'), 0, NULL, NULL, ''"));
+        QVERIFY(!Form4->Query1->Reading());
         QVERIFY(QTest::qWaitForWindowActive(Form4));
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
@@ -595,13 +582,9 @@ private slots:
     // clipboard as it was.
     void escapeStopsALongCopy()
     {
-        createWindows();
-        showQueryWindow();
-        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
-        Form4->Memo1->SetLines({QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
-                                               "WHERE i < 1000000) SELECT i, 'Zeile ' || i AS t FROM k")});
-        run();
-        QTRY_VERIFY_WITH_TIMEOUT(!Form4->Query1->Reading(), 30000);
+        TDBGrid *grid = showResultOf(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                                                    "WHERE i < 1000000) SELECT i, 'Zeile ' || i AS t FROM k"));
+        QVERIFY(!Form4->Query1->Reading());
         QVERIFY(QTest::qWaitForWindowActive(Form4));
         QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
         grid->setFocus();
@@ -679,6 +662,20 @@ private slots:
     }
 
 private:
+    // The query window shown, its grid at a known size, with the result of sql read to its end.
+    TDBGrid *showResultOf(const QString &sql)
+    {
+        createWindows();
+        showQueryWindow();
+        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
+        grid->resize(700, 300);
+        Form4->Memo1->SetLines({sql});
+        run();
+        // The caller checks that the reading ended.
+        (void)QTest::qWaitFor([] { return !Form4->Query1->Reading(); }, 30000);
+        return grid;
+    }
+
     void showQueryWindow()
     {
         Form2->findChild<TSpeedButton *>("SpeedButton1")->click();
