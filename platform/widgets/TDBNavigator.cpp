@@ -211,7 +211,7 @@ void TDBNavigator::updateButtons()
         dataSet && !dataSet->Eof(),
         canModify,
         canModify && !dataSet->IsEmpty(),
-        canModify && !editing,
+        canModify && !editing && !dataSet->RecordTooLarge(),
         canModify && editing,
         canModify && editing,
         dataSet != nullptr,

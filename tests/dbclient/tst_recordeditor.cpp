@@ -604,6 +604,7 @@ private slots:
         QCOMPARE(memo->toPlainText(), QString());
         QVERIFY(memo->isReadOnly());
         QVERIFY(vorname->isReadOnly());
+        QCOMPARE(navigatorState(), QStringLiteral("1111110001"));
         QCOMPARE(failure([] { Form2->Table1->Edit(); }),
                  QStringLiteral("Der Datensatz kann hier nicht geändert werden: der Wert seines Feldes 'Eigenschaften' "
                                 "ist größer als 64 MiB"));
