@@ -132,7 +132,8 @@ TDBNavigator::TDBNavigator(QWidget *parent)
     }
     // The window's keys go before a control's own use of them (Ctrl+Delete deletes a word in an
     // edit, Ctrl+Home goes to a memo's start): a control asks for a key before the shortcuts.
-    qApp->installEventFilter(this);
+    if (qApp)
+        qApp->installEventFilter(this);
     updateButtons();
 }
 
