@@ -195,10 +195,15 @@ void TDataSet::CheckBrowseMode()
         Cancel();
 }
 
+// Arriving on a record with a value over the size limit says so once (after a delete, a pick in
+// a grid, a refresh that finds the value grown too), not again while it stays the record shown.
 void TDataSet::moveTo(std::optional<engine::Record> moved)
 {
+    const bool known = moved && record() && record()->key == moved->key && !record()->tooLarge.empty();
     record() = std::move(moved);
     DataEvent(TDataEvent::DataSetChanged);
+    if (!known)
+        reportTooLarge();
 }
 
 void TDataSet::First()
@@ -209,7 +214,6 @@ void TDataSet::First()
     m_eof = !first;
     m_recNo = first ? 1 : -1;
     moveTo(std::move(first));
-    reportTooLarge();
 }
 
 void TDataSet::Last()
@@ -220,7 +224,6 @@ void TDataSet::Last()
     m_bof = !last;
     m_recNo = last && m_recordCount >= 0 ? m_recordCount : -1;
     moveTo(std::move(last));
-    reportTooLarge();
 }
 
 void TDataSet::Next()

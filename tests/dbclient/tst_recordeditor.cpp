@@ -623,13 +623,16 @@ private slots:
         press(TDBNavigator::nbFirst);
         QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
 
-        press(TDBNavigator::nbNext);
-        QCOMPARE(m_boxes->boxes.size(), std::size_t(3));
+        // Arriving by a delete of the record before, and deleting it.
         press(TDBNavigator::nbDelete);
+        QCOMPARE(vorname->text(), QStringLiteral("Bernd"));
         QCOMPARE(m_boxes->boxes.size(), std::size_t(4));
-        QCOMPARE(m_boxes->boxes[3].Text, QStringLiteral("Datensatz löschen?"));
+        QCOMPARE(m_boxes->boxes[2].Text, QStringLiteral("Datensatz löschen?"));
+        QCOMPARE(m_boxes->boxes[3].Text, tooLarge);
+        press(TDBNavigator::nbDelete);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(5));
         QCOMPARE(vorname->text(), QStringLiteral("Clara"));
-        QCOMPARE(TableFixture::read(m_persons, "SELECT count(*) FROM namen WHERE rowid = 2"), QStringLiteral("0"));
+        QCOMPARE(TableFixture::read(m_persons, "SELECT count(*) FROM namen WHERE rowid <= 2"), QStringLiteral("0"));
     }
 
 private:
