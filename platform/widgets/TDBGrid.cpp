@@ -110,7 +110,7 @@ public:
             // A cell shows the start of a long value; the whole value stays in the data set (and
             // is what an edit starts from).
             if (role == Qt::DisplayRole)
-                return cut(value.toString(), MaxShownCharacters);
+                return oneLine(cut(value.toString(), MaxShownCharacters));
             return value;
         }
         return TField::TextOf(value);
@@ -252,6 +252,17 @@ private:
         if (text.at(end - 1).isHighSurrogate())
             --end;
         return text.left(end) + QChar(0x2026);
+    }
+
+    // A cell holds one line: the lines of a text stand side by side, each break shown as a
+    // pilcrow, where the row would show the first line alone and hide that there is more.
+    static QString oneLine(QString text)
+    {
+        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+            return text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return text.replace(QLatin1Char('\n'), QStringLiteral(" \u00b6 "));
     }
 
     static bool isNumber(TFieldType type)

@@ -510,6 +510,8 @@ private slots:
             << "SELECT 'kurz' AS a, printf('%.*c', 300, 'x') AS b" << QStringList{"kurz", "HALF"};
         QTest::newRow("a value longer than its declared size")
             << "SELECT v FROM \"%DB%/kurz.db\"" << QStringList{"ein Wert von zwanzig Zeichen"};
+        QTest::newRow("a text of two lines, side by side")
+            << "SELECT 'erste Zeile' || char(10) || 'zweite' AS m" << QStringList{"erste Zeile \u00b6 zweite"};
         QTest::newRow("a long value far below")
             << "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300) "
                "SELECT CASE WHEN i = 300 THEN printf('%.*c', 100, 'w') ELSE 'kurz' END AS t FROM k"
