@@ -54,7 +54,7 @@ QString readable(const QString &message, const QString &file = {})
         {"^attempt to write a readonly database$", "Die Datei ist schreibgeschützt", "Die Datei %F ist schreibgeschützt"},
         {"^file is not a database$", "Die Datei ist keine Datenbank", "Die Datei %F ist keine Datenbank"},
         {"^database disk image is malformed$", "Die Datei ist beschädigt", "Die Datei %F ist beschädigt"},
-        {"^unable to open database file$", "Die Datei kann nicht geöffnet werden", "Die Datei %F kann nicht geöffnet werden"},
+        {"^unable to open database( file)?$", "Die Datei kann nicht geöffnet werden", "Die Datei %F kann nicht geöffnet werden"},
         {"^disk I/O error$", "Fehler beim Lesen oder Schreiben der Datei",
          "Fehler beim Lesen oder Schreiben der Datei %F"},
         {"^unsupported file format$", "Die Datei hat ein Format, das dieses Programm nicht kennt",
@@ -208,7 +208,13 @@ QString problemText(engine::Problem problem, const QStringList &args)
     const char *text = "%1";
     switch (problem) {
     case Problem::Sqlite: return readable(args.value(0));
-    case Problem::SqliteFile: return readable(args.value(0), namedFile(args.value(1)));
+    case Problem::SqliteFile: {
+        // SQLite names the file itself in a few messages ("unable to open database: PATH"); the
+        // German text names it already.
+        QString message = args.value(0);
+        message.remove(QStringLiteral(": ") + args.value(1));
+        return readable(message, namedFile(args.value(1)));
+    }
     case Problem::Server: return serverText(args.value(0), args.value(1), args.value(2));
     case Problem::DirectoryMissing: text = "Das Verzeichnis '%1' existiert nicht"; break;
     case Problem::TableMissing: text = "Die Tabelle '%1' existiert nicht im Verzeichnis '%2'"; break;

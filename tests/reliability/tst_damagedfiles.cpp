@@ -140,7 +140,8 @@ private slots:
         QTest::newRow("header-1 magic") << 0 << QByteArray("SQLite format 4") << notADatabase;
         QTest::newRow("header-2 page size 3") << 16 << QByteArray("\x00\x03", 2) << notADatabase;
         QTest::newRow("header-3 page size 65535") << 16 << QByteArray("\xff\xff", 2) << notADatabase;
-        QTest::newRow("header-4 reserved bytes 255") << 20 << QByteArray("\xff", 1) << "unable to open database";
+        QTest::newRow("header-4 reserved bytes 255")
+            << 20 << QByteArray("\xff", 1) << "Die Datei %F kann nicht geöffnet werden (unable to open database)";
         QTest::newRow("header-5 page count huge")
             << 28 << QByteArray("\x7f\xff\xff\xff", 4) << "Die Datei %F ist beschädigt (database disk image is malformed)";
         QTest::newRow("header-6 schema format 9")
