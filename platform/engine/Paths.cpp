@@ -154,4 +154,30 @@ std::string resolvePath(const std::string &path)
 #endif
 }
 
+std::string tableStem(const std::string &fileName)
+{
+    const std::size_t slash = fileName.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+TableForFile tableForFile(const std::vector<std::string> &names, const std::string &fileName)
+{
+    const std::string stem = tableStem(fileName);
+    const std::string folded = foldCase(stem);
+    TableForFile found;
+    for (const std::string &name : names) {
+        if (name == stem)
+            return {name, false};
+        if (foldCase(name) != folded)
+            continue;
+        found.several = !found.name.empty();
+        found.name = name;
+    }
+    if (found.several)
+        found.name.clear();
+    return found;
+}
+
 } // namespace engine

@@ -26,4 +26,18 @@ std::string resolveFileName(const std::string &nativeDirectory, const std::strin
 // Case folding for comparing names: ASCII and the Latin-1 letters of UTF-8.
 std::string foldCase(const std::string &name);
 
+// The table name that a table file's name stands for: the name without its directory and its
+// extension ("c:\\a\\namen.db": namen).
+std::string tableStem(const std::string &fileName);
+// Which of names (the tables of a file, or of a server's schema) a table file's name stands for,
+// on table files and servers alike: the one named exactly as its stem, else the only one that
+// differs in case alone. Where none does, name is empty; where several differ in case alone,
+// several is set too.
+struct TableForFile
+{
+    std::string name;
+    bool several = false;
+};
+TableForFile tableForFile(const std::vector<std::string> &names, const std::string &fileName);
+
 } // namespace engine

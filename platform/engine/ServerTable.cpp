@@ -6,6 +6,7 @@
 #include "ServerConnection.h"
 #include "ServerQuery.h"
 #include "Session.h"
+#include "SqlText.h"
 
 #include <libpq-fe.h>
 
@@ -15,14 +16,6 @@
 namespace engine {
 
 namespace {
-
-std::string joined(const std::vector<std::string> &parts, const char *separator)
-{
-    std::string text;
-    for (const std::string &part : parts)
-        text += (text.empty() ? "" : separator) + part;
-    return text;
-}
 
 std::string marker(int number)
 {
@@ -64,14 +57,6 @@ std::map<std::string, std::uint64_t> &ownWriteCounts()
 
 } // namespace
 
-std::string tableStem(const std::string &fileName)
-{
-    const std::size_t slash = fileName.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 std::string serverTableFor(ServerConnection &connection, const std::string &directory, const std::string &fileName)
 {
     const std::string stem = tableStem(fileName);
@@ -82,16 +67,12 @@ std::string serverTableFor(ServerConnection &connection, const std::string &dire
             + "pg_catalog.char_length($2::pg_catalog.text) ORDER BY c.relname",
         {Value::fromText(connection.schema()), Value::fromText(stem)}, ServerConnection::Repeat::ReadOnce);
     std::vector<std::string> names;
-    for (int row = 0; row < PQntuples(tables.get()); ++row) {
-        const std::string name = PQgetvalue(tables.get(), row, 0);
-        if (name == stem)
-            return name;
-        if (foldCase(name) == foldCase(stem))
-            names.push_back(name);
-    }
-    if (names.size() == 1)
-        return names.front();
-    if (names.empty())
+    for (int row = 0; row < PQntuples(tables.get()); ++row)
+        names.push_back(PQgetvalue(tables.get(), row, 0));
+    const TableForFile named = tableForFile(names, fileName);
+    if (!named.name.empty())
+        return named.name;
+    if (!named.several)
         throw EngineError(FileMissingCode, Problem::TableMissing, {fileName, directory});
     throw EngineError(NoTableCode, Problem::SeveralTables, {fileName, stem});
 }

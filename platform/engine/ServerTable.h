@@ -21,10 +21,6 @@ namespace engine {
 
 class ServerConnection;
 
-// The table name that a table file's name stands for: the name without its directory and its
-// extension ("c:\\a\\namen.db": namen).
-std::string tableStem(const std::string &fileName);
-
 // The table named like fileName without its extension in the database's schema: the exact name,
 // else the only one that differs in case alone. Throws EngineError.
 std::string serverTableFor(ServerConnection &connection, const std::string &directory, const std::string &fileName);

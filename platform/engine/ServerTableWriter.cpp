@@ -2,6 +2,7 @@
 #include "ServerTableWriter.h"
 
 #include "EngineError.h"
+#include "Paths.h"
 #include "ServerConnection.h"
 #include "ServerTable.h"
 #include "Session.h"

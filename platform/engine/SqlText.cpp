@@ -220,4 +220,12 @@ bool isBlankSql(const std::string &sql)
     });
 }
 
+std::string joined(const std::vector<std::string> &parts, const std::string &separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i ? separator : "") + parts[i];
+    return text;
+}
+
 } // namespace engine

@@ -36,6 +36,8 @@ enum class SqlDialect { Sqlite, Server };
 std::vector<SqlToken> tokenize(const std::string &sql, SqlDialect dialect = SqlDialect::Sqlite);
 // The name inside a quoted name token, with its doubled quotes made single.
 std::string unquoteName(const std::string &token);
+// parts with separator between each two, as statements are built: "a, b, c".
+std::string joined(const std::vector<std::string> &parts, const std::string &separator);
 // The names of the ":name" markers outside strings, names and comments, each once, in order.
 std::vector<std::string> parameterNames(const std::string &sql, SqlDialect dialect = SqlDialect::Sqlite);
 // True where the text holds nothing but blanks and comments.

@@ -4,6 +4,7 @@
 #include "EngineError.h"
 #include "Paths.h"
 #include "Session.h"
+#include "SqlText.h"
 
 #include <sqlite3.h>
 
@@ -20,14 +21,6 @@ namespace engine {
 
 namespace {
 
-std::string joined(const std::vector<std::string> &parts, const std::string &separator)
-{
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        text += (i ? separator : "") + parts[i];
-    return text;
-}
-
 // Tests joined by AND as a balanced tree: the expression's depth grows with the logarithm of the
 // number of tests, so a table of a thousand columns stays within SQLite's depth limit.
 std::string balancedAnd(const std::vector<std::string> &tests, std::size_t begin, std::size_t end)
@@ -36,12 +29,6 @@ std::string balancedAnd(const std::vector<std::string> &tests, std::size_t begin
         return tests[begin];
     const std::size_t middle = begin + (end - begin) / 2;
     return "(" + balancedAnd(tests, begin, middle) + " AND " + balancedAnd(tests, middle, end) + ")";
-}
-
-std::string stem(const std::string &fileName)
-{
-    const auto dot = fileName.rfind('.');
-    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
 }
 
 bool writable(const std::string &path)
@@ -158,16 +145,15 @@ std::string tableInFile(Session &session, const std::string &schema, const std::
     std::vector<std::string> names;
     while (tables.step())
         names.push_back(tables.column(0).toText());
-    const std::string wanted = foldCase(stem(fileName));
-    const auto named = std::find_if(names.begin(), names.end(),
-                                    [&wanted](const std::string &name) { return foldCase(name) == wanted; });
-    if (named != names.end())
-        return *named;
-    if (names.size() == 1)
+    const TableForFile named = tableForFile(names, fileName);
+    if (!named.name.empty())
+        return named.name;
+    // A file holds one table: a copy made by another tool keeps its table's own name.
+    if (names.size() == 1 && !named.several)
         return names.front();
     if (names.empty())
         throw EngineError(NoTableCode, Problem::NoTableInFile, {fileName});
-    throw EngineError(NoTableCode, Problem::SeveralTables, {fileName, stem(fileName)});
+    throw EngineError(NoTableCode, Problem::SeveralTables, {fileName, tableStem(fileName)});
 }
 
 void TableFile::readColumns()

@@ -312,6 +312,55 @@ private slots:
         QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT count(*) FROM namen")), QStringLiteral("3"));
     }
 
+    // Which table a table file's name stands for, by one rule on both: the table named exactly as
+    // the file, else the only one that differs in case alone. A file holding one table of another
+    // name (a copy) stands for that table; a schema's other tables stand for no file.
+    void tableForAFileName_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("tables");
+        QTest::addColumn<QString>("opened"); // the table opened, or how the refusal begins
+        const struct
+        {
+            const char *name;
+            const char *tables;
+            const char *files;  // on table files
+            const char *server; // on the server
+        } rows[] = {
+            {"the same name", "größe", "größe", "größe"},
+            {"differing in case", "GRÖßE", "GRÖßE", "GRÖßE"},
+            {"the same name beside one differing in case", "GRÖßE größe", "größe", "größe"},
+            {"two differing in case", "GRÖßE Größe", "engine: Die Datei 'größe.db' enthält mehrere Tabellen",
+             "engine: Die Datei 'größe.db' enthält mehrere Tabellen"},
+            {"another name alone", "andere", "andere", "engine: Die Tabelle 'größe.db' existiert nicht"},
+        };
+        for (bool server : {false, true}) {
+            for (const auto &row : rows) {
+                QTest::addRow("%s, %s", server ? "server" : "table files", row.name)
+                    << server << QString::fromUtf8(row.tables) << QString::fromUtf8(server ? row.server : row.files);
+            }
+        }
+    }
+
+    void tableForAFileName()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, tables);
+        QFETCH(QString, opened);
+        Database db(server);
+        QString sql;
+        for (const QString &table : tables.split(QLatin1Char(' ')))
+            sql += QStringLiteral("CREATE TABLE \"%1\" (a TEXT PRIMARY KEY); INSERT INTO \"%1\" VALUES ('%1');").arg(table);
+        db.run(QStringLiteral("größe"), sql);
+        QString shown;
+        const QString message = failure([&] {
+            auto table = db.open(QStringLiteral("größe"));
+            table->First();
+            shown = table->FieldByName(QStringLiteral("a"))->AsString();
+        });
+        QVERIFY2(message.isEmpty() ? shown == opened : message.startsWith(opened), qPrintable(message + shown));
+    }
+
     void refusalsInTheSameWords_data()
     {
         QTest::addColumn<bool>("server");
