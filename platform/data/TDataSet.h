@@ -122,7 +122,6 @@ protected:
     virtual bool ReadOnlyByProperty() const { return false; }
     // Whether the cursor's reading goes on between events once begun.
     virtual bool ReadsBetweenEvents() const { return true; }
-    engine::Cursor *CurrentCursor() const { return m_cursor.get(); }
     void DataEvent(TDataEvent event, TField *field = nullptr);
     void CheckInactive(const char *what) const;
 

@@ -537,36 +537,51 @@ private slots:
                      .arg(m_fixture->root()));
     }
 
-    // The engine's common messages come in German, with the engine's own text after them.
+    // The engine's common messages come in German, with the engine's own text after them, and
+    // the engine's own code reaches the data layer with them.
     void engineMessagesInGerman_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("code");
         QTest::newRow("german-1 unique") << "INSERT INTO woerter.db VALUES ('Baum', 9)"
-                                         << "engine: Der Wert ist in 'woerter.Wort' schon vorhanden (UNIQUE constraint failed: woerter.Wort)";
+                                         << "engine: Der Wert ist in 'woerter.Wort' schon vorhanden (UNIQUE constraint failed: woerter.Wort)"
+                                         << SQLITE_CONSTRAINT_PRIMARYKEY;
         QTest::newRow("german-2 not null") << "INSERT INTO woerter.db VALUES (NULL, 9)"
-                                           << "engine: Das Feld 'woerter.Wort' muss einen Wert haben (NOT NULL constraint failed: woerter.Wort)";
+                                           << "engine: Das Feld 'woerter.Wort' muss einen Wert haben (NOT NULL constraint failed: woerter.Wort)"
+                                           << SQLITE_CONSTRAINT_NOTNULL;
         QTest::newRow("german-3 incomplete") << "SELECT * FROM woerter.db WHERE"
-                                             << "engine: Die Anweisung ist unvollständig (incomplete input)";
+                                             << "engine: Die Anweisung ist unvollständig (incomplete input)" << SQLITE_ERROR;
         QTest::newRow("german-5 too many files")
             << "SELECT * FROM a.db, b.db, c.db, d.db, e.db, f.db, g.db, h.db, i.db, j.db, k.db"
-            << "engine: Es können höchstens 10 Tabellendateien zugleich geöffnet sein (too many attached databases - max 10)";
+            << "engine: Es können höchstens 10 Tabellendateien zugleich geöffnet sein (too many attached databases - max 10)"
+            << SQLITE_ERROR;
         QTest::newRow("german-6 a table named as written, never by the session's schema")
             << "INSERT INTO woerter.db VALUES ('Ast', 4, 5)"
             << "engine: Die Tabelle 'woerter.db' hat 2 Spalten, angegeben sind 3 Werte (table woerter.db has 2 columns "
-               "but 3 values were supplied)";
+               "but 3 values were supplied)"
+            << SQLITE_ERROR;
         QTest::newRow("german-4 our own texts unchanged") << "SELECT * FROM woerter.db; SELECT 1"
-                                                          << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden";
+                                                          << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden"
+                                                          << SQLITE_MISUSE;
     }
 
     void engineMessagesInGerman()
     {
         QFETCH(QString, sql);
         QFETCH(QString, message);
+        QFETCH(int, code);
         for (char name = 'a'; name <= 'k'; ++name)
             TableFixture::exec(m_fixture->path(QStringLiteral("quenbrix/kelmor/tarvelon/%1.db").arg(QChar(name))),
                                "CREATE TABLE t (x)");
         QCOMPARE(failure([&] { query(sql)->ExecSQL(); }), message);
+        int reached = 0;
+        try {
+            query(sql)->ExecSQL();
+        } catch (const EDBEngineError &error) {
+            reached = error.ErrorCode();
+        }
+        QCOMPARE(reached, code);
     }
 
     // What acts on the session rather than on table files is refused, with its reason.
