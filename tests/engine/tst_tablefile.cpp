@@ -685,21 +685,31 @@ private slots:
         QCOMPARE(table.count(), 4);
     }
 
+    // A value that its field's kind or size does not allow is refused before anything is written.
+    void writesCheckKindAndSize_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value"); // a number where it reads as one, else a text
+        QTest::newRow("text longer than its size") << 1 << QString(21, QLatin1Char('x'));
+        QTest::newRow("number beyond a small integer") << 3 << "40000";
+        QTest::newRow("text for a number") << 3 << "alt";
+    }
+
     void writesCheckKindAndSize()
     {
+        QFETCH(int, field);
+        QFETCH(QString, value);
         TableFixture fixture;
         const QString file = fixture.makePersons();
         TableFile table("c:\\quenbrix\\kelmor\\database", "namen.db");
         const Record anna = *table.first();
         std::vector<Value> values = anna.values;
-        values[1] = Value::fromText(std::string(21, 'x'));
+        bool number = false;
+        const qint64 integer = value.toLongLong(&number);
+        values[std::size_t(field)] = number ? Value::fromInteger(integer) : Value::fromText(value.toStdString());
         QCOMPARE(errorCode([&] { table.update(anna, values); }), int(FieldValueCode));
-        values = anna.values;
-        values[3] = Value::fromInteger(40000);
-        QCOMPARE(errorCode([&] { table.update(anna, values); }), int(FieldValueCode));
-        values[3] = Value::fromText("alt");
-        QCOMPARE(errorCode([&] { table.update(anna, values); }), int(FieldValueCode));
-        QCOMPARE(TableFixture::read(file, "SELECT \"Alter\" FROM namen WHERE Nr = 1"), QStringLiteral("34"));
+        QCOMPARE(TableFixture::read(file, "SELECT Vorname || ' ' || \"Alter\" FROM namen WHERE Nr = 1"),
+                 QStringLiteral("Anna 34"));
     }
 
     // A file this process may not write is read, and offers no change. Root writes whatever the
