@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QString>
 
+#include <QTest>
+
 #include <sys/mount.h>
+#include <unistd.h>
 
 class SmallDisk
 {
@@ -29,3 +32,13 @@ private:
     QByteArray m_path;
     bool m_mounted = false;
 };
+
+// Skips the test where this process may not mount the disk, and fails it for root, which always
+// may: the tests run as root, where a quiet skip would hide what the test is for.
+#define SKIP_UNLESS_MOUNTED(disk)                                                                    \
+    do {                                                                                             \
+        if (!(disk).mounted()) {                                                                     \
+            QVERIFY2(::geteuid() != 0, "root may mount the small disk");                             \
+            QSKIP("this process may not mount a file system");                                       \
+        }                                                                                            \
+    } while (false)

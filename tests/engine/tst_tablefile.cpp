@@ -720,9 +720,8 @@ private slots:
         SmallDisk disk(fixture.path("quenbrix/kelmor/database"), "size=1m");
         const QString file = fixture.makePersons();
         if (::geteuid() == 0) {
-            if (!disk.mounted() || !disk.makeReadOnly())
-                QSKIP("as root, only a read-only file system keeps a file from being written, and this process "
-                      "may not mount one");
+            // As root, only a read-only file system keeps a file from being written.
+            QVERIFY2(disk.mounted() && disk.makeReadOnly(), "root may mount a read-only file system");
         } else {
             QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         }

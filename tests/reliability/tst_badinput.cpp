@@ -243,8 +243,7 @@ private slots:
     {
         TableFixture fixture;
         SmallDisk disk(fixture.path(QStringLiteral("klein")), "size=32k");
-        if (!disk.mounted())
-            QSKIP("this process may not mount a file system");
+        SKIP_UNLESS_MOUNTED(disk);
         const QString dir = fixture.path(QStringLiteral("klein"));
         const QString file = QDir(dir).filePath(QStringLiteral("arten.db"));
         TableFixture::exec(file, QString::fromLatin1(Schema));
@@ -273,8 +272,7 @@ private slots:
     {
         TableFixture fixture;
         SmallDisk disk(fixture.path(QStringLiteral("nurlesen")), "size=256k");
-        if (!disk.mounted())
-            QSKIP("this process may not mount a file system");
+        SKIP_UNLESS_MOUNTED(disk);
         const QString dir = fixture.path(QStringLiteral("nurlesen"));
         const QString file = QDir(dir).filePath(QStringLiteral("arten.db"));
         TableFixture::exec(file, QString::fromLatin1(Schema));

@@ -536,10 +536,7 @@ private slots:
     {
         Persons persons(false);
         SmallDisk disk(persons.directory() + QStringLiteral("/../tmp"), "size=1m");
-        if (!disk.mounted()) {
-            QVERIFY2(::geteuid() != 0, "root may mount the small disk");
-            QSKIP("this process may not mount a file system");
-        }
+        SKIP_UNLESS_MOUNTED(disk);
         const QString tmpdir = QDir(persons.directory() + QStringLiteral("/../tmp")).canonicalPath();
         const QByteArray oldTmpdir = qgetenv("TMPDIR");
         qputenv("TMPDIR", tmpdir.toUtf8());
