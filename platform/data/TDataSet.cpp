@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-
 namespace {
 
 // A slice of reading is short enough that the window answers input between two of them.
@@ -559,18 +558,23 @@ bool TDataSet::RecordTooLarge() const
     return m_state != dsInsert && record() && !record()->tooLarge.empty();
 }
 
-void TDataSet::checkNotTooLarge() const
+// Says of the current record's first field whose value is over the size limit what problem
+// names, where there is such a field.
+void TDataSet::throwTooLarge(engine::Problem problem) const
 {
     if (RecordTooLarge())
-        throw EDatabaseError(
-            problemText(engine::Problem::RecordTooLarge, {m_fields[std::size_t(record()->tooLarge.front())]->FieldName()}));
+        throw EDatabaseError(problemText(problem, {m_fields[std::size_t(record()->tooLarge.front())]->FieldName()}));
+}
+
+void TDataSet::checkNotTooLarge() const
+{
+    throwTooLarge(engine::Problem::RecordTooLarge);
 }
 
 void TDataSet::reportTooLarge() const
 {
-    if (m_state == dsBrowse && record() && !record()->tooLarge.empty())
-        throw EDatabaseError(
-            problemText(engine::Problem::ValueTooLarge, {m_fields[std::size_t(record()->tooLarge.front())]->FieldName()}));
+    if (m_state == dsBrowse)
+        throwTooLarge(engine::Problem::ValueTooLarge);
 }
 
 void TDataSet::CheckFieldAssignment(const TField *field) const

@@ -19,6 +19,7 @@ class TDataSource;
 
 namespace engine {
 class Cursor;
+enum class Problem;
 struct Record;
 struct Value;
 } // namespace engine
@@ -129,6 +130,7 @@ private:
     friend class TDataSource;
     friend class TField;
     const engine::Value &fieldValue(int index) const;
+    void throwTooLarge(engine::Problem problem) const;
     void checkNotTooLarge() const;
     // Arrived on a record with such a value: says so, once for the move.
     void reportTooLarge() const;
