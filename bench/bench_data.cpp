@@ -5,11 +5,11 @@
 //
 // The tables are made once in $BENCH_DATA_DIR (default /tmp/datbrowser-bench); BENCH_MAX_ROWS
 // limits the largest size (default 10000000). Exits 1 where a goal is missed.
+#include "common/ResultStore.h"
 #include "DataSets.h"
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TQuery.h"
-#include "ResultStore.h"
 #include "TTable.h"
 
 #include <sqlite3.h>

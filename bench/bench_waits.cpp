@@ -11,15 +11,15 @@
 // /tmp/datbrowser-bench-pg), started and stopped here. Runs under Qt's offscreen platform.
 // Exits 1 where a goal is missed.
 #include "BenchServer.h"
+#include "common/Wait.h"
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TApplication.h"
+#include "TickGaps.h"
 #include "TQuery.h"
 #include "TTable.h"
-#include "TickGaps.h"
-#include "Wait.h"
-#include "Waits.h"
 #include "WaitIndicator.h"
+#include "Waits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

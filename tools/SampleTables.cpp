@@ -2,9 +2,9 @@
 #include "SampleTables.h"
 
 #include "Backend.h"
-#include "Paths.h"
-#include "ServerTableWriter.h"
-#include "TableFileWriter.h"
+#include "common/Paths.h"
+#include "files/TableFileWriter.h"
+#include "server/ServerTableWriter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // window's start-up query, and large persons tables for benchmarks.
 #pragma once
 
-#include "DatabaseMap.h"
+#include "common/DatabaseMap.h"
 
 #include <cstdint>
 #include <functional>

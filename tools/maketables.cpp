@@ -2,10 +2,10 @@
 //   maketables                 namen.db and WOERTER.DB in their directories on drive C:
 //   maketables --rows N DIR    DIR/namen.db with N persons, for benchmarks
 //   maketables --help | --version
-#include "DBErrors.h"
 #include "Backend.h"
-#include "DatabaseMap.h"
-#include "Paths.h"
+#include "common/DatabaseMap.h"
+#include "common/Paths.h"
+#include "DBErrors.h"
 #include "SampleTables.h"
 
 #include <cstdio>

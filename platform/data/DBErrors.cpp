@@ -2,9 +2,9 @@
 // engine's problems.
 #include "DBErrors.h"
 
-#include "Paths.h"
+#include "common/Paths.h"
+#include "common/Wait.h"
 #include "ProblemText.h"
-#include "Wait.h"
 
 #include <QRegularExpression>
 

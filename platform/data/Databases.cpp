@@ -4,7 +4,7 @@
 #include "DBErrors.h"
 
 #include "Backend.h"
-#include "ServerConnection.h"
+#include "server/Passwords.h"
 
 std::optional<QStringList> ServerTableFiles(const QString &directory)
 {

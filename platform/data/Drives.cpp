@@ -1,7 +1,7 @@
 // Drives: the engine's drive map, in the data layer's terms.
 #include "Drives.h"
 
-#include "Paths.h"
+#include "common/Paths.h"
 
 QList<TMappedDrive> MappedDrives()
 {

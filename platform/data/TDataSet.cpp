@@ -1,10 +1,10 @@
 // TDataSet: states, navigation by key, editing and the notifications of its record sources.
 #include "TDataSet.h"
 
-#include "Cursor.h"
+#include "common/Cursor.h"
 #include "DBErrors.h"
-#include "ProblemText.h"
 #include "Exceptions.h"
+#include "ProblemText.h"
 #include "TDataSource.h"
 #include "Values.h"
 

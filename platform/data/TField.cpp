@@ -1,11 +1,11 @@
 // TField: text and values to and from the engine's storage, with the field checks.
 #include "TField.h"
 
+#include "common/FieldDef.h"
+#include "common/Value.h"
 #include "DBErrors.h"
-#include "FieldDef.h"
 #include "ProblemText.h"
 #include "TDataSet.h"
-#include "Value.h"
 #include "Values.h"
 
 #include <QDate>

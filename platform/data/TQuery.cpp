@@ -1,9 +1,9 @@
 // TQuery: the SQL, its parameters, and the open and execute paths with their error texts.
 #include "TQuery.h"
 
-#include "DBErrors.h"
 #include "Backend.h"
-#include "SqlText.h"
+#include "common/SqlText.h"
+#include "DBErrors.h"
 #include "Values.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Waits: marking engine calls, the engine's wait hook, and the application's wait handler.
 #include "Waits.h"
 
-#include "Wait.h"
+#include "common/Wait.h"
 
 #include <QElapsedTimer>
 

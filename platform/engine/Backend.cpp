@@ -1,12 +1,12 @@
 // Backend: the table files as a backend, and the choice of backend by database name.
 #include "Backend.h"
 
-#include "DatabaseMap.h"
-#include "QueryResult.h"
-#include "ServerQuery.h"
-#include "ServerTable.h"
-#include "TableFile.h"
-#include "TableReferences.h"
+#include "common/DatabaseMap.h"
+#include "common/TableReferences.h"
+#include "files/QueryResult.h"
+#include "files/TableFile.h"
+#include "server/ServerCatalog.h"
+#include "server/ServerQuery.h"
 
 namespace engine {
 

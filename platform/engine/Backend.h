@@ -3,8 +3,8 @@
 // files are one implementation, the tables of a PostgreSQL server another.
 #pragma once
 
-#include "Cursor.h"
-#include "SqlText.h"
+#include "common/Cursor.h"
+#include "common/SqlText.h"
 
 #include <cstdint>
 #include <map>
@@ -14,24 +14,6 @@
 #include <vector>
 
 namespace engine {
-
-// A statement's result: its rows as a cursor, or, for a statement that returns none, what it did.
-class QueryCursor : public Cursor
-{
-public:
-    // False for a statement that returns no rows at all (it has been carried out).
-    virtual bool hasResultSet() const = 0;
-    // Rows that a statement changing data changed; -1 where it changed none.
-    virtual std::int64_t rowsAffected() const = 0;
-};
-
-struct QueryOptions
-{
-    // Keep no row that has been read past: for a reader that goes forward once (tablequery).
-    bool forwardOnly = false;
-    // Bytes of rows kept in memory before the rest goes to a temporary file; 0: the default.
-    std::size_t memoryBudget = 0;
-};
 
 class Backend
 {

@@ -1,13 +1,13 @@
 // The cases that hold for every kind of database, run on table files and on a server database
 // alike: the same data sets over the same tables must read, write, refuse and word their errors
 // the same, whichever backend serves the directory.
-#include "DBErrors.h"
 #include "DataSetChecks.h"
+#include "DBErrors.h"
+#include "files/Session.h"
 #include "ServerFixture.h"
-#include "Session.h"
+#include "TableFixture.h"
 #include "TQuery.h"
 #include "TTable.h"
-#include "TableFixture.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
 // The data components: tables and queries over table files, their states, fields, checks,
 // conflicts between table objects and programs, and the errors of the query's open.
-#include "DBErrors.h"
 #include "DataSetChecks.h"
-#include "QueryResult.h"
-#include "Session.h"
+#include "DBErrors.h"
+#include "files/QueryResult.h"
+#include "files/Session.h"
+#include "TableFixture.h"
 #include "TDataSource.h"
 #include "TQuery.h"
 #include "TTable.h"
-#include "TableFixture.h"
 
 #include <QTest>
 

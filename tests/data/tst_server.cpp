@@ -2,14 +2,14 @@
 // away, the statements that would change the shared connection, the server's own dialect, and
 // statements that would mix databases.
 #include "Databases.h"
-#include "DBErrors.h"
 #include "DataSetChecks.h"
+#include "DBErrors.h"
+#include "files/Session.h"
+#include "server/ServerTableWriter.h"
 #include "ServerFixture.h"
-#include "ServerTableWriter.h"
-#include "Session.h"
+#include "TableFixture.h"
 #include "TQuery.h"
 #include "TTable.h"
-#include "TableFixture.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -6,13 +6,13 @@
 #include "Dat_u3.h"
 #include "Dat_u4.h"
 #include "FileControls.h"
+#include "files/Session.h"
 #include "PlatformTestMain.h"
 #include "SampleTables.h"
-#include "Session.h"
-#include "TDBGrid.h"
-#include "TSpeedButton.h"
-#include "TScreen.h"
 #include "TableFixture.h"
+#include "TDBGrid.h"
+#include "TScreen.h"
+#include "TSpeedButton.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -6,9 +6,10 @@
 #include "Dat_u3.h"
 #include "Dat_u4.h"
 #include "DataSetChecks.h"
+#include "files/Session.h"
 #include "PlatformTestMain.h"
 #include "SampleTables.h"
-#include "Session.h"
+#include "TableFixture.h"
 #include "TApplication.h"
 #include "TDBEdit.h"
 #include "TDBGrid.h"
@@ -17,7 +18,6 @@
 #include "TPanel.h"
 #include "TScrollBox.h"
 #include "TSpeedButton.h"
-#include "TableFixture.h"
 
 #include <QMessageBox>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The map of server directories: what a databases.ini says, which directory names find a
 // server, and the errors that name the file and the line.
-#include "DatabaseMap.h"
-#include "EngineError.h"
+#include "common/DatabaseMap.h"
+#include "common/EngineError.h"
 #include "TableFixture.h"
 
 #include <QFile>

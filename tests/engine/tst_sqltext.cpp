@@ -1,6 +1,6 @@
 // The SQL tokenizer: tokens that give back the text exactly, and the parameter names outside
 // strings, names and comments.
-#include "SqlText.h"
+#include "common/SqlText.h"
 
 #include <QTest>
 

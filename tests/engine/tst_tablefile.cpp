@@ -1,10 +1,10 @@
 // The engine's table files: which table, fields, order, resolution of names, checked writes.
-#include "EngineError.h"
-#include "Paths.h"
-#include "QueryResult.h"
-#include "Session.h"
-#include "TableFile.h"
-#include "TableFileWriter.h"
+#include "common/EngineError.h"
+#include "common/Paths.h"
+#include "files/QueryResult.h"
+#include "files/Session.h"
+#include "files/TableFile.h"
+#include "files/TableFileWriter.h"
 #include "SmallDisk.h"
 #include "TableFixture.h"
 

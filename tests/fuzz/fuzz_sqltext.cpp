@@ -3,10 +3,10 @@
 // agrees with SQLite's; resolution leaves every string literal and comment byte for byte as it was; and a statement over a
 // reference built from path pieces prepares exactly when a model of the fixture's files says
 // that the reference names an existing table file.
-#include "EngineError.h"
-#include "TableReferences.h"
-#include "Session.h"
-#include "SqlText.h"
+#include "common/EngineError.h"
+#include "common/SqlText.h"
+#include "files/Session.h"
+#include "files/TableFileReferences.h"
 
 #include <sqlite3.h>
 
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     engine::Session &session = engine::Session::instance();
     std::vector<std::string> attached;
     try {
-        engine::ResolvedSql resolved = engine::resolveTableReferences(session, directory, sql);
+        engine::AttachedSql resolved = engine::resolveTableReferences(session, directory, sql);
         attached = resolved.schemas;
         const std::string rewritten = resolved.text;
         if (untouchable(rewritten) != untouchable(sql))
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (char c : name)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     try {
-        engine::ResolvedSql resolved =
+        engine::AttachedSql resolved =
             engine::resolveTableReferences(session, directory, "SELECT * FROM \"" + quoted + "\"");
         attached = resolved.schemas;
         const std::string statement = resolved.text;

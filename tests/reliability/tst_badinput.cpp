@@ -4,15 +4,15 @@
 // and nothing the field refuses reaches the file.
 #include "BoxRecorder.h"
 #include "DBErrors.h"
+#include "files/Session.h"
 #include "PlatformTestMain.h"
-#include "Session.h"
+#include "SmallDisk.h"
+#include "TableFixture.h"
 #include "TDBEdit.h"
 #include "TDBMemo.h"
 #include "TDBNavigator.h"
 #include "TQuery.h"
 #include "TTable.h"
-#include "SmallDisk.h"
-#include "TableFixture.h"
 
 #include <QToolButton>
 

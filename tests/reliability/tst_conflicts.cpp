@@ -1,9 +1,9 @@
 // Two editors of one record, in one process (two table objects) and in two (a peer program), on a
 // table file and on a server table: whatever the first one commits survives, and the second one's
 // post is refused with the engine error, never overwriting and never succeeding silently.
+#include "files/Session.h"
 #include "PeerProcess.h"
 #include "ServerFixture.h"
-#include "Session.h"
 #include "TableDriver.h"
 #include "TableFixture.h"
 

@@ -4,10 +4,10 @@
 // that keeps the next file from working. DAMAGED_FILES sets the number of bit-flipped files (300
 // by default).
 #include "DBErrors.h"
-#include "Session.h"
+#include "files/Session.h"
+#include "TableFixture.h"
 #include "TQuery.h"
 #include "TTable.h"
-#include "TableFixture.h"
 
 #include <QFile>
 #include <QRandomGenerator>

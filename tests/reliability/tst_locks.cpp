@@ -2,10 +2,10 @@
 // lock) while a table opens, posts or refreshes and while a query runs: each ends with success or
 // an engine error within the bounded wait, never a hang, and the file is intact afterwards.
 #include "DBErrors.h"
-#include "Session.h"
+#include "files/Session.h"
+#include "TableFixture.h"
 #include "TQuery.h"
 #include "TTable.h"
-#include "TableFixture.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -4,17 +4,17 @@
 // within its bound, and a read that fails or whose window closes lets go of its files at once.
 #include "BoxRecorder.h"
 #include "DBErrors.h"
+#include "files/Session.h"
 #include "PlatformTestMain.h"
 #include "ServerFixture.h"
-#include "Session.h"
 #include "SmallDisk.h"
+#include "TableFixture.h"
 #include "TApplication.h"
-#include "TDBGrid.h"
 #include "TDataSource.h"
+#include "TDBGrid.h"
+#include "TickGaps.h"
 #include "TQuery.h"
 #include "TTable.h"
-#include "TableFixture.h"
-#include "TickGaps.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // same things through it. Private to the data layer: the one place these texts are written.
 #pragma once
 
-#include "EngineError.h"
+#include "common/EngineError.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // Private to the data layer.
 #pragma once
 
-#include "Value.h"
+#include "common/Value.h"
 
 #include <QVariant>
 

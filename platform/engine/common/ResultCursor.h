@@ -1,0 +1,43 @@
+// What every query result has in common, whichever database produced it: its rows are numbered
+// from 0 in the order read, a record's key is its number, and nothing in it can be changed. A
+// result that goes forward only (tablequery's) has no row before the one just read.
+#pragma once
+
+#include "common/Cursor.h"
+
+#include <set>
+#include <string>
+
+namespace engine {
+
+class ResultCursor : public QueryCursor
+{
+public:
+    bool canModify() const override { return false; }
+
+    std::optional<Record> first() override { return row(0); }
+    std::optional<Record> next(const Record &from) override { return row(from.key[0].integer + 1); }
+    std::optional<Record> prior(const Record &from) override;
+    std::optional<Record> reread(const Record &record) override;
+    std::optional<Record> seek(std::int64_t recNo) override { return row(recNo - 1); }
+    bool step(Record &record, int direction) override;
+    std::int64_t countBefore(const Record &record) override { return record.key[0].integer; }
+    Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
+    Record update(const Record &original, const std::vector<Value> &values) override;
+    void remove(const Record &original) override;
+
+protected:
+    // Puts row index into record and returns true; where there is no such row, returns false and
+    // leaves record as it was.
+    virtual bool readRow(std::int64_t index, Record &record) = 0;
+    virtual bool forwardOnly() const = 0;
+    std::optional<Record> row(std::int64_t index);
+    // Reads a forward-only result on to its end, from the row read (which readRow moves on);
+    // the last row, where there was one.
+    std::optional<Record> readOnToEnd(const std::int64_t &read);
+    // The title of a result column, written, made distinct from those taken (a join's two "id"
+    // columns are id and id_1), and taken.
+    static std::string distinctName(std::set<std::string> &taken, const std::string &written);
+};
+
+} // namespace engine

@@ -1,0 +1,381 @@
+// ResultStore: packing rows, the sparse index, and spilling chunks to a temporary file.
+#include "common/ResultStore.h"
+
+#include "common/EngineError.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+constexpr std::size_t ChunkSize = std::size_t(2) << 20;
+constexpr std::size_t FirstChunkSize = std::size_t(64) << 10;
+
+template <class T>
+void pack(char *&to, const T &value)
+{
+    std::memcpy(to, &value, sizeof value);
+    to += sizeof value;
+}
+
+template <class T>
+T unpack(const char *&from)
+{
+    T value;
+    std::memcpy(&value, from, sizeof value);
+    from += sizeof value;
+    return value;
+}
+
+// The directory of temporary files: TMPDIR, as every program here honours it, else /tmp.
+std::string temporaryDirectory()
+{
+    const char *tmpdir = std::getenv("TMPDIR");
+    return tmpdir && *tmpdir ? tmpdir : "/tmp";
+}
+
+// An unnamed file in the temporary directory: unlinked at once, so that nothing is left behind
+// however the program ends. Null, with errno set, where it cannot be made.
+std::FILE *unnamedTemporaryFile(const std::string &directory)
+{
+#ifdef _WIN32
+    (void)directory;
+    return std::tmpfile();
+#else
+    std::string name = directory + "/datbrowser-XXXXXX";
+    const int fd = ::mkstemp(&name[0]);
+    if (fd < 0)
+        return nullptr;
+    ::unlink(name.c_str());
+    std::FILE *file = ::fdopen(fd, "w+b");
+    if (!file)
+        ::close(fd);
+    return file;
+#endif
+}
+
+// Chunks are aligned to and sized like a huge page, so that filling them costs few page faults.
+constexpr std::size_t ChunkAlignment = std::size_t(2) << 20;
+
+// Chunks of the usual size that a store let go of (spilled, or a store closed while another is
+// open): the next chunk of any store takes one of them before it asks the system, so that a result
+// read past its budget fills memory that is already there instead of fresh pages the system must
+// clear. At most a budget's worth is kept, and nothing once no store is left.
+std::vector<char *> &freeChunks()
+{
+    // Never destroyed: a store let go of during the process's end still finds it.
+    static auto *chunks = new std::vector<char *>;
+    return *chunks;
+}
+
+constexpr std::size_t MaxFreeChunks = ResultStore::DefaultBudget / ChunkSize;
+
+char *allocateChunk(std::size_t size)
+{
+    if (size == ChunkSize && !freeChunks().empty()) {
+        char *data = freeChunks().back();
+        freeChunks().pop_back();
+        return data;
+    }
+    if (size < ChunkAlignment) {
+        void *data = std::malloc(size);
+        if (!data)
+            throw std::bad_alloc();
+        return static_cast<char *>(data);
+    }
+    void *data = std::aligned_alloc(ChunkAlignment, (size + ChunkAlignment - 1) / ChunkAlignment * ChunkAlignment);
+    if (!data)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(data, size, MADV_HUGEPAGE);
+#endif
+    return static_cast<char *>(data);
+}
+
+int &storesAlive()
+{
+    static int alive = 0;
+    return alive;
+}
+
+} // namespace
+
+ResultStore::Alive::Alive()
+{
+    ++storesAlive();
+}
+
+ResultStore::Alive::~Alive()
+{
+    if (--storesAlive() > 0)
+        return;
+    for (char *chunk : freeChunks())
+        std::free(chunk);
+    freeChunks().clear();
+    freeChunks().shrink_to_fit();
+}
+
+ResultStore::ResultStore(int columns, std::size_t budget)
+    : m_columns(columns)
+    , m_budget(budget)
+{
+}
+
+ResultStore::~ResultStore() = default;
+
+void ResultStore::ChunkFree::operator()(char *data) const
+{
+    if (size == ChunkSize && freeChunks().size() < MaxFreeChunks) {
+        freeChunks().push_back(data);
+        return;
+    }
+    std::free(data);
+}
+
+void ResultStore::append(sqlite3_stmt *statement)
+{
+    // The column values are read through sqlite3_value_*: the connection is used from this one
+    // thread only, and the column functions' per-call error handling costs as much as the copy.
+    m_row.resize(std::size_t(m_columns));
+    std::size_t size = 0;
+    for (int i = 0; i < m_columns; ++i) {
+        Column &column = m_row[std::size_t(i)];
+        sqlite3_value *value = sqlite3_column_value(statement, i);
+        column.type = sqlite3_value_type(value);
+        switch (column.type) {
+        case SQLITE_INTEGER:
+            column.integer = sqlite3_value_int64(value);
+            size += 9;
+            break;
+        case SQLITE_FLOAT:
+            column.real = sqlite3_value_double(value);
+            size += 9;
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            column.bytes = column.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(value))
+                                                      : sqlite3_value_blob(value);
+            column.length = std::uint32_t(sqlite3_value_bytes(value));
+            size += 5 + column.length;
+            break;
+        default:
+            size += 1;
+            break;
+        }
+    }
+    appendRow(size);
+}
+
+void ResultStore::append(const std::vector<Value> &values)
+{
+    m_row.resize(std::size_t(m_columns));
+    std::size_t size = 0;
+    for (int i = 0; i < m_columns; ++i) {
+        Column &column = m_row[std::size_t(i)];
+        const Value &value = values[std::size_t(i)];
+        switch (value.type) {
+        case Value::Type::Integer:
+            column.type = SQLITE_INTEGER;
+            column.integer = value.integer;
+            size += 9;
+            break;
+        case Value::Type::Float:
+            column.type = SQLITE_FLOAT;
+            column.real = value.real;
+            size += 9;
+            break;
+        case Value::Type::Text:
+        case Value::Type::Blob:
+            column.type = value.type == Value::Type::Text ? SQLITE_TEXT : SQLITE_BLOB;
+            column.bytes = value.bytes.data();
+            column.length = std::uint32_t(value.bytes.size());
+            size += 5 + column.length;
+            break;
+        case Value::Type::Null:
+            column.type = SQLITE_NULL;
+            size += 1;
+            break;
+        }
+    }
+    appendRow(size);
+}
+
+// Packs m_row, of size bytes, after the rows so far.
+void ResultStore::appendRow(std::size_t size)
+{
+    if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().bytes < size) {
+        // The first chunk is small: a result of a few rows costs no huge page.
+        const std::size_t unit = m_chunks.empty() ? FirstChunkSize : ChunkSize;
+        const std::size_t capacity = (size + unit - 1) / unit * unit;
+        while (m_bytesInMemory + capacity > m_budget && m_firstInMemory < m_chunks.size())
+            spillOldest();
+        Chunk chunk;
+        chunk.firstRow = m_rows;
+        chunk.data = {allocateChunk(capacity), ChunkFree{capacity}};
+        chunk.capacity = capacity;
+        m_bytesInMemory += capacity;
+        m_chunks.push_back(std::move(chunk));
+    }
+    Chunk &chunk = m_chunks.back();
+    if (chunk.rows % MarkEvery == 0)
+        chunk.marks.push_back(std::uint32_t(chunk.bytes));
+    char *at = chunk.data.get() + chunk.bytes;
+    for (int i = 0; i < m_columns; ++i) {
+        const Column &column = m_row[std::size_t(i)];
+        *at++ = char(column.type);
+        switch (column.type) {
+        case SQLITE_INTEGER:
+            pack(at, sqlite3_int64(column.integer));
+            break;
+        case SQLITE_FLOAT:
+            pack(at, column.real);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            pack(at, column.length);
+            if (column.length)
+                std::memcpy(at, column.bytes, column.length);
+            at += column.length;
+            break;
+        default:
+            break;
+        }
+    }
+    chunk.bytes += size;
+    ++chunk.rows;
+    ++m_rows;
+}
+
+// The oldest chunk still in memory goes to the temporary file; the one being filled never does.
+void ResultStore::spillOldest()
+{
+    Chunk &chunk = m_chunks[m_firstInMemory];
+    const std::string directory = temporaryDirectory();
+    // Where the file cannot take the chunk, nothing is lost: the chunk stays in memory, and the
+    // rows stored so far stay readable.
+    auto failed = [&] {
+        const std::string reason = std::strerror(errno ? errno : ENOSPC);
+        throw EngineError(SQLITE_FULL, Problem::ResultTooLarge, {directory, std::to_string(m_rows), reason});
+    };
+    if (!m_file) {
+        errno = 0;
+        m_file.reset(unnamedTemporaryFile(directory));
+        if (!m_file)
+            failed();
+    }
+    errno = 0;
+    if (std::fseek(m_file.get(), long(m_fileEnd), SEEK_SET) != 0
+        || std::fwrite(chunk.data.get(), 1, chunk.bytes, m_file.get()) != chunk.bytes
+        || std::fflush(m_file.get()) != 0)
+        failed();
+    chunk.fileOffset = m_fileEnd;
+    m_fileEnd += std::int64_t(chunk.bytes);
+    m_bytesInMemory -= chunk.capacity;
+    chunk.data.reset();
+    ++m_firstInMemory;
+}
+
+const char *ResultStore::chunkData(std::size_t index)
+{
+    const Chunk &chunk = m_chunks[index];
+    if (chunk.fileOffset < 0)
+        return chunk.data.get();
+    if (m_loadedChunk != index) {
+        m_loadedChunk = SIZE_MAX;
+        m_loaded.resize(chunk.bytes);
+        if (std::fseek(m_file.get(), long(chunk.fileOffset), SEEK_SET) != 0
+            || std::fread(&m_loaded[0], 1, chunk.bytes, m_file.get()) != chunk.bytes)
+            throw EngineError(SQLITE_IOERR, Problem::ResultUnreadable);
+        m_loadedChunk = index;
+    }
+    return m_loaded.data();
+}
+
+std::size_t ResultStore::chunkOf(std::int64_t row) const
+{
+    const auto after = std::upper_bound(m_chunks.begin(), m_chunks.end(), row,
+                                        [](std::int64_t r, const Chunk &chunk) { return r < chunk.firstRow; });
+    assert(after != m_chunks.begin());
+    return std::size_t(after - m_chunks.begin()) - 1;
+}
+
+const char *ResultStore::skipRow(const char *at) const
+{
+    for (int i = 0; i < m_columns; ++i) {
+        const char type = *at++;
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            at += 8;
+        else if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            at += unpack<std::uint32_t>(at);
+    }
+    return at;
+}
+
+bool ResultStore::read(std::int64_t index, std::vector<Value> &values)
+{
+    if (index < 0 || index >= m_rows)
+        return false;
+    std::size_t chunkIndex = 0;
+    const char *at = nullptr;
+    if (index == m_nextRow && m_nextOffset < m_chunks[m_nextChunk].bytes) {
+        chunkIndex = m_nextChunk;
+        at = chunkData(chunkIndex) + m_nextOffset;
+    } else if (index == m_nextRow && m_nextChunk + 1 < m_chunks.size()) {
+        chunkIndex = m_nextChunk + 1;
+        at = chunkData(chunkIndex);
+    } else {
+        chunkIndex = chunkOf(index);
+        const std::int64_t inChunk = index - m_chunks[chunkIndex].firstRow;
+        at = chunkData(chunkIndex) + m_chunks[chunkIndex].marks[std::size_t(inChunk / MarkEvery)];
+        for (std::int64_t skip = inChunk % MarkEvery; skip > 0; --skip)
+            at = skipRow(at);
+    }
+    const char *const base = chunkData(chunkIndex);
+    values.resize(std::size_t(m_columns));
+    for (Value &value : values) {
+        const char type = *at++;
+        switch (type) {
+        case SQLITE_INTEGER:
+            value.type = Value::Type::Integer;
+            value.integer = unpack<sqlite3_int64>(at);
+            break;
+        case SQLITE_FLOAT:
+            value.type = Value::Type::Float;
+            value.real = unpack<double>(at);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const auto size = unpack<std::uint32_t>(at);
+            value.type = type == SQLITE_TEXT ? Value::Type::Text : Value::Type::Blob;
+            value.bytes.assign(at, size);
+            at += size;
+            break;
+        }
+        default:
+            value.type = Value::Type::Null;
+            value.bytes.clear();
+            break;
+        }
+    }
+    m_nextRow = index + 1;
+    m_nextChunk = chunkIndex;
+    m_nextOffset = std::size_t(at - base);
+    return true;
+}
+
+} // namespace engine

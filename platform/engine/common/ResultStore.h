@@ -1,0 +1,108 @@
+// The rows of a query's result, kept so that a grid can go back to any of them after the
+// statement that produced them is gone. Rows are packed one after the other (a type byte, then
+// the value) in chunks of two mebibytes; past a memory budget the oldest chunks move to an
+// unnamed temporary file and come back on demand, so that ten million rows cost the budget and
+// not their size. Rows are found through a sparse index (every 32nd row of a chunk), so the
+// index costs bits a row, not bytes.
+#pragma once
+
+#include "common/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace engine {
+
+class ResultStore
+{
+public:
+    static constexpr std::size_t DefaultBudget = std::size_t(64) << 20;
+
+    explicit ResultStore(int columns, std::size_t budget = DefaultBudget);
+    ~ResultStore();
+    ResultStore(const ResultStore &) = delete;
+    ResultStore &operator=(const ResultStore &) = delete;
+
+    // Appends the statement's current row. Throws EngineError where the temporary file is full.
+    void append(sqlite3_stmt *statement);
+    // Appends a row of values, one per column.
+    void append(const std::vector<Value> &values);
+    std::int64_t size() const { return m_rows; }
+    // Puts row index (from 0) into values; false where there is no such row.
+    bool read(std::int64_t index, std::vector<Value> &values);
+
+    // Bytes of rows held in memory, and whether some went to the temporary file.
+    std::size_t bytesInMemory() const { return m_bytesInMemory; }
+    bool spilled() const { return m_file != nullptr; }
+
+private:
+    static constexpr int MarkEvery = 32;
+    // Gives a chunk's memory back, to the pool of free chunks where it has the usual size.
+    struct ChunkFree
+    {
+        std::size_t size;
+        void operator()(char *data) const;
+    };
+    struct Chunk
+    {
+        std::int64_t firstRow = 0;
+        std::int64_t rows = 0;
+        std::unique_ptr<char[], ChunkFree> data{nullptr, ChunkFree{0}}; // null once spilled
+        std::size_t capacity = 0;
+        std::int64_t fileOffset = -1; // where it lies in the temporary file once spilled
+        std::size_t bytes = 0;            // bytes used
+        std::vector<std::uint32_t> marks; // offset of every MarkEvery-th row
+    };
+    struct FileCloser
+    {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
+
+    void appendRow(std::size_t size);
+    void spillOldest();
+    const char *chunkData(std::size_t chunk);
+    std::size_t chunkOf(std::int64_t row) const;
+    const char *skipRow(const char *at) const;
+
+    // Counts the stores alive; when the last one goes (after its chunks, being declared before
+    // them), the pool of free chunks goes back to the system: a closed query keeps no memory.
+    struct Alive
+    {
+        Alive();
+        ~Alive();
+        Alive(const Alive &) = delete;
+        Alive &operator=(const Alive &) = delete;
+    };
+    Alive m_alive;
+    int m_columns;
+    std::size_t m_budget;
+    std::vector<Chunk> m_chunks;
+    std::int64_t m_rows = 0;
+    std::size_t m_bytesInMemory = 0;
+    std::size_t m_firstInMemory = 0; // chunks before it are spilled
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    std::int64_t m_fileEnd = 0;
+    std::size_t m_loadedChunk = SIZE_MAX; // a spilled chunk read back, in m_loaded
+    std::string m_loaded;
+    // Where the last read ended, so that reading on row by row costs no search.
+    std::int64_t m_nextRow = -1;
+    std::size_t m_nextChunk = 0;
+    std::size_t m_nextOffset = 0;
+    struct Column
+    {
+        int type;
+        std::int64_t integer;
+        double real;
+        const void *bytes;
+        std::uint32_t length;
+    };
+    std::vector<Column> m_row; // the statement's current row while it is appended
+};
+
+} // namespace engine

@@ -1,0 +1,127 @@
+// TableFileReferences: the table files a statement names, found and attached.
+#include "files/TableFileReferences.h"
+
+#include "common/DatabaseMap.h"
+#include "common/EngineError.h"
+#include "common/Paths.h"
+#include "common/SqlText.h"
+#include "files/Session.h"
+#include "files/TableFile.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+bool isAbsolute(const std::string &name)
+{
+    return hasDriveLetter(name) || (!name.empty() && (name[0] == '/' || name[0] == '\\'));
+}
+
+// The native path that name refers to from directory, whether or not a file is there.
+fs::path nativePath(const std::string &directory, const std::string &name)
+{
+    fs::path path;
+    if (hasDriveLetter(name)) {
+        path = resolvePath(name);
+    } else if (isAbsolute(name)) {
+        std::string native = name;
+        for (char &c : native)
+            c = c == '\\' ? '/' : c;
+        path = fs::path(native).lexically_normal();
+    } else {
+        const std::string base = resolvePath(directory);
+        std::error_code error;
+        if (!fs::is_directory(base, error))
+            throw EngineError(FileMissingCode, Problem::DirectoryMissing, {directory});
+        std::string relative = name;
+        for (char &c : relative)
+            c = c == '\\' ? '/' : c;
+        path = (fs::path(base) / relative).lexically_normal();
+        // Below the directory, components resolve without regard to case, as below a drive root.
+        fs::path resolved = fs::path(base);
+        for (const fs::path &part : fs::path(relative).lexically_normal())
+            resolved /= resolveFileName(resolved.string(), part.string());
+        path = resolved.lexically_normal();
+    }
+    return path.parent_path() / resolveFileName(path.parent_path().string(), path.filename().string());
+}
+
+// Makes an empty table file for CREATE TABLE: SQLite reads a file of no bytes as an empty database.
+void makeEmptyFile(const fs::path &path)
+{
+    std::FILE *file = std::fopen(path.string().c_str(), "wbx");
+    if (!file)
+        throw EngineError(SQLITE_CANTOPEN, Problem::TableFileNotMade, {path.string()});
+    std::fclose(file);
+}
+
+// Throws where a reference names a table file in a directory that is a server database's.
+void requireTableFileDirectory(const std::string &directory, const std::string &name)
+{
+    const std::string referenced = referenceDirectory(directory, name);
+    if (!referenced.empty() && DatabaseMap::current().serverFor(referenced))
+        throw EngineError(ServerCode, Problem::MixedDatabases, {name});
+}
+
+} // namespace
+
+AttachedSql resolveTableReferences(Session &session, const std::string &directory, const std::string &sql)
+{
+    AttachedSql resolved;
+    auto reference = [&](const std::string &name, bool createTarget) -> ResolvedReference {
+        requireTableFileDirectory(directory, name);
+        const fs::path path = nativePath(directory, name);
+        const FileAtWork named(path.string());
+        std::error_code error;
+        if (!fs::is_regular_file(path, error)) {
+            if (!createTarget)
+                return {};
+            if (!fs::is_directory(path.parent_path(), error))
+                throw EngineError(FileMissingCode, Problem::DirectoryMissing, {path.parent_path().string()});
+            makeEmptyFile(path);
+            resolved.createdFiles.push_back(path.string());
+            const std::string schema = session.attach(path.string());
+            resolved.schemas.push_back(schema);
+            resolved.files[schema] = path.string();
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string()), {}};
+        }
+        const std::string schema = session.attach(path.string());
+        resolved.schemas.push_back(schema);
+        resolved.files[schema] = path.string();
+        std::string table;
+        try {
+            table = tableInFile(session, schema, path.filename().string());
+        } catch (const EngineError &error) {
+            // A file of no table yet (made empty by another tool) takes the new one under its name.
+            if (!createTarget || error.problem() != Problem::NoTableInFile)
+                throw;
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string()), {}};
+        }
+        // CREATE TABLE on a table file that holds its table names that table, whatever its name
+        // (a copy made by another tool): SQLite refuses it as a table that exists, and IF NOT
+        // EXISTS does nothing. A second table in the file would hide the first from then on.
+        const bool differs = foldCase(table) != foldCase(path.stem().string());
+        return {quoteIdentifier(schema) + "." + quoteIdentifier(table), differs ? path.stem().string() : std::string()};
+    };
+    try {
+        static_cast<ResolvedSql &>(resolved) = rewriteTableReferences(sql, SqlDialect::Sqlite, reference);
+    } catch (...) {
+        for (const std::string &schema : resolved.schemas)
+            session.release(schema);
+        for (const std::string &file : resolved.createdFiles) {
+            std::error_code error;
+            fs::remove(file, error);
+        }
+        throw;
+    }
+    return resolved;
+}
+
+} // namespace engine

@@ -1,0 +1,614 @@
+// ServerConnection: connecting through libpq, running statements and reading their results.
+#include "server/ServerConnection.h"
+
+#include "server/Passwords.h"
+
+#include "common/Wait.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#define poll WSAPoll
+#else
+#include <poll.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+// How long a connection may take before it counts as unreachable, where neither the connection
+// string nor PGCONNECT_TIMEOUT says.
+constexpr const char *DefaultConnectSeconds = "10";
+
+// How long a server may take to answer a cancel before its connection is given up.
+constexpr int CancelGraceMs = 2000;
+
+// How long after the person stopped a connection attempt the next one gives up at once.
+constexpr int StoppedConnectMemoryMs = 1000;
+// The pause between two attempts to reach a cluster of which no node takes the connection.
+constexpr int ClusterRetryMs = 100;
+
+// When the person last stopped a connection attempt, by connection string.
+std::map<std::string, std::chrono::steady_clock::time_point> &connectStopped()
+{
+    static std::map<std::string, std::chrono::steady_clock::time_point> stopped;
+    return stopped;
+}
+
+// Waits up to WaitPollMilliseconds for the connection's socket; false where it broke.
+bool awaitSocket(pg_conn *conn, bool forWriting)
+{
+    const int socket = PQsocket(conn);
+    if (socket < 0)
+        return false;
+    pollfd descriptor{};
+    descriptor.fd = socket;
+    descriptor.events = short(forWriting ? POLLOUT : POLLIN);
+    const int ready = ::poll(&descriptor, 1, WaitPollMilliseconds);
+    return ready >= 0 || errno == EINTR;
+}
+
+// The seconds a connection may take by its own settings (its string, PGCONNECT_TIMEOUT or ours);
+// 0: no bound.
+int connectSeconds(pg_conn *conn)
+{
+    int seconds = 0;
+    if (PQconninfoOption *options = PQconninfo(conn)) {
+        for (PQconninfoOption *option = options; option->keyword; ++option) {
+            if (std::strcmp(option->keyword, "connect_timeout") == 0 && option->val)
+                seconds = std::atoi(option->val);
+        }
+        PQconninfoFree(options);
+    }
+    // As libpq itself: a bound under two seconds is two seconds.
+    return seconds <= 0 ? 0 : std::max(seconds, 2);
+}
+
+std::string trimmedMessage(const char *message)
+{
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+void ResultFree::operator()(pg_result *result) const
+{
+    PQclear(result);
+}
+
+void ServerConnection::Closer::operator()(pg_conn *conn) const
+{
+    PQfinish(conn);
+}
+
+ServerConnection &ServerConnection::to(const ServerDatabase &database)
+{
+    // Connections stay for the life of the process, one per connection string and schema.
+    static std::map<std::pair<std::string, std::string>, std::unique_ptr<ServerConnection>> connections;
+    auto &connection = connections[{database.connection, database.schema}];
+    if (!connection)
+        connection.reset(new ServerConnection(database));
+    connection->m_database.directory = database.directory;
+    if (!connection->m_conn || PQstatus(connection->m_conn.get()) != CONNECTION_OK)
+        connection->connect();
+    return *connection;
+}
+
+ServerConnection::ServerConnection(const ServerDatabase &database)
+    : m_database(database)
+{
+}
+
+pg_conn *ServerConnection::tryConnect(const std::string *password)
+{
+    // Later keywords override earlier ones: the defaults come before the map's connection string,
+    // the password given in the dialog and the encoding that every text here is in after it.
+    std::vector<const char *> keywords{"fallback_application_name"};
+    std::vector<const char *> values{"datbrowser"};
+    if (!std::getenv("PGCONNECT_TIMEOUT")) {
+        keywords.push_back("connect_timeout");
+        values.push_back(DefaultConnectSeconds);
+    }
+    keywords.push_back("dbname");
+    values.push_back(m_database.connection.c_str());
+    if (password) {
+        keywords.push_back("password");
+        values.push_back(password->c_str());
+    }
+    keywords.push_back("client_encoding");
+    values.push_back("UTF8");
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    std::unique_ptr<pg_conn, Closer> conn(PQconnectStartParams(keywords.data(), values.data(), 1));
+    if (!conn)
+        throw std::bad_alloc();
+    awaitConnected(conn.get());
+    return conn.release();
+}
+
+// Has the connection being made go on in short slices, in which the application's windows stay
+// alive, within its connect timeout; a stop gives it up.
+void ServerConnection::awaitConnected(pg_conn *conn)
+{
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return;
+    const int seconds = connectSeconds(conn);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        if (!awaitSocket(conn, status == PGRES_POLLING_WRITING))
+            break;
+        status = PQconnectPoll(conn);
+        if (status == PGRES_POLLING_OK || status == PGRES_POLLING_FAILED)
+            break;
+        if (!keepWaiting()) {
+            connectStopped()[m_database.connection] = std::chrono::steady_clock::now();
+            throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+        }
+        if (seconds > 0 && std::chrono::steady_clock::now() > deadline)
+            throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
+                              {m_database.directory, "timeout expired"});
+    }
+}
+
+void ServerConnection::connect()
+{
+    // The person gave up on this server a moment ago (the record editor's table at start-up): the
+    // opens that follow at once (the grid window's, the query window's, under any schema) give up
+    // too, instead of waiting for the same server again, each for its own Escape.
+    const auto now = std::chrono::steady_clock::now();
+    auto stopped = connectStopped().find(m_database.connection);
+    if (stopped != connectStopped().end()) {
+        if (now - stopped->second < std::chrono::milliseconds(StoppedConnectMemoryMs)) {
+            stopped->second = now;
+            stopWaiting();
+            throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+        }
+        connectStopped().erase(stopped);
+    }
+    m_conn.reset();
+    m_cancelled.reset();
+    m_reader = nullptr;
+    m_prepared.clear();
+    // libpq's message for a connection string it cannot read quotes the string, password and
+    // all: it is not passed on.
+    char *parseError = nullptr;
+    PQconninfoOption *options = PQconninfoParse(m_database.connection.c_str(), &parseError);
+    if (!options) {
+        PQfreemem(parseError);
+        throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
+                          {m_database.directory, "die Angabe 'server' in der Datenbankliste ist nicht zu lesen"});
+    }
+    bool severalHosts = false;
+    for (PQconninfoOption *option = options; option->keyword; ++option) {
+        if ((std::strcmp(option->keyword, "host") == 0 || std::strcmp(option->keyword, "hostaddr") == 0) && option->val)
+            severalHosts = severalHosts || std::strchr(option->val, ',') != nullptr;
+    }
+    PQconninfoFree(options);
+    std::unique_ptr<pg_conn, Closer> conn(tryConnect(m_password.empty() ? nullptr : &m_password));
+    auto failed = [&] { return PQstatus(conn.get()) != CONNECTION_OK; };
+    // Failed for want of the right password: none was there, or the one given was refused.
+    auto wantsPassword = [&] {
+        return failed() && (PQconnectionNeedsPassword(conn.get()) || PQconnectionUsedPassword(conn.get()));
+    };
+    // A cluster named by its hosts: while a failover is under way none of them may take the
+    // connection (the primary gone, the standby not yet promoted). Connecting is tried again in
+    // short pauses until one does, within the connection's time, and stops on Escape.
+    if (severalHosts && failed() && !wantsPassword()) {
+        const int seconds = connectSeconds(conn.get());
+        const auto deadline = std::chrono::steady_clock::now()
+                              + std::chrono::seconds(seconds > 0 ? seconds : std::atoi(DefaultConnectSeconds));
+        while (failed() && !wantsPassword() && std::chrono::steady_clock::now() < deadline) {
+            for (int pause = 0; pause < ClusterRetryMs / WaitPollMilliseconds; ++pause) {
+                ::poll(nullptr, 0, WaitPollMilliseconds);
+                if (!keepWaiting()) {
+                    connectStopped()[m_database.connection] = std::chrono::steady_clock::now();
+                    throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+                }
+            }
+            conn.reset(tryConnect(m_password.empty() ? nullptr : &m_password));
+        }
+    }
+    // The server wants a password that libpq does not have (or the one that worked before no
+    // longer does): the list's passwords not tried yet are tried, then the person is asked for more.
+    if (failed() && (PQconnectionNeedsPassword(conn.get()) || !m_password.empty())) {
+        // The prompt says so where the server refused what it was given: the password that worked
+        // until now, or one typed at the last prompt.
+        bool refused = !m_password.empty();
+        bool prompted = false;
+        passwords::wipe(m_password);
+        std::vector<std::string> tried;
+        while (wantsPassword()) {
+            const std::size_t triedBefore = tried.size();
+            for (const std::string &password : passwords::all()) {
+                if (std::find(tried.begin(), tried.end(), password) != tried.end())
+                    continue;
+                tried.push_back(password);
+                conn.reset(tryConnect(&password));
+                if (!wantsPassword()) {
+                    if (!failed())
+                        m_password = password;
+                    break;
+                }
+            }
+            if (!wantsPassword())
+                break;
+            if (prompted)
+                refused = tried.size() > triedBefore;
+            const passwords::Prompt &prompt = passwords::prompt();
+            if (!prompt)
+                break;
+            passwords::Request request;
+            request.directory = m_database.directory;
+            const auto text = [](const char *value) { return std::string(value ? value : ""); };
+            request.host = text(PQhost(conn.get()));
+            request.port = text(PQport(conn.get()));
+            request.database = text(PQdb(conn.get()));
+            request.user = text(PQuser(conn.get()));
+            request.refused = refused;
+            if (!prompt(request))
+                throw EngineError(ServerConnectionCode, Problem::PasswordCancelled, {m_database.directory});
+            prompted = true;
+        }
+        for (std::string &password : tried)
+            passwords::wipe(password);
+    }
+    if (failed())
+        throwNotConnected(conn.get());
+    m_conn = std::move(conn);
+    applySettings();
+    if (m_database.schema.empty()) {
+        const char *const current = "SELECT pg_catalog.current_schema()";
+        ServerResult schema = run(current);
+        check(schema.get(), current);
+        m_schema = PQgetisnull(schema.get(), 0, 0) ? "public" : PQgetvalue(schema.get(), 0, 0);
+    } else {
+        m_schema = m_database.schema;
+    }
+}
+
+// Why no connection came about, in the person's terms: the server wants a password that nobody
+// gave (no prompt here: a command-line tool, say), or it answered and refused the connection (the
+// user, the database, the password or the authentication method), or it was not reached at all.
+// libpq sets a server's own message apart by its severity, a colon and two spaces ("FATAL:  "),
+// in whatever language the server speaks; its own messages never have them.
+void ServerConnection::throwNotConnected(pg_conn *conn) const
+{
+    const std::string message = trimmedMessage(PQerrorMessage(conn));
+    if (PQconnectionNeedsPassword(conn))
+        throw EngineError(ServerConnectionCode, Problem::ServerWantsPassword,
+                          {m_database.directory, PQuser(conn) ? PQuser(conn) : ""});
+    if (message.find(":  ") != std::string::npos)
+        throw EngineError(ServerConnectionCode, Problem::ServerRefusedConnection, {m_database.directory, message});
+    throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, message});
+}
+
+// Values are read and written as text in these forms, whatever the server's defaults. A lock that
+// another session holds is waited for as long as a table file's lock, no longer: the record
+// editor's moves and posts then say that the record is locked.
+void ServerConnection::applySettings()
+{
+    ServerResult settings = run(("SET datestyle = 'ISO, YMD'; SET extra_float_digits = 1; SET lock_timeout = "
+                                 + std::to_string(LockWaitMilliseconds))
+                                    .c_str());
+    check(settings.get(), "SET");
+}
+
+void ServerConnection::withoutLockTimeout()
+{
+    makeIdle();
+    ServerResult unbounded = run("SET lock_timeout = 0");
+    check(unbounded.get(), "SET");
+}
+
+void ServerConnection::resetSession()
+{
+    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK || m_reader)
+        return;
+    const UnstoppableWork cleanup;
+    try {
+        if (PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
+            run("ROLLBACK");
+        ServerResult discarded = run("DISCARD ALL");
+        m_prepared.clear();
+        check(discarded.get(), "DISCARD ALL");
+        applySettings();
+    } catch (const EngineError &) {
+        // The connection broke: the next statement connects again.
+    }
+}
+
+void ServerConnection::lost(const char *reason)
+{
+    const std::string message = reason ? reason : m_conn ? trimmedMessage(PQerrorMessage(m_conn.get())) : std::string();
+    m_conn.reset();
+    m_cancelled.reset();
+    m_reader = nullptr;
+    m_prepared.clear();
+    throw EngineError(ServerConnectionCode, Problem::ServerConnectionLost, {message});
+}
+
+// A reader still reading gets its rows first: nothing else can run on the connection meanwhile.
+void ServerConnection::makeIdle()
+{
+    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK)
+        connect();
+    if (m_reader) {
+        ServerReader *reader = m_reader;
+        m_reader = nullptr;
+        reader->readToEnd();
+    }
+}
+
+bool ServerConnection::readOnly() const
+{
+    auto on = [this](const char *parameter) {
+        const char *value = m_conn ? PQparameterStatus(m_conn.get(), parameter) : nullptr;
+        return value && std::strcmp(value, "on") == 0;
+    };
+    return on("in_hot_standby") || on("default_transaction_read_only");
+}
+
+bool ServerConnection::connected() const
+{
+    return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK;
+}
+
+bool ServerConnection::worthRepeating(const EngineError &error)
+{
+    return error.problem() == Problem::ServerConnectionLost && !waitStopped();
+}
+
+ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Value> &parameters, Repeat repeat)
+{
+    return repeated(repeat, [&] { return execOnce(sql, parameters); });
+}
+
+ServerResult ServerConnection::execPrepared(const std::string &sql, const std::vector<Value> &parameters,
+                                           const std::string &version, Repeat repeat)
+{
+    return repeated(repeat, [&] { return execPreparedOnce(sql, parameters, version); });
+}
+
+ServerResult ServerConnection::execOnce(const std::string &sql, const std::vector<Value> &parameters)
+{
+    makeIdle();
+    ServerParameters params(parameters);
+    if (!PQsendQueryParams(m_conn.get(), sql.c_str(), params.size(), params.types(), params.values(),
+                           params.lengths(), params.formats(), 0))
+        lost();
+    ServerResult result = allResults();
+    check(result.get(), sql);
+    return result;
+}
+
+ServerResult ServerConnection::execPreparedOnce(const std::string &sql, const std::vector<Value> &parameters,
+                                               const std::string &version)
+{
+    const std::string key = version + '\n' + sql;
+    makeIdle();
+    ServerParameters params(parameters);
+    for (int attempt = 0;; ++attempt) {
+        auto prepared = m_prepared.find(key);
+        if (prepared == m_prepared.end()) {
+            const std::string name = "datbrowser_" + std::to_string(++m_lastPrepared);
+            if (!PQsendPrepare(m_conn.get(), name.c_str(), sql.c_str(), 0, nullptr))
+                lost();
+            ServerResult made = allResults();
+            check(made.get(), sql);
+            prepared = m_prepared.emplace(key, name).first;
+        }
+        if (!PQsendQueryPrepared(m_conn.get(), prepared->second.c_str(), params.size(), params.values(),
+                                 params.lengths(), params.formats(), 0))
+            lost();
+        ServerResult result = allResults();
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return result;
+        // A failed statement is prepared afresh next time. One whose table was made anew under
+        // it (the server then refuses the plan before running it) is prepared again at once.
+        const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        if (m_conn && PQstatus(m_conn.get()) == CONNECTION_OK) {
+            const UnstoppableWork cleanup;
+            run(("DEALLOCATE " + prepared->second).c_str());
+            m_prepared.erase(prepared);
+        }
+        if (attempt > 0 || !state || std::strcmp(state, "0A000") != 0)
+            check(result.get(), sql);
+    }
+}
+
+void ServerConnection::send(const std::string &sql, ServerParameters &parameters, ServerReader *reader)
+{
+    makeIdle();
+    if (!PQsendQueryParams(m_conn.get(), sql.c_str(), parameters.size(), parameters.types(), parameters.values(),
+                           parameters.lengths(), parameters.formats(), 0))
+        lost();
+    PQsetSingleRowMode(m_conn.get());
+    m_reader = reader;
+}
+
+ServerResult ServerConnection::nextResult()
+{
+    if (!m_conn)
+        return nullptr;
+    ServerResult result = takeResult();
+    if (!result)
+        return nullptr;
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+        // Never sent by us; a connection in copy mode cannot be used again.
+        m_conn.reset();
+        m_reader = nullptr;
+        throw EngineError(ServerCode, Problem::SessionStatementRefused, {"COPY"});
+    }
+    if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
+        // The rest of the failed statement's results are read, so that the connection is idle.
+        {
+            const UnstoppableWork cleanup;
+            while (ServerResult rest = takeResult()) {
+            }
+        }
+        check(result.get(), {});
+    }
+    return result;
+}
+
+void ServerConnection::copyIn(const std::string &sql)
+{
+    makeIdle();
+    if (!PQsendQuery(m_conn.get(), sql.c_str()))
+        lost();
+    ServerResult result = takeResult();
+    if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
+        while (ServerResult rest = takeResult()) {
+        }
+        check(result.get(), sql);
+    }
+}
+
+void ServerConnection::putCopyData(const std::string &data)
+{
+    if (!m_conn || PQputCopyData(m_conn.get(), data.data(), int(data.size())) != 1)
+        lost();
+}
+
+void ServerConnection::endCopy(const char *error)
+{
+    if (!m_conn)
+        return;
+    if (PQputCopyEnd(m_conn.get(), error) != 1)
+        lost();
+    ServerResult result = takeResult();
+    while (ServerResult rest = takeResult()) {
+    }
+    if (!error)
+        check(result.get(), "COPY");
+}
+
+void ServerConnection::cancel()
+{
+    if (!m_conn)
+        return;
+    if (PGcancel *handle = PQgetCancel(m_conn.get())) {
+        char message[256];
+        PQcancel(handle, message, sizeof message);
+        PQfreeCancel(handle);
+    }
+    if (!m_cancelled)
+        m_cancelled = std::chrono::steady_clock::now();
+}
+
+// Waits until the next result can be taken without blocking, in slices short enough for the
+// application's windows to stay alive. Where the call is to stop, the server is asked to cancel the
+// statement and its answer (the cancel's error) is waited for; a server that does not answer a
+// cancel in time loses the connection.
+void ServerConnection::awaitResult()
+{
+    // Asked even where the next row is there already: reading a million rows that the server
+    // sent is a long call too.
+    for (;;) {
+        if (!m_cancelled && !keepWaiting())
+            cancel();
+        if (!m_conn || !PQisBusy(m_conn.get()))
+            return;
+        if (m_cancelled && std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs))
+            lost("no answer to a cancel");
+        if (!awaitSocket(m_conn.get(), false) || !PQconsumeInput(m_conn.get()))
+            lost();
+    }
+}
+
+ServerResult ServerConnection::takeResult()
+{
+    if (!m_conn)
+        return nullptr;
+    awaitResult();
+    ServerResult result(PQgetResult(m_conn.get()));
+    if (!result)
+        m_cancelled.reset();
+    return result;
+}
+
+ServerResult ServerConnection::allResults()
+{
+    ServerResult kept;
+    bool keptFailed = false;
+    while (ServerResult result = takeResult()) {
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            // Never sent by us; a connection in copy mode cannot be used again.
+            m_conn.reset();
+            m_reader = nullptr;
+            throw EngineError(ServerCode, Problem::SessionStatementRefused, {"COPY"});
+        }
+        if (keptFailed)
+            continue;
+        keptFailed = status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE;
+        kept = std::move(result);
+    }
+    return kept;
+}
+
+ServerResult ServerConnection::run(const char *sql)
+{
+    if (!m_conn || !PQsendQuery(m_conn.get(), sql))
+        lost();
+    return allResults();
+}
+
+void ServerConnection::released(ServerReader *reader)
+{
+    if (m_reader == reader)
+        m_reader = nullptr;
+}
+
+EngineError ServerConnection::errorOf(const pg_result *result, const std::string &statement) const
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string message = primary ? primary : trimmedMessage(m_conn ? PQerrorMessage(m_conn.get()) : "");
+    // The column as table.column, as SQLite names it in the same refusal, else the constraint.
+    std::string named;
+    const char *table = result ? PQresultErrorField(result, PG_DIAG_TABLE_NAME) : nullptr;
+    const char *column = result ? PQresultErrorField(result, PG_DIAG_COLUMN_NAME) : nullptr;
+    const char *constraint = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
+    if (column)
+        named = table ? std::string(table) + "." + column : std::string(column);
+    else if (constraint)
+        named = constraint;
+    else if (table)
+        named = table;
+    return EngineError(ServerCode, Problem::Server, {state ? state : "", message, named}, statement);
+}
+
+void ServerConnection::check(const pg_result *result, const std::string &statement)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE
+        || status == PGRES_EMPTY_QUERY)
+        return;
+    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK)
+        lost();
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // The server shutting down or this session ended by an administrator: the connection is gone.
+    if (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0))
+        lost();
+    throw errorOf(result, statement);
+}
+
+} // namespace engine

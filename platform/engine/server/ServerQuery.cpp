@@ -1,0 +1,382 @@
+// ServerQuery: checking and rewriting a user's statement for the server, and reading its result.
+#include "server/ServerQuery.h"
+
+#include "common/Paths.h"
+#include "common/SqlText.h"
+#include "common/TableReferences.h"
+#include "common/Wait.h"
+#include "server/ServerCatalog.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace engine {
+
+namespace {
+
+// The rows that a statement's command result says it changed.
+std::int64_t rowsAffectedOf(const pg_result *result)
+{
+    const char *tuples = PQcmdTuples(const_cast<pg_result *>(result));
+    return tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
+}
+
+std::string upper(std::string text)
+{
+    for (char &c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The statement's words that matter for the checks, folded, and whether anything follows the
+// first statement.
+struct Shape
+{
+    std::vector<std::string> words; // the significant tokens, folded where they are words
+    bool several = false;
+};
+
+Shape shapeOf(const std::vector<SqlToken> &tokens)
+{
+    Shape shape;
+    bool ended = false;
+    for (const SqlToken &token : tokens) {
+        if (token.isBlank())
+            continue;
+        if (token.kind == SqlToken::Kind::Punct && token.text == ";") {
+            ended = true;
+            continue;
+        }
+        if (ended) {
+            shape.several = true;
+            break;
+        }
+        shape.words.push_back(token.kind == SqlToken::Kind::Word ? foldCase(token.text) : token.text);
+    }
+    return shape;
+}
+
+// Refuses what would change the shared connection rather than the database: its transaction, its
+// settings, its prepared statements and cursors, its notifications, its temporary objects.
+void refuseSessionStatements(const Shape &shape, const std::string &sql)
+{
+    static const std::set<std::string> transaction = {"begin",    "start",   "commit", "end",
+                                                      "rollback", "abort",   "savepoint", "release"};
+    static const std::set<std::string> session = {"set",   "reset", "discard",    "listen", "unlisten", "load",
+                                                  "declare", "fetch", "move",     "close",  "copy",     "deallocate",
+                                                  "execute", "prepare"};
+    const std::string &first = shape.words.front();
+    if (transaction.count(first) || (first == "prepare" && shape.words.size() > 1 && shape.words[1] == "transaction"))
+        throw EngineError(ServerCode, Problem::TransactionRefused, {}, sql);
+    if (session.count(first))
+        throw EngineError(ServerCode, Problem::SessionStatementRefused, {upper(first)}, sql);
+    // Temporary objects: CREATE [GLOBAL|LOCAL] TEMP ..., SELECT ... INTO TEMP, and anything in
+    // the session's own schema pg_temp.
+    static const std::set<std::string> objects = {"table", "view", "sequence", "materialized", "function",
+                                                  "procedure", "index", "type", "domain", "schema", "trigger"};
+    bool creating = first == "create";
+    for (std::size_t i = 1; i < shape.words.size(); ++i) {
+        const std::string &word = shape.words[i];
+        const bool temporary = word == "temp" || word == "temporary";
+        if ((creating && temporary) || (temporary && shape.words[i - 1] == "into") || word.rfind("pg_temp", 0) == 0)
+            throw EngineError(ServerCode, Problem::TemporaryObjectRefused, {}, sql);
+        if (objects.count(word))
+            creating = false;
+    }
+}
+
+// True for a statement that only reads (as far as its first word tells): its result may be read
+// between events and given up half-way. Anything else runs to its end at once.
+bool onlyReads(const Shape &shape)
+{
+    static const std::set<std::string> reading = {"select", "values", "table", "show", "explain"};
+    return reading.count(shape.words.front()) != 0;
+}
+
+
+} // namespace
+
+std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, const std::string &sql,
+                                              const std::map<std::string, Value> &parameters,
+                                              const QueryOptions &options)
+{
+    const std::vector<SqlToken> tokens = tokenize(sql, SqlDialect::Server);
+    const Shape shape = shapeOf(tokens);
+    if (shape.words.empty())
+        throw EngineError(ServerCode, Problem::EmptyStatement, {}, sql);
+    if (shape.several)
+        throw EngineError(ServerCode, Problem::SeveralStatements, {}, sql);
+    refuseSessionStatements(shape, sql);
+
+    ServerConnection &connection = ServerConnection::to(database);
+    const std::string schema = connection.schema();
+    // A new table of a CREATE TABLE is named as any other: the server makes it.
+    auto reference = [&](const std::string &name, bool) -> ResolvedReference {
+        const std::size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) {
+            // Another directory's table: the same database under another name, or nothing that
+            // this statement can reach.
+            const std::optional<ServerDatabase> other =
+                DatabaseMap::current().serverFor(referenceDirectory(database.directory, name));
+            if (!other || !other->sameDatabase(database))
+                throw EngineError(ServerCode, Problem::MixedDatabases, {name}, sql);
+        }
+        const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+        try {
+            const std::string table = serverTableFor(connection, database.directory, file);
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(table),
+                    foldCase(table) != foldCase(tableStem(file)) ? tableStem(file) : std::string()};
+        } catch (const EngineError &error) {
+            if (error.problem() != Problem::TableMissing)
+                throw;
+            // A new table, or one that is not there: the server says which.
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(tableStem(file)), {}};
+        }
+    };
+    ResolvedSql resolved = rewriteTableReferences(sql, SqlDialect::Server, reference);
+
+    // :name markers become $1, $2, ...: the same name, the same number.
+    std::map<std::string, Value> byName;
+    for (const auto &parameter : parameters)
+        byName[foldCase(parameter.first)] = parameter.second;
+    std::map<std::string, int> numbers;
+    ServerParameters bound;
+    std::string text;
+    for (const SqlToken &token : tokenize(resolved.text, SqlDialect::Server)) {
+        if (token.kind != SqlToken::Kind::Parameter) {
+            text += token.text;
+            continue;
+        }
+        const auto value = token.text[0] == ':' ? byName.find(foldCase(token.text.substr(1))) : byName.end();
+        if (value == byName.end())
+            throw EngineError(ServerCode, Problem::ParameterWithoutValue, {token.text}, sql);
+        auto number = numbers.find(value->first);
+        if (number == numbers.end()) {
+            bound.add(value->second);
+            number = numbers.emplace(value->first, bound.size()).first;
+        }
+        text += "$" + std::to_string(number->second);
+    }
+
+    std::unique_ptr<ServerQuery> query;
+    QueryOptions effective = options;
+    effective.forwardOnly = options.forwardOnly && onlyReads(shape);
+    try {
+        // A read that finds the connection gone connects again and runs once more; a change is
+        // never sent twice without the person knowing.
+        connection.repeated(onlyReads(shape) ? ServerConnection::Repeat::ReadOnce : ServerConnection::Repeat::Never, [&] {
+            query.reset(new ServerQuery(connection));
+            query->m_user = true;
+            connection.withoutLockTimeout();
+            query->start(text, bound, effective);
+        });
+        if (!onlyReads(shape)) {
+            // A change is carried out whole now, whether or not anyone reads the rows it returns.
+            query->readToEnd();
+        }
+    } catch (const EngineError &error) {
+        if (error.problem() != Problem::Server)
+            throw;
+        std::vector<std::string> args = error.args();
+        args[1] = resolved.messageAsWritten(args[1]);
+        throw EngineError(error.code(), Problem::Server, args, sql);
+    }
+    for (FieldDef &field : query->m_fields)
+        field.name = resolved.asWritten(field.name);
+    return query;
+}
+
+std::unique_ptr<ServerQuery> ServerQuery::browse(const ServerDatabase &database, const std::string &sql)
+{
+    std::unique_ptr<ServerQuery> query(new ServerQuery(ServerConnection::to(database)));
+    ServerParameters none;
+    query->start(sql, none, {});
+    return query;
+}
+
+void ServerQuery::start(const std::string &sql, ServerParameters &parameters, const QueryOptions &options)
+{
+    m_forwardOnly = options.forwardOnly;
+    m_connection.send(sql, parameters, this);
+    ServerResult result = nextResult();
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_COMMAND_OK;
+    if (result && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
+        std::set<std::string> taken;
+        for (int i = 0; i < PQnfields(result.get()); ++i) {
+            FieldDef field = serverField(distinctName(taken, PQfname(result.get(), i)), PQftype(result.get(), i),
+                                         PQfmod(result.get(), i));
+            field.readOnly = true;
+            m_fields.push_back(field);
+        }
+    }
+    m_store = std::make_unique<ResultStore>(int(m_fields.size()),
+                                            options.memoryBudget ? options.memoryBudget : ResultStore::DefaultBudget);
+    if (status == PGRES_SINGLE_TUPLE) {
+        readServerRow(result.get(), 0, m_pending);
+        if (!m_forwardOnly)
+            m_store->append(m_pending);
+        else
+            m_pendingFirst = true;
+        return;
+    }
+    if (status == PGRES_COMMAND_OK)
+        m_rowsAffected = rowsAffectedOf(result.get());
+    // A result without rows, or none at all: what is left is read now.
+    readToEnd();
+}
+
+ServerQuery::~ServerQuery()
+{
+    if (!m_done)
+        cancelAndDrain();
+}
+
+void ServerQuery::cancelAndDrain()
+{
+    const UnstoppableWork cleanup;
+    m_connection.cancel();
+    try {
+        while (m_connection.nextResult()) {
+        }
+    } catch (...) {
+        // The cancel's own error, or the connection is gone: either way the statement is over.
+    }
+    finish();
+}
+
+ServerResult ServerQuery::nextResult()
+{
+    try {
+        return m_connection.nextResult();
+    } catch (...) {
+        finish();
+        throw;
+    }
+}
+
+void ServerQuery::finish()
+{
+    m_done = true;
+    m_connection.released(this);
+    if (m_user)
+        m_connection.resetSession();
+}
+
+bool ServerQuery::nextRow()
+{
+    while (!m_done) {
+        ServerResult result = nextResult();
+        if (!result) {
+            finish();
+            return false;
+        }
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_SINGLE_TUPLE) {
+            readServerRow(result.get(), 0, m_pending);
+            return true;
+        }
+        if (status == PGRES_COMMAND_OK)
+            m_rowsAffected = rowsAffectedOf(result.get());
+    }
+    return false;
+}
+
+void ServerQuery::readToEnd()
+{
+    // Rows of a forward-only reader that the connection needs back go to the store, from where
+    // the reader takes them on.
+    if (m_forwardOnly && m_storeFirst < 0) {
+        m_storeFirst = m_read;
+        if (m_pendingFirst)
+            m_store->append(m_pending);
+        m_pendingFirst = false;
+    }
+    try {
+        while (nextRow())
+            m_store->append(m_pending);
+    } catch (...) {
+        if (!m_done)
+            cancelAndDrain();
+        throw;
+    }
+}
+
+bool ServerQuery::fetchUpTo(std::int64_t index)
+{
+    try {
+        while (!m_done && m_store->size() <= index && nextRow())
+            m_store->append(m_pending);
+    } catch (...) {
+        // A row that cannot be stored (a full temporary directory) ends the reading first.
+        if (!m_done)
+            cancelAndDrain();
+        throw;
+    }
+    return index < m_store->size();
+}
+
+bool ServerQuery::readSlice(std::size_t rows)
+{
+    if (m_forwardOnly)
+        return m_done;
+    fetchUpTo(m_store->size() + std::int64_t(rows) - 1);
+    return m_done;
+}
+
+void ServerQuery::stopReading()
+{
+    if (m_done)
+        return;
+    // The rows read so far are the result.
+    cancelAndDrain();
+}
+
+bool ServerQuery::readRow(std::int64_t index, Record &record)
+{
+    if (m_forwardOnly) {
+        if (index != m_read)
+            return false;
+        if (m_pendingFirst) {
+            m_pendingFirst = false;
+            record.values = m_pending;
+        } else if (m_storeFirst >= 0) {
+            if (!m_store->read(index - m_storeFirst, record.values))
+                return false;
+        } else {
+            if (!nextRow())
+                return false;
+            record.values = m_pending;
+        }
+        ++m_read;
+    } else {
+        if (index < 0 || !fetchUpTo(index))
+            return false;
+        m_store->read(index, record.values);
+    }
+    record.key.resize(1);
+    record.key[0] = Value::fromInteger(index);
+    return true;
+}
+
+std::optional<Record> ServerQuery::last()
+{
+    if (m_forwardOnly)
+        return readOnToEnd(m_read);
+    fetchUpTo(INT64_MAX);
+    return row(m_store->size() - 1);
+}
+
+std::int64_t ServerQuery::count()
+{
+    if (m_forwardOnly) {
+        readOnToEnd(m_read);
+        return m_read;
+    }
+    fetchUpTo(INT64_MAX);
+    return m_store->size();
+}
+
+
+} // namespace engine
