@@ -70,7 +70,20 @@ inline void ensurePersons(std::int64_t rows)
         std::fprintf(stderr, "making %s with %lld rows...\n", name.c_str(), static_cast<long long>(rows));
         PQclear(PQexec(conn, ("CREATE SCHEMA IF NOT EXISTS " + name).c_str()));
         std::filesystem::create_directories(tableDir(rows));
-        sampletables::makeLargePersonsOnServer({tableDir(rows), connection(), name}, rows);
+        // Made through a map of its own that gives the table's directory its schema; the map
+        // in use before is put back after.
+        const std::string map = directory() + "/" + name + ".ini";
+        FILE *file = std::fopen(map.c_str(), "w");
+        std::fprintf(file, "[%s]\nserver = %s\nschema = %s\n", tableDir(rows).c_str(), connection().c_str(), name.c_str());
+        std::fclose(file);
+        const char *before = std::getenv("DATBROWSER_DATABASES");
+        const std::string previous = before ? before : "";
+        setenv("DATBROWSER_DATABASES", map.c_str(), 1);
+        sampletables::makeLargePersons(tableDir(rows), rows);
+        if (before)
+            setenv("DATBROWSER_DATABASES", previous.c_str(), 1);
+        else
+            unsetenv("DATBROWSER_DATABASES");
         PQclear(PQexec(conn, ("VACUUM ANALYZE " + name + ".namen").c_str()));
     }
     PQfinish(conn);

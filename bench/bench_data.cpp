@@ -58,7 +58,7 @@ std::string tableDir(std::int64_t rows, LargeShape shape = LargeShape::Rowids)
     if (!fs::exists(dir / "namen.db")) {
         fs::create_directories(dir);
         std::fprintf(stderr, "making %s with %lld rows...\n", dir.c_str(), static_cast<long long>(rows));
-        sampletables::makeLargePersons((dir / "namen.db").string(), rows, shape);
+        sampletables::makeLargePersons(dir.string(), rows, shape);
     }
     return dir.string();
 }

@@ -42,7 +42,7 @@ std::string tableDir(std::int64_t rows = Rows)
     const fs::path dir = fs::path(root ? root : "/tmp/datbrowser-bench") / ("persons_" + std::to_string(rows));
     if (!fs::exists(dir / "namen.db")) {
         fs::create_directories(dir);
-        sampletables::makeLargePersons((dir / "namen.db").string(), rows);
+        sampletables::makeLargePersons(dir.string(), rows);
     }
     return dir.string();
 }

@@ -59,11 +59,11 @@ std::string driveRoot(std::int64_t rows)
     }
     if (!fs::exists(persons)) {
         std::fprintf(stderr, "making %s with %lld rows...\n", persons.c_str(), static_cast<long long>(rows));
-        sampletables::makeLargePersons(persons.string(), rows);
+        sampletables::makeLargePersons(persons.parent_path().string(), rows);
     }
     if (!fs::exists(words)) {
         fs::create_directories(words.parent_path());
-        sampletables::makeWords(words.string());
+        sampletables::makeWords(words.parent_path().string());
     }
     return root.string();
 }
@@ -79,7 +79,7 @@ std::string serverRoot(std::int64_t rows)
     fs::create_directories(persons);
     if (!fs::exists(words)) {
         fs::create_directories(words.parent_path());
-        sampletables::makeWords(words.string());
+        sampletables::makeWords(words.parent_path().string());
     }
     FILE *map = std::fopen((root / "databases.ini").c_str(), "w");
     std::fprintf(map, "[%s]\nserver = %s\nschema = %s\n", persons.c_str(), benchserver::connection().c_str(),

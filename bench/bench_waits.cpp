@@ -50,7 +50,7 @@ std::string dataDir(const std::string &name, std::int64_t rows)
     const fs::path dir = fs::path(root ? root : "/tmp/datbrowser-bench") / name;
     if (!fs::exists(dir / "namen.db")) {
         fs::create_directories(dir);
-        sampletables::makeLargePersons((dir / "namen.db").string(), rows);
+        sampletables::makeLargePersons(dir.string(), rows);
     }
     return dir.string();
 }

@@ -2,29 +2,24 @@
 // window's start-up query, and large persons tables for benchmarks.
 #pragma once
 
-#include "common/DatabaseMap.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace sampletables {
 
-// The persons' table: "Vorname", "Famname", "Alter", "Eigenschaften".
-extern const char *const PersonsSchema;
-
-// Each makes a new file at path (native) and fails with engine::EngineError where it exists.
-void makePersons(const std::string &path);
-void makeWords(const std::string &path);
-// Large persons tables: rowids without a gap, rowids with gaps, or a text primary key ("Kennung").
+// Each makes the table fileName in directory (native or by drive letter): a table file there, or
+// the table on the server that the database map gives the directory. Each fails with
+// engine::EngineError where the table exists. The persons: "Vorname", "Famname", "Alter",
+// "Eigenschaften", numbered by the table's record number (a table file's rowid, a server's key
+// "Nr"); the words: "Wort" (the key) and "Bedeutung".
+void makePersons(const std::string &directory, const std::string &fileName = "namen.db");
+void makeWords(const std::string &directory, const std::string &fileName = "WOERTER.DB");
+// Large persons tables: numbered without a gap, numbered with gaps, or keyed by a text
+// ("Kennung") in place of the record number.
 enum class LargeShape { Rowids, RowidGaps, TextKey };
-void makeLargePersons(const std::string &path, std::int64_t rows, LargeShape shape = LargeShape::Rowids);
-// The small tables in a server database: namen keyed by "Nr", woerter by "Wort". Fail with
-// engine::EngineError where the table exists.
-void makePersonsOnServer(const engine::ServerDatabase &database);
-void makeWordsOnServer(const engine::ServerDatabase &database);
-// The same persons in the table namen of a server database, keyed by "Nr".
-void makeLargePersonsOnServer(const engine::ServerDatabase &database, std::int64_t rows);
+void makeLargePersons(const std::string &directory, std::int64_t rows, LargeShape shape = LargeShape::Rowids,
+                      const std::string &fileName = "namen.db");
 
 // Where they are missing: namen.db in c:\quenbrix\kelmor\database and WOERTER.DB in
 // c:\quenbrix\kelmor\tarvelon, as table files or, where the database map gives the directory a

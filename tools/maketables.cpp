@@ -65,18 +65,18 @@ int main(int argc, char *argv[])
                     std::fprintf(stderr, "maketables: --rows braucht eine Anzahl größer als 0\n%s", Usage);
                     return 2;
                 }
-                // A directory of the database map: the table namen on its server.
-                if (const auto database = engine::DatabaseMap::current().serverFor(argv[3])) {
-                    sampletables::makeLargePersonsOnServer(*database, rows);
+                // A directory of the database map: the table namen on its server. A drive letter
+                // goes through the drive map, as in the windows.
+                const std::string directory = argv[3];
+                const bool onServer = engine::DatabaseMap::current().serverFor(directory).has_value();
+                if (!onServer)
+                    fs::create_directories(engine::resolvePath(directory));
+                sampletables::makeLargePersons(directory, rows);
+                if (onServer)
                     std::printf("%s\\namen.db: %lld Personen auf dem Datenbankserver angelegt\n", argv[3], rows);
-                    return 0;
-                }
-                // A drive letter goes through the drive map, as in the windows.
-                const fs::path dir = engine::resolvePath(argv[3]);
-                fs::create_directories(dir);
-                const fs::path file = dir / engine::resolveFileName(dir.string(), "namen.db");
-                sampletables::makeLargePersons(file.string(), rows);
-                std::printf("%s: %lld Personen angelegt\n", file.string().c_str(), rows);
+                else
+                    std::printf("%s: %lld Personen angelegt\n",
+                                (fs::path(engine::resolvePath(directory)) / "namen.db").string().c_str(), rows);
                 return 0;
             }
             if (argc != 1) {

@@ -2,11 +2,16 @@
 #include "Backend.h"
 
 #include "common/DatabaseMap.h"
+#include "common/Paths.h"
 #include "common/TableReferences.h"
 #include "files/QueryResult.h"
 #include "files/TableFile.h"
+#include "files/TableFileWriter.h"
 #include "server/ServerCatalog.h"
 #include "server/ServerQuery.h"
+#include "server/ServerTableWriter.h"
+
+#include <filesystem>
 
 namespace engine {
 
@@ -47,6 +52,17 @@ public:
             return ServerQuery::run(*server, sql, parameters, options);
         return QueryResult::run(directory, sql, parameters, options);
     }
+
+    std::unique_ptr<TableWriter> makeTable(const std::string &directory, const std::string &fileName,
+                                           const std::vector<NewColumn> &columns) override
+    {
+        const std::string native = resolvePath(directory);
+        std::error_code error;
+        if (!std::filesystem::is_directory(native, error))
+            throw EngineError(FileMissingCode, Problem::DirectoryMissing, {directory});
+        return std::make_unique<TableFileWriter>((std::filesystem::path(native) / resolveFileName(native, fileName)).string(),
+                                                 columns);
+    }
 };
 
 // The directories that the database map gives a server.
@@ -63,6 +79,12 @@ public:
                                           const QueryOptions &options) override
     {
         return ServerQuery::run(database(directory), sql, parameters, options);
+    }
+
+    std::unique_ptr<TableWriter> makeTable(const std::string &directory, const std::string &fileName,
+                                           const std::vector<NewColumn> &columns) override
+    {
+        return std::make_unique<ServerTableWriter>(database(directory), fileName, columns);
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "common/Cursor.h"
 #include "common/SqlText.h"
+#include "common/TableWriter.h"
 
 #include <cstdint>
 #include <map>
@@ -26,6 +27,10 @@ public:
     virtual std::unique_ptr<QueryCursor> runQuery(const std::string &database, const std::string &sql,
                                                   const std::map<std::string, Value> &parameters,
                                                   const QueryOptions &options) = 0;
+    // Makes the new table that fileName names in the database, to be filled through the writer.
+    // Throws EngineError where it exists already.
+    virtual std::unique_ptr<TableWriter> makeTable(const std::string &database, const std::string &fileName,
+                                                   const std::vector<NewColumn> &columns) = 0;
 };
 
 // The backend that serves a database name: a server database where the database map lists the

@@ -77,8 +77,8 @@ private slots:
         m_fixture = std::make_unique<TableFixture>();
         m_database = m_fixture->dir(QStringLiteral("quenbrix/kelmor/database"));
         m_tarvelon = m_fixture->dir(QStringLiteral("quenbrix/kelmor/tarvelon"));
-        sampletables::makePersons(QDir(m_database).filePath("namen.db").toStdString());
-        sampletables::makeWords(QDir(m_tarvelon).filePath("WOERTER.DB").toStdString());
+        sampletables::makePersons(m_database.toStdString());
+        sampletables::makeWords(m_tarvelon.toStdString());
         m_application = std::make_unique<TApplication>();
         m_boxes = std::make_unique<BoxRecorder>(*m_application);
     }

@@ -62,10 +62,10 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<TableFixture>();
-        m_persons = QDir(m_fixture->dir(QStringLiteral("quenbrix/kelmor/database"))).filePath("namen.db");
-        sampletables::makePersons(m_persons.toStdString());
-        sampletables::makeWords(
-            QDir(m_fixture->dir(QStringLiteral("quenbrix/kelmor/tarvelon"))).filePath("WOERTER.DB").toStdString());
+        const QString database = m_fixture->dir(QStringLiteral("quenbrix/kelmor/database"));
+        m_persons = QDir(database).filePath("namen.db");
+        sampletables::makePersons(database.toStdString());
+        sampletables::makeWords(m_fixture->dir(QStringLiteral("quenbrix/kelmor/tarvelon")).toStdString());
         m_application = std::make_unique<TApplication>();
         m_boxes = std::make_unique<BoxRecorder>(*m_application);
     }

@@ -1,10 +1,10 @@
 // The engine's table files: which table, fields, order, resolution of names, checked writes.
+#include "Backend.h"
 #include "common/EngineError.h"
 #include "common/Paths.h"
 #include "files/QueryResult.h"
 #include "files/Session.h"
 #include "files/TableFile.h"
-#include "files/TableFileWriter.h"
 #include "SmallDisk.h"
 #include "TableFixture.h"
 
@@ -390,17 +390,18 @@ private slots:
     void aMadeTableFileAppearsOnlyWhole()
     {
         TableFixture fixture;
-        const std::string path = fixture.path("neu.db").toStdString();
+        const std::string directory = fixture.root().toStdString();
+        const std::vector<NewColumn> columns = {{"x", FieldKind::Integer}};
         {
-            TableFileWriter writer(path, "CREATE TABLE neu (x)", "INSERT INTO neu VALUES (?1)");
-            writer.add({Value::fromInteger(1)});
+            const std::unique_ptr<TableWriter> writer = backendFor(directory).makeTable(directory, "neu.db", columns);
+            writer->add({Value::fromInteger(1)});
             QVERIFY(!QFile::exists(fixture.path("neu.db")));
         }
         QVERIFY(!QFile::exists(fixture.path("neu.db")));
         QVERIFY(!QFile::exists(fixture.path("neu.db.part")));
-        TableFileWriter writer(path, "CREATE TABLE neu (x)", "INSERT INTO neu VALUES (?1)");
-        writer.add({Value::fromInteger(1)});
-        writer.finish();
+        const std::unique_ptr<TableWriter> writer = backendFor(directory).makeTable(directory, "neu.db", columns);
+        writer->add({Value::fromInteger(1)});
+        writer->finish();
         QCOMPARE(TableFixture::read(fixture.path("neu.db"), "SELECT x FROM neu"), QStringLiteral("1"));
         QVERIFY(!QFile::exists(fixture.path("neu.db.part")));
     }

@@ -4,6 +4,7 @@
 #include "common/EngineError.h"
 #include "common/Paths.h"
 
+#include <cstdint>
 
 namespace engine {
 
@@ -32,14 +33,45 @@ std::string ResultCursor::distinctName(std::set<std::string> &taken, const std::
     return name;
 }
 
+std::int64_t ResultCursor::fetchedCount()
+{
+    if (m_forwardOnly)
+        return m_read;
+    if (const std::optional<std::int64_t> total = rowsAhead(false))
+        return *total;
+    return m_store->size();
+}
+
+std::optional<Record> ResultCursor::last()
+{
+    if (const std::optional<std::int64_t> total = rowsAhead(true))
+        return row(*total - 1);
+    if (m_forwardOnly)
+        return readOnToEnd(m_read);
+    fetchUpTo(INT64_MAX);
+    return row(m_store->size() - 1);
+}
+
+std::int64_t ResultCursor::count()
+{
+    if (const std::optional<std::int64_t> total = rowsAhead(false))
+        return *total;
+    if (m_forwardOnly) {
+        readOnToEnd(m_read);
+        return m_read;
+    }
+    fetchUpTo(INT64_MAX);
+    return m_store->size();
+}
+
 std::optional<Record> ResultCursor::prior(const Record &from)
 {
-    return forwardOnly() ? std::nullopt : row(from.key[0].integer - 1);
+    return m_forwardOnly ? std::nullopt : row(from.key[0].integer - 1);
 }
 
 std::optional<Record> ResultCursor::reread(const Record &record)
 {
-    return forwardOnly() ? std::optional<Record>(record) : row(record.key[0].integer);
+    return m_forwardOnly ? std::optional<Record>(record) : row(record.key[0].integer);
 }
 
 bool ResultCursor::step(Record &record, int direction)

@@ -1,10 +1,13 @@
 // What every query result has in common, whichever database produced it: its rows are numbered
-// from 0 in the order read, a record's key is its number, and nothing in it can be changed. A
-// result that goes forward only (tablequery's) has no row before the one just read.
+// from 0 in the order read into a ResultStore, a record's key is its number, and nothing in it can
+// be changed. A result that goes forward only (tablequery's) has no row before the one just read.
 #pragma once
 
 #include "common/Cursor.h"
+#include "common/ResultStore.h"
 
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -13,6 +16,15 @@ namespace engine {
 class ResultCursor : public QueryCursor
 {
 public:
+    bool hasResultSet() const override { return !m_fields.empty(); }
+    std::int64_t rowsAffected() const override { return m_rowsAffected; }
+    const std::vector<FieldDef> &fields() const override { return m_fields; }
+    bool reading() const override { return !m_done; }
+    bool fetchedAll() const override { return m_done; }
+    std::int64_t fetchedCount() override;
+    bool canReachLast() override { return m_done || rowsAhead(true); }
+    std::optional<Record> last() override;
+    std::int64_t count() override;
     bool canModify() const override { return false; }
 
     std::optional<Record> first() override { return row(0); }
@@ -30,7 +42,15 @@ protected:
     // Puts row index into record and returns true; where there is no such row, returns false and
     // leaves record as it was.
     virtual bool readRow(std::int64_t index, Record &record) = 0;
-    virtual bool forwardOnly() const = 0;
+    // Reads on until row index is stored or the result ends; true where it is stored.
+    virtual bool fetchUpTo(std::int64_t index) = 0;
+    // All the rows the result will have, where they are known before it is read to its end;
+    // mayCount: they may be counted now, for a moment at most.
+    virtual std::optional<std::int64_t> rowsAhead(bool mayCount)
+    {
+        static_cast<void>(mayCount);
+        return std::nullopt;
+    }
     std::optional<Record> row(std::int64_t index);
     // Reads a forward-only result on to its end, from the row read (which readRow moves on);
     // the last row, where there was one.
@@ -38,6 +58,13 @@ protected:
     // The title of a result column, written, made distinct from those taken (a join's two "id"
     // columns are id and id_1), and taken.
     static std::string distinctName(std::set<std::string> &taken, const std::string &written);
+
+    std::vector<FieldDef> m_fields;
+    std::unique_ptr<ResultStore> m_store;
+    bool m_forwardOnly = false;
+    std::int64_t m_read = 0; // rows read so far
+    std::int64_t m_rowsAffected = -1;
+    bool m_done = false;
 };
 
 } // namespace engine

@@ -312,18 +312,6 @@ bool QueryResult::readLastRowsBackwards(std::int64_t first)
     return true;
 }
 
-std::int64_t QueryResult::fetchedCount()
-{
-    if (m_forwardOnly)
-        return m_read;
-    return m_total && !m_done ? *m_total : m_store->size();
-}
-
-bool QueryResult::canReachLast()
-{
-    return m_done || countAll(CountMilliseconds);
-}
-
 bool QueryResult::readSlice(std::size_t rows)
 {
     fetchUpTo(m_store->size() + std::int64_t(rows) - 1);
@@ -398,26 +386,13 @@ bool QueryResult::readRow(std::int64_t index, Record &record)
     return true;
 }
 
-std::optional<Record> QueryResult::last()
+std::optional<std::int64_t> QueryResult::rowsAhead(bool mayCount)
 {
-    if (!m_done && !m_forwardOnly && countAll(CountMilliseconds))
-        return row(*m_total - 1);
-    if (m_forwardOnly)
-        return readOnToEnd(m_read);
-    fetchUpTo(INT64_MAX);
-    return row(m_store->size() - 1);
-}
-
-std::int64_t QueryResult::count()
-{
-    if (m_total && !m_done)
-        return *m_total;
-    if (m_forwardOnly) {
-        readOnToEnd(m_read);
-        return m_read;
-    }
-    fetchUpTo(INT64_MAX);
-    return m_store->size();
+    if (m_done)
+        return std::nullopt;
+    if (mayCount)
+        countAll(CountMilliseconds);
+    return m_total;
 }
 
 } // namespace engine

@@ -32,27 +32,12 @@ public:
                                             const std::map<std::string, Value> &parameters, const Options &options);
     ~QueryResult() override;
 
-    bool hasResultSet() const override { return !m_fields.empty(); }
-    std::int64_t rowsAffected() const override { return m_rowsAffected; }
-
     // Reads on for at most rows rows; true once the result is read to its end (or stopped). The
     // error of a failed read is thrown once; the rows read before it stay.
     bool readSlice(std::size_t rows) override;
-    bool reading() const override { return !m_done; }
     // Stops reading: the rows read so far are the result.
     void stopReading() override;
     bool stopped() const { return m_stopped; }
-
-    const std::vector<FieldDef> &fields() const override { return m_fields; }
-
-    std::optional<Record> last() override;
-    std::int64_t count() override;
-    // While the result is read, the rows it will have are counted through the statement's own
-    // read transaction, so the count and any window read beyond what is read so far show the
-    // same snapshot as the statement; the grid then has every row at once.
-    std::int64_t fetchedCount() override;
-    bool canReachLast() override;
-    bool fetchedAll() const override { return m_done; }
 
     const ResultStore &store() const { return *m_store; }
 
@@ -64,8 +49,11 @@ private:
 
     QueryResult() = default;
     bool readRow(std::int64_t index, Record &record) override;
-    bool forwardOnly() const override { return m_forwardOnly; }
-    bool fetchUpTo(std::int64_t index);
+    bool fetchUpTo(std::int64_t index) override;
+    // While the result is read, the rows it will have are counted through the statement's own
+    // read transaction, so the count and any window read beyond what is read so far show the
+    // same snapshot as the statement; the grid then has every row at once.
+    std::optional<std::int64_t> rowsAhead(bool mayCount) override;
     bool stepStatement();
     void finish();
     void describeColumns(const ResolvedSql &resolved);
@@ -83,12 +71,6 @@ private:
     bool m_fileWrittenOnly = false;
     FileAtWork fileAtWork() const;
     Statement m_statement;
-    std::vector<FieldDef> m_fields;
-    std::unique_ptr<ResultStore> m_store;
-    bool m_forwardOnly = false;
-    std::int64_t m_read = 0; // rows stepped over so far
-    std::int64_t m_rowsAffected = -1;
-    bool m_done = false;
     bool m_stopped = false;
 
     std::map<std::string, Value> m_parameters; // by folded name, for statements over this one

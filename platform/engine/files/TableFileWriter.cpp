@@ -2,6 +2,8 @@
 #include "files/TableFileWriter.h"
 
 #include "common/EngineError.h"
+#include "common/Paths.h"
+#include "common/SqlText.h"
 #include "files/Session.h"
 #include "files/Statement.h"
 
@@ -12,16 +14,55 @@
 
 namespace engine {
 
+namespace {
+
+// The type a table file declares for a column of the kind: the types that it reads back as the
+// same kind and size.
+std::string declaredType(const NewColumn &column)
+{
+    switch (column.kind) {
+    case FieldKind::String: return "VARCHAR(" + std::to_string(column.size) + ")";
+    case FieldKind::Memo: return "TEXT";
+    case FieldKind::SmallInt: return "SMALLINT";
+    case FieldKind::Integer: return "INTEGER";
+    case FieldKind::LargeInt: return "BIGINT";
+    case FieldKind::Float: return "DOUBLE";
+    case FieldKind::Decimal: return "NUMERIC";
+    case FieldKind::Boolean: return "BOOLEAN";
+    case FieldKind::Date: return "DATE";
+    case FieldKind::Time: return "TIME";
+    case FieldKind::DateTime: return "TIMESTAMP";
+    case FieldKind::Blob: return "BLOB";
+    }
+    return "TEXT";
+}
+
+} // namespace
+
 void TableFileWriter::Closer::operator()(sqlite3 *db) const
 {
     sqlite3_close_v2(db);
 }
 
-TableFileWriter::TableFileWriter(const std::string &path, const std::string &createStatement,
-                                 const std::string &insertStatement)
+TableFileWriter::TableFileWriter(const std::string &path, const std::vector<NewColumn> &columns)
     : m_path(path)
     , m_partPath(path + ".part")
 {
+    // The record number is the rowid; every other column is declared.
+    const std::string table = quoteIdentifier(tableStem(std::filesystem::path(path).filename().string()));
+    std::vector<std::string> declared;
+    std::vector<std::string> names;
+    std::vector<std::string> markers;
+    for (const NewColumn &column : columns) {
+        if (!column.recordNumber)
+            declared.push_back(quoteIdentifier(column.name) + " " + declaredType(column)
+                               + (column.primaryKey ? " PRIMARY KEY NOT NULL" : ""));
+        names.push_back(column.recordNumber ? std::string("rowid") : quoteIdentifier(column.name));
+        markers.push_back("?" + std::to_string(markers.size() + 1));
+    }
+    const std::string createStatement = "CREATE TABLE " + table + " (" + joined(declared, ", ") + ")";
+    const std::string insertStatement =
+        "INSERT INTO " + table + " (" + joined(names, ", ") + ") VALUES (" + joined(markers, ", ") + ")";
     std::error_code error;
     if (std::filesystem::exists(path, error))
         throw EngineError(SQLITE_CANTOPEN, Problem::FileExists, {path});

@@ -1,8 +1,8 @@
-// Makes a new table file: its table from a CREATE statement, then rows inserted in one
-// transaction, under a ".part" name until it is complete. For the sample-table maker and the benchmarks; data sets never write this way.
+// Makes a new table file: its table, named as the file, then rows inserted in one transaction,
+// under a ".part" name until it is complete.
 #pragma once
 
-#include "common/Value.h"
+#include "common/TableWriter.h"
 
 #include <memory>
 #include <string>
@@ -14,16 +14,17 @@ namespace engine {
 
 class Statement;
 
-class TableFileWriter
+class TableFileWriter : public TableWriter
 {
 public:
-    // Fails with EngineError where the file exists already.
-    TableFileWriter(const std::string &path, const std::string &createStatement, const std::string &insertStatement);
-    ~TableFileWriter();
+    // path: the new file's, native. Fails with EngineError where the file exists already.
+    TableFileWriter(const std::string &path, const std::vector<NewColumn> &columns);
+    ~TableFileWriter() override;
+    TableFileWriter(const TableFileWriter &) = delete;
+    TableFileWriter &operator=(const TableFileWriter &) = delete;
 
-    void add(const std::vector<Value> &row);
-    // Commits the rows; without it the file is removed again.
-    void finish();
+    void add(const std::vector<Value> &row) override;
+    void finish() override;
 
 private:
     struct Closer

@@ -360,23 +360,4 @@ bool ServerQuery::readRow(std::int64_t index, Record &record)
     return true;
 }
 
-std::optional<Record> ServerQuery::last()
-{
-    if (m_forwardOnly)
-        return readOnToEnd(m_read);
-    fetchUpTo(INT64_MAX);
-    return row(m_store->size() - 1);
-}
-
-std::int64_t ServerQuery::count()
-{
-    if (m_forwardOnly) {
-        readOnToEnd(m_read);
-        return m_read;
-    }
-    fetchUpTo(INT64_MAX);
-    return m_store->size();
-}
-
-
 } // namespace engine

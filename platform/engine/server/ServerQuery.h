@@ -27,20 +27,8 @@ public:
     static std::unique_ptr<ServerQuery> browse(const ServerDatabase &database, const std::string &sql);
     ~ServerQuery() override;
 
-    bool hasResultSet() const override { return !m_fields.empty(); }
-    std::int64_t rowsAffected() const override { return m_rowsAffected; }
-
-    const std::vector<FieldDef> &fields() const override { return m_fields; }
-
-    bool reading() const override { return !m_done; }
     bool readSlice(std::size_t rows) override;
     void stopReading() override;
-
-    std::optional<Record> last() override;
-    std::int64_t count() override;
-    std::int64_t fetchedCount() override { return m_forwardOnly ? m_read : m_store->size(); }
-    bool fetchedAll() const override { return m_done; }
-    bool canReachLast() override { return m_done; }
 
 private:
     explicit ServerQuery(ServerConnection &connection) : m_connection(connection) {}
@@ -52,21 +40,14 @@ private:
     ServerResult nextResult();
     // Has the server stop the statement, and reads what it still sends.
     void cancelAndDrain();
-    bool fetchUpTo(std::int64_t index);
+    bool fetchUpTo(std::int64_t index) override;
     bool readRow(std::int64_t index, Record &record) override;
-    bool forwardOnly() const override { return m_forwardOnly; }
     void finish();
 
     ServerConnection &m_connection;
-    std::vector<FieldDef> m_fields;
-    std::unique_ptr<ResultStore> m_store;
     std::vector<Value> m_pending; // the row just read, before it is stored or handed on
-    bool m_forwardOnly = false;
     bool m_pendingFirst = false;   // forward only: the first row waits in m_pending
     std::int64_t m_storeFirst = -1; // forward only: the row that the store begins with, once used
-    std::int64_t m_read = 0;
-    std::int64_t m_rowsAffected = -1;
-    bool m_done = false;
     bool m_user = false; // a user's statement: the connection is reset after it
 };
 

@@ -1,10 +1,9 @@
 // Makes a new table of a server database and fills it, in one transaction, so that the table is
-// there whole or not at all: the server counterpart of TableFileWriter, for the sample-table maker
-// and the benchmarks. Rows go through COPY, the server's fast way in.
+// there whole or not at all. Rows go through COPY, the server's fast way in.
 #pragma once
 
 #include "common/DatabaseMap.h"
-#include "common/Value.h"
+#include "common/TableWriter.h"
 
 #include <string>
 #include <vector>
@@ -13,20 +12,18 @@ namespace engine {
 
 class ServerConnection;
 
-class ServerTableWriter
+class ServerTableWriter : public TableWriter
 {
 public:
-    // createStatement names the table as {table}, which becomes the schema's table fileName
-    // stands for ("namen.db": namen). Throws EngineError where the table exists already.
-    ServerTableWriter(const ServerDatabase &database, const std::string &fileName, const std::string &createStatement,
-                      const std::vector<std::string> &columns);
-    ~ServerTableWriter();
+    // Makes the schema's table that fileName stands for ("namen.db": namen). Throws EngineError
+    // where the table exists already.
+    ServerTableWriter(const ServerDatabase &database, const std::string &fileName, const std::vector<NewColumn> &columns);
+    ~ServerTableWriter() override;
     ServerTableWriter(const ServerTableWriter &) = delete;
     ServerTableWriter &operator=(const ServerTableWriter &) = delete;
 
-    void add(const std::vector<Value> &row);
-    // Commits the table and its rows; without it nothing of them stays.
-    void finish();
+    void add(const std::vector<Value> &row) override;
+    void finish() override;
 
 private:
     void flush();
