@@ -21,16 +21,18 @@ struct Record
     std::vector<int> tooLarge;
 };
 
+// The members marked noexcept answer from what the cursor holds and never fail, whatever the
+// database; every other member may throw EngineError, which the data layer translates.
 class Cursor
 {
 public:
     virtual ~Cursor() = default;
 
-    virtual const std::vector<FieldDef> &fields() const = 0;
-    virtual bool canModify() const = 0;
+    virtual const std::vector<FieldDef> &fields() const noexcept = 0;
+    virtual bool canModify() const noexcept = 0;
     // True where what the cursor reads is no longer there under its name (a table file replaced
     // or deleted on disk): it fails from then on, and only a new cursor reads the file again.
-    virtual bool stale() const { return false; }
+    virtual bool stale() const noexcept { return false; }
 
     virtual std::optional<Record> first() = 0;
     virtual std::optional<Record> last() = 0;
@@ -57,14 +59,14 @@ public:
     // The records at hand without reading further (a query's result so far), and whether that is
     // all of them. A table knows its count.
     virtual std::int64_t fetchedCount() { return count(); }
-    virtual bool fetchedAll() const { return true; }
+    virtual bool fetchedAll() const noexcept { return true; }
     // True where last() answers at once; false where it would have to read on (a query's result
     // that cannot be counted in a moment, an endless one).
     virtual bool canReachLast() { return true; }
     // Reading that goes on between events (a query's result, the count of a large table): whether
     // it is under way, one slice of about rows rows (true once nothing is left to read between
     // events), and stopping it, after which it goes on only as far as it is asked to.
-    virtual bool reading() const { return false; }
+    virtual bool reading() const noexcept { return false; }
     virtual bool readSlice(std::size_t rows)
     {
         (void)rows;
@@ -72,13 +74,13 @@ public:
     }
     virtual void stopReading() {}
     // Has stopped or not yet begun reading go on between events.
-    virtual void readOn() {}
+    virtual void readOn() noexcept {}
     // Forgets what was counted where the data changed since (a refresh).
     virtual void refresh() {}
     // The number of records before this one in the cursor's order, and whether that is found
     // without counting (a table's is once the table has been counted).
     virtual std::int64_t countBefore(const Record &record) = 0;
-    virtual bool countsBeforeAtOnce() const { return true; }
+    virtual bool countsBeforeAtOnce() const noexcept { return true; }
 
     // assigned[i] says whether values[i] was given; the others take the column's default.
     virtual Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) = 0;
@@ -98,9 +100,9 @@ class QueryCursor : public Cursor
 {
 public:
     // False for a statement that returns no rows at all (it has been carried out).
-    virtual bool hasResultSet() const = 0;
+    virtual bool hasResultSet() const noexcept = 0;
     // Rows that a statement changing data changed; -1 where it changed none.
-    virtual std::int64_t rowsAffected() const = 0;
+    virtual std::int64_t rowsAffected() const noexcept = 0;
 };
 
 struct QueryOptions

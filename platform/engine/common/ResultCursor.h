@@ -16,16 +16,16 @@ namespace engine {
 class ResultCursor : public QueryCursor
 {
 public:
-    bool hasResultSet() const override { return !m_fields.empty(); }
-    std::int64_t rowsAffected() const override { return m_rowsAffected; }
-    const std::vector<FieldDef> &fields() const override { return m_fields; }
-    bool reading() const override { return !m_done; }
-    bool fetchedAll() const override { return m_done; }
+    bool hasResultSet() const noexcept override { return !m_fields.empty(); }
+    std::int64_t rowsAffected() const noexcept override { return m_rowsAffected; }
+    const std::vector<FieldDef> &fields() const noexcept override { return m_fields; }
+    bool reading() const noexcept override { return !m_done; }
+    bool fetchedAll() const noexcept override { return m_done; }
     std::int64_t fetchedCount() override;
     bool canReachLast() override { return m_done || rowsAhead(true); }
     std::optional<Record> last() override;
     std::int64_t count() override;
-    bool canModify() const override { return false; }
+    bool canModify() const noexcept override { return false; }
 
     std::optional<Record> first() override { return row(0); }
     std::optional<Record> next(const Record &from) override { return row(from.key[0].integer + 1); }

@@ -326,7 +326,7 @@ Record TableFile::readRecord(const Statement &statement) const
     return record;
 }
 
-bool TableFile::stale() const
+bool TableFile::stale() const noexcept
 {
     return identityOf(m_path) != std::optional<FileIdentity>(m_identity);
 }
@@ -555,7 +555,7 @@ void TableFile::refresh()
         forgetPositions();
 }
 
-void TableFile::readOn()
+void TableFile::readOn() noexcept
 {
     m_positions.readOn();
 }

@@ -37,9 +37,9 @@ public:
 
     const std::string &path() const { return m_path; }
     const std::string &tableName() const { return m_table; }
-    const std::vector<FieldDef> &fields() const override { return m_fields; }
-    bool canModify() const override { return !m_readOnly; }
-    bool stale() const override;
+    const std::vector<FieldDef> &fields() const noexcept override { return m_fields; }
+    bool canModify() const noexcept override { return !m_readOnly; }
+    bool stale() const noexcept override;
 
     std::optional<Record> first() override;
     std::optional<Record> last() override;
@@ -56,16 +56,16 @@ public:
     std::int64_t fetchedCount() override;
     // Counted whole, and not changed since by a write of this program's (another program's
     // change shows at a refresh or at the next jump).
-    bool fetchedAll() const override
+    bool fetchedAll() const noexcept override
     {
         return m_positions.complete() && m_positionsOf.writes == m_session.writesTo(m_schema);
     }
     bool canReachLast() override { return fetchedAll(); }
-    bool countsBeforeAtOnce() const override { return fetchedAll(); }
-    bool reading() const override { return m_positions.reading(); }
+    bool countsBeforeAtOnce() const noexcept override { return fetchedAll(); }
+    bool reading() const noexcept override { return m_positions.reading(); }
     bool readSlice(std::size_t rows) override;
     void stopReading() override;
-    void readOn() override;
+    void readOn() noexcept override;
     // Forgets the samples where the file changed since they were taken.
     void refresh() override;
     std::int64_t countBefore(const Record &record) override;

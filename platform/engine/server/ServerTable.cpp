@@ -218,7 +218,7 @@ void ServerTable::stopReading()
     m_positions.stop();
 }
 
-void ServerTable::readOn()
+void ServerTable::readOn() noexcept
 {
     m_positions.readOn();
 }

@@ -61,9 +61,9 @@ public:
     // The record in the first row of result, its columns from firstColumn on.
     Record recordAt(const pg_result *result, int firstColumn = 0) const;
 
-    const std::vector<FieldDef> &fields() const override { return m_fields; }
+    const std::vector<FieldDef> &fields() const noexcept override { return m_fields; }
     // What the role may do to the table: any of insert, update and delete.
-    bool canModify() const override { return m_grants.insert || m_grants.update || m_grants.remove; }
+    bool canModify() const noexcept override { return m_grants.insert || m_grants.update || m_grants.remove; }
 
     std::optional<Record> first() override;
     std::optional<Record> last() override;
@@ -73,14 +73,14 @@ public:
     std::optional<Record> seek(std::int64_t recNo) override;
     std::int64_t count() override;
     std::int64_t fetchedCount() override;
-    bool fetchedAll() const override { return m_positions.complete(); }
-    bool reading() const override { return m_positions.reading(); }
+    bool fetchedAll() const noexcept override { return m_positions.complete(); }
+    bool reading() const noexcept override { return m_positions.reading(); }
     bool readSlice(std::size_t rows) override;
     void stopReading() override;
-    void readOn() override;
+    void readOn() noexcept override;
     void refresh() override;
     std::int64_t countBefore(const Record &record) override;
-    bool countsBeforeAtOnce() const override { return m_positions.complete(); }
+    bool countsBeforeAtOnce() const noexcept override { return m_positions.complete(); }
     // Keys walked in one slice of the walk, and at once where the grid first asks.
     static constexpr std::int64_t WalkSliceRows = 65536;
     static constexpr std::int64_t FirstWalkRows = 65536;
