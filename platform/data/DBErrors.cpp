@@ -147,25 +147,6 @@ QString serverText(const QString &state, const QString &message, const QString &
     return QStringLiteral("Der Datenbankserver meldet: ") + message;
 }
 
-// The arguments of problem that name a directory or a file as the data set wrote it.
-std::vector<int> pathArguments(engine::Problem problem)
-{
-    using engine::Problem;
-    switch (problem) {
-    case Problem::DirectoryMissing:
-    case Problem::TableFileMissing:
-    case Problem::Utf16File:
-    case Problem::NoTableInFile:
-    case Problem::SeveralTables:
-    case Problem::FileReplaced:
-    case Problem::FileExists:
-    case Problem::FileNotMade:
-    case Problem::TableFileNotMade: return {0};
-    case Problem::TableMissing: return {1};
-    default: return {};
-    }
-}
-
 // The native path of a drive-letter path, or "" for a native one or an unmapped drive.
 QString nativePath(const QString &path)
 {
@@ -202,161 +183,373 @@ QString filledIn(const QString &text, const QStringList &args)
 
 } // namespace
 
-QString problemText(engine::Problem problem, const QStringList &args)
+namespace {
+
+QString plain(const std::string &text)
 {
-    using engine::Problem;
-    const char *text = "%1";
-    switch (problem) {
-    case Problem::Sqlite: return readable(args.value(0));
-    case Problem::SqliteFile: {
+    return QString::fromStdString(text);
+}
+
+// A directory or file as the data set or the statement wrote it, in quotes; where it lies on a
+// mapped drive, natively too, after it: the user looks for it in a file manager, where drive C: is
+// a folder of the home.
+QString path(const std::string &written)
+{
+    const QString text = plain(written);
+    const QString native = nativePath(text);
+    const QString quoted = QLatin1Char('\'') + text + QLatin1Char('\'');
+    return native.isEmpty() ? quoted : quoted + QStringLiteral(" (") + native + QLatin1Char(')');
+}
+
+QString said(const char *text, const QStringList &args = {})
+{
+    return filledIn(QString::fromUtf8(text), args);
+}
+
+// Each problem in words, from its named arguments.
+struct Words
+{
+    QString operator()(const engine::problem::Sqlite &p) const { return readable(plain(p.message)); }
+
+    QString operator()(const engine::problem::SqliteFile &p) const
+    {
         // SQLite names the file itself in a few messages ("unable to open database: PATH"); the
         // German text names it already.
-        QString message = args.value(0);
-        message.remove(QStringLiteral(": ") + args.value(1));
-        return readable(message, namedFile(args.value(1)));
+        QString message = plain(p.message);
+        message.remove(QStringLiteral(": ") + plain(p.file));
+        return readable(message, namedFile(plain(p.file)));
     }
-    case Problem::Server: return serverText(args.value(0), args.value(1), args.value(2));
-    case Problem::DirectoryMissing: text = "Das Verzeichnis '%1' existiert nicht"; break;
-    case Problem::TableMissing: text = "Die Tabelle '%1' existiert nicht im Verzeichnis '%2'"; break;
-    case Problem::TableFileMissing: text = "Die Tabellendatei '%1' existiert nicht"; break;
-    case Problem::DriveNotMapped: text = "Das Laufwerk %1: ist keinem Verzeichnis zugeordnet"; break;
-    case Problem::Utf16File:
-        text = "Die Tabellendatei '%1' speichert ihre Texte in UTF-16; gelesen werden nur Tabellendateien in UTF-8 "
-               "(eine Kopie in UTF-8 macht jedes SQLite-Werkzeug)";
-        break;
-    case Problem::NoTableInFile: text = "Die Datei '%1' enthält keine Tabelle"; break;
-    case Problem::SeveralTables: text = "Die Datei '%1' enthält mehrere Tabellen und keine namens '%2'"; break;
-    case Problem::NoFields: text = "Die Tabelle '%1' hat keine Felder"; break;
-    case Problem::NoKey: text = "Die Tabelle '%1' hat weder Rowid noch Primärschlüssel"; break;
-    case Problem::FileReplaced:
-        text = "Die Tabellendatei '%1' wurde ersetzt oder gelöscht, während sie geöffnet war; Aktualisieren öffnet "
-               "sie neu";
-        break;
-    case Problem::RecordDropped:
-        text = "Der Datensatz wurde nicht eingefügt: die Tabelle hat ihn verworfen (eine Regel der Tabelle ignoriert "
-               "ihn)";
-        break;
-    case Problem::RecordMultiplied: text = "Der Datensatz wurde nicht eingefügt: mehr als eine Zeile wäre entstanden"; break;
-    case Problem::InsertedRecordLost:
-        text = "Der eingefügte Datensatz ist nicht mehr zu finden; er wurde nicht gespeichert";
-        break;
-    case Problem::UpdatedRecordLost:
-        text = "Der geänderte Datensatz ist nicht mehr zu finden; die Änderung wurde nicht gespeichert";
-        break;
-    case Problem::RecordChanged:
-        text = "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben";
-        break;
-    case Problem::UpdateIgnored:
-        text = "Die Änderung wurde nicht gespeichert: die Tabelle hat sie verworfen (eine Regel der Tabelle ignoriert sie)";
-        break;
-    case Problem::DeleteIgnored:
-        text = "Der Datensatz wurde nicht gelöscht: die Tabelle hat das Löschen verworfen (eine Regel der Tabelle "
-               "ignoriert es)";
-        break;
-    case Problem::RecordDeleted: text = "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht"; break;
-    case Problem::FieldReadOnly: text = "Das Feld '%1' kann nicht geändert werden"; break;
-    case Problem::ValueTooLarge:
-        text = "Der Wert des Feldes '%1' ist größer als 64 MiB; er wird hier nicht gezeigt und kann hier nicht geändert "
-               "werden";
-        break;
-    case Problem::RecordTooLarge:
-        text = "Der Datensatz kann hier nicht geändert werden: der Wert seines Feldes '%1' ist größer als 64 MiB";
-        break;
-    case Problem::NotAnInteger: text = "Kein ganzzahliger Wert für das Feld '%1'"; break;
-    case Problem::OutOfRange: text = "%1 ist kein gültiger Wert für das Feld '%2'. Der erlaubte Bereich ist %3 bis %4"; break;
-    case Problem::NotANumber: text = "Kein Zahlenwert für das Feld '%1'"; break;
-    case Problem::NotText: text = "Kein Text für das Feld '%1'"; break;
-    case Problem::TextTooLong: text = "Der Text ist zu lang für das Feld '%1' (höchstens %2 Zeichen)"; break;
-    case Problem::NotADateOrTime: text = "'%1' ist kein gültiges Datum oder keine gültige Zeit für das Feld '%2'"; break;
-    case Problem::NotBinary: text = "Keine Binärdaten für das Feld '%1'"; break;
-    case Problem::EmptyStatement: text = "Die SQL-Anweisung ist leer"; break;
-    case Problem::SeveralStatements: text = "Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden"; break;
-    case Problem::ParameterWithoutValue:
-        text = "Der Parameter '%1' hat keinen Wert; Werte erhalten nur Parameter der Form :name";
-        break;
-    case Problem::ResultReadOnly: text = "Die Ergebnismenge einer Abfrage kann nicht geändert werden"; break;
-    case Problem::ResultTooLarge:
-        text = "Das Abfrageergebnis passt nicht in den temporären Speicher im Verzeichnis '%1' (%3); das Lesen "
-               "wurde nach %2 Zeilen beendet, diese bleiben das Ergebnis";
-        break;
-    case Problem::ResultUnreadable:
-        text = "Das Abfrageergebnis kann nicht aus dem temporären Speicher gelesen werden";
-        break;
-    case Problem::FileExists: text = "Die Datei '%1' gibt es schon"; break;
-    case Problem::FileNotMade: text = "Die Datei '%1' kann nicht angelegt werden: %2"; break;
-    case Problem::TableFileNotMade: text = "Die Tabellendatei '%1' kann nicht angelegt werden"; break;
-    case Problem::AttachRefused:
-        text = "Dateien werden beim Nennen in der Anweisung angebunden; ATTACH und DETACH sind hier nicht erlaubt";
-        break;
-    case Problem::TransactionRefused:
-        text = "Jede Anweisung wird sofort festgeschrieben; Transaktionen und Sicherungspunkte sind hier nicht erlaubt";
-        break;
-    case Problem::PragmaRefused: text = "Das PRAGMA '%1' ist hier nicht erlaubt"; break;
-    case Problem::DropTableRefused:
-        text = "Die Tabelle '%1' einer Tabellendatei kann hier nicht gelöscht werden; löschen Sie die Datei";
-        break;
-    case Problem::TemporaryObjectRefused:
-        text = "Temporäre und virtuelle Objekte sind hier nicht erlaubt; eine neue Tabelle wird mit "
-               "CREATE TABLE \"name.db\" als Tabellendatei angelegt";
-        break;
-    case Problem::ObjectOutsideFileRefused:
-        text = "Objekte außerhalb einer Tabellendatei sind hier nicht erlaubt; eine neue Tabelle wird mit "
-               "CREATE TABLE \"name.db\" als Tabellendatei angelegt";
-        break;
-    case Problem::VacuumRefused: text = "VACUUM ist hier nicht erlaubt; eine Tabellendatei verdichtet jedes SQLite-Werkzeug"; break;
-    case Problem::RenameRefused:
-        text = "Die Tabelle einer Tabellendatei trägt den Namen der Datei und kann hier nicht umbenannt werden";
-        break;
-    case Problem::MapBadLine: text = "Die Datenbankliste '%1' ist in Zeile %2 nicht zu lesen"; break;
-    case Problem::MapUnknownKey: text = "Die Datenbankliste '%1' nennt in Zeile %2 den unbekannten Eintrag '%3'"; break;
-    case Problem::MapDirectoryTwice:
-        text = "Die Datenbankliste '%1' nennt in Zeile %2 das Verzeichnis '%3' ein zweites Mal";
-        break;
-    case Problem::MapWithoutServer:
-        text = "Die Datenbankliste '%1' gibt dem Verzeichnis '%3' in Zeile %2 keinen Server";
-        break;
-    case Problem::MapMissing:
-        text = "Die Datenbankliste '%1', die DATBROWSER_DATABASES nennt, gibt es nicht";
-        break;
-    case Problem::ServerUnreachable:
-        text = "Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen: %2";
-        break;
-    case Problem::ServerRefusedConnection:
-        text = "Der Datenbankserver für das Verzeichnis '%1' hat die Verbindung abgelehnt: %2";
-        break;
-    case Problem::ServerWantsPassword:
-        text = "Der Datenbankserver für das Verzeichnis '%1' verlangt ein Paßwort für den Benutzer '%2', und keines ist "
-               "angegeben (in ~/.pgpass, PGPASSWORD oder der Angabe 'server' der Datenbankliste)";
-        break;
-    case Problem::ServerConnectionLost:
-        text = "Die Verbindung zum Datenbankserver ist abgebrochen (%1); die nächste Aktion verbindet neu";
-        break;
-    case Problem::PasswordCancelled: text = "Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden"; break;
-    case Problem::NoReadGrant: text = "Keine Berechtigung, die Tabelle '%1' zu lesen"; break;
-    case Problem::SessionStatementRefused:
-        text = "Die Anweisung %1 verändert die Verbindung selbst und ist hier nicht erlaubt";
-        break;
-    case Problem::MixedDatabases:
-        text = "'%1' liegt in einer anderen Datenbank; eine Anweisung kann nur Tabellen einer Datenbank verbinden";
-        break;
+
+    QString operator()(const engine::problem::Server &p) const
+    {
+        return serverText(plain(p.state), plain(p.message), plain(p.named));
     }
-    QString rendered = QString::fromUtf8(text);
-    // A directory or file on a mapped drive is named natively too, after its drive-letter name:
-    // the user looks for it in a file manager, where drive C: is a folder of the home.
-    QStringList filled = args;
-    int nativeMarker = 9;
-    for (int index : pathArguments(problem)) {
-        const QString native = nativePath(args.value(index));
-        const QString quoted = QStringLiteral("'%") + QString::number(index + 1) + QLatin1Char('\'');
-        if (native.isEmpty() || !rendered.contains(quoted))
-            continue;
-        rendered.replace(quoted, quoted + QStringLiteral(" (%") + QString::number(nativeMarker) + QLatin1Char(')'));
-        while (filled.size() < nativeMarker)
-            filled << QString();
-        filled[nativeMarker - 1] = native;
-        --nativeMarker;
+
+    QString operator()(const engine::problem::DirectoryMissing &p) const
+    {
+        return said("Das Verzeichnis %1 existiert nicht", {path(p.directory)});
     }
-    return filledIn(rendered, filled);
+
+    QString operator()(const engine::problem::TableMissing &p) const
+    {
+        return said("Die Tabelle '%1' existiert nicht im Verzeichnis %2", {plain(p.fileName), path(p.directory)});
+    }
+
+    QString operator()(const engine::problem::TableFileMissing &p) const
+    {
+        return said("Die Tabellendatei %1 existiert nicht", {path(p.path)});
+    }
+
+    QString operator()(const engine::problem::DriveNotMapped &p) const
+    {
+        return said("Das Laufwerk %1: ist keinem Verzeichnis zugeordnet", {plain(p.drive)});
+    }
+
+    QString operator()(const engine::problem::Utf16File &p) const
+    {
+        return said("Die Tabellendatei %1 speichert ihre Texte in UTF-16; gelesen werden nur Tabellendateien in "
+                    "UTF-8 (eine Kopie in UTF-8 macht jedes SQLite-Werkzeug)", {path(p.path)});
+    }
+
+    QString operator()(const engine::problem::NoTableInFile &p) const
+    {
+        return said("Die Datei %1 enthält keine Tabelle", {path(p.fileName)});
+    }
+
+    QString operator()(const engine::problem::SeveralTables &p) const
+    {
+        return said("Die Datei %1 enthält mehrere Tabellen und keine namens '%2'",
+                    {path(p.fileName), plain(p.table)});
+    }
+
+    QString operator()(const engine::problem::NoFields &p) const
+    {
+        return said("Die Tabelle '%1' hat keine Felder", {plain(p.table)});
+    }
+
+    QString operator()(const engine::problem::NoKey &p) const
+    {
+        return said("Die Tabelle '%1' hat weder Rowid noch Primärschlüssel", {plain(p.table)});
+    }
+
+    QString operator()(const engine::problem::FileReplaced &p) const
+    {
+        return said("Die Tabellendatei %1 wurde ersetzt oder gelöscht, während sie geöffnet war; Aktualisieren "
+                    "öffnet sie neu", {path(p.path)});
+    }
+
+    QString operator()(const engine::problem::RecordDropped &) const
+    {
+        return said("Der Datensatz wurde nicht eingefügt: die Tabelle hat ihn verworfen (eine Regel der Tabelle "
+                    "ignoriert ihn)");
+    }
+
+    QString operator()(const engine::problem::RecordMultiplied &) const
+    {
+        return said("Der Datensatz wurde nicht eingefügt: mehr als eine Zeile wäre entstanden");
+    }
+
+    QString operator()(const engine::problem::InsertedRecordLost &) const
+    {
+        return said("Der eingefügte Datensatz ist nicht mehr zu finden; er wurde nicht gespeichert");
+    }
+
+    QString operator()(const engine::problem::UpdatedRecordLost &) const
+    {
+        return said("Der geänderte Datensatz ist nicht mehr zu finden; die Änderung wurde nicht gespeichert");
+    }
+
+    QString operator()(const engine::problem::RecordChanged &) const
+    {
+        return said("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben");
+    }
+
+    QString operator()(const engine::problem::UpdateIgnored &) const
+    {
+        return said("Die Änderung wurde nicht gespeichert: die Tabelle hat sie verworfen (eine Regel der Tabelle "
+                    "ignoriert sie)");
+    }
+
+    QString operator()(const engine::problem::DeleteIgnored &) const
+    {
+        return said("Der Datensatz wurde nicht gelöscht: die Tabelle hat das Löschen verworfen (eine Regel der "
+                    "Tabelle ignoriert es)");
+    }
+
+    QString operator()(const engine::problem::RecordDeleted &) const
+    {
+        return said("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht");
+    }
+
+    QString operator()(const engine::problem::FieldReadOnly &p) const
+    {
+        return said("Das Feld '%1' kann nicht geändert werden", {plain(p.field)});
+    }
+
+    QString operator()(const engine::problem::ValueTooLarge &p) const
+    {
+        return said("Der Wert des Feldes '%1' ist größer als 64 MiB; er wird hier nicht gezeigt und kann hier nicht "
+                    "geändert werden", {plain(p.field)});
+    }
+
+    QString operator()(const engine::problem::RecordTooLarge &p) const
+    {
+        return said("Der Datensatz kann hier nicht geändert werden: der Wert seines Feldes '%1' ist größer als 64 "
+                    "MiB", {plain(p.field)});
+    }
+
+    QString operator()(const engine::problem::NotAnInteger &p) const
+    {
+        return said("Kein ganzzahliger Wert für das Feld '%1'", {plain(p.field)});
+    }
+
+    QString operator()(const engine::problem::OutOfRange &p) const
+    {
+        return said("%1 ist kein gültiger Wert für das Feld '%2'. Der erlaubte Bereich ist %3 bis %4",
+                    {plain(p.value), plain(p.field), plain(p.lowest), plain(p.highest)});
+    }
+
+    QString operator()(const engine::problem::NotANumber &p) const
+    {
+        return said("Kein Zahlenwert für das Feld '%1'", {plain(p.field)});
+    }
+
+    QString operator()(const engine::problem::NotText &p) const
+    {
+        return said("Kein Text für das Feld '%1'", {plain(p.field)});
+    }
+
+    QString operator()(const engine::problem::TextTooLong &p) const
+    {
+        return said("Der Text ist zu lang für das Feld '%1' (höchstens %2 Zeichen)",
+                    {plain(p.field), plain(p.characters)});
+    }
+
+    QString operator()(const engine::problem::NotADateOrTime &p) const
+    {
+        return said("'%1' ist kein gültiges Datum oder keine gültige Zeit für das Feld '%2'",
+                    {plain(p.value), plain(p.field)});
+    }
+
+    QString operator()(const engine::problem::NotBinary &p) const
+    {
+        return said("Keine Binärdaten für das Feld '%1'", {plain(p.field)});
+    }
+
+    QString operator()(const engine::problem::EmptyStatement &) const
+    {
+        return said("Die SQL-Anweisung ist leer");
+    }
+
+    QString operator()(const engine::problem::SeveralStatements &) const
+    {
+        return said("Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden");
+    }
+
+    QString operator()(const engine::problem::ParameterWithoutValue &p) const
+    {
+        return said("Der Parameter '%1' hat keinen Wert; Werte erhalten nur Parameter der Form :name",
+                    {plain(p.parameter)});
+    }
+
+    QString operator()(const engine::problem::ResultReadOnly &) const
+    {
+        return said("Die Ergebnismenge einer Abfrage kann nicht geändert werden");
+    }
+
+    QString operator()(const engine::problem::ResultTooLarge &p) const
+    {
+        return said("Das Abfrageergebnis passt nicht in den temporären Speicher im Verzeichnis '%1' (%3); das Lesen "
+                    "wurde nach %2 Zeilen beendet, diese bleiben das Ergebnis",
+                    {plain(p.directory), plain(p.rows), plain(p.reason)});
+    }
+
+    QString operator()(const engine::problem::ResultUnreadable &) const
+    {
+        return said("Das Abfrageergebnis kann nicht aus dem temporären Speicher gelesen werden");
+    }
+
+    QString operator()(const engine::problem::FileExists &p) const
+    {
+        return said("Die Datei %1 gibt es schon", {path(p.path)});
+    }
+
+    QString operator()(const engine::problem::FileNotMade &p) const
+    {
+        return said("Die Datei %1 kann nicht angelegt werden: %2", {path(p.path), plain(p.reason)});
+    }
+
+    QString operator()(const engine::problem::TableFileNotMade &p) const
+    {
+        return said("Die Tabellendatei %1 kann nicht angelegt werden", {path(p.path)});
+    }
+
+    QString operator()(const engine::problem::AttachRefused &) const
+    {
+        return said("Dateien werden beim Nennen in der Anweisung angebunden; ATTACH und DETACH sind hier nicht "
+                    "erlaubt");
+    }
+
+    QString operator()(const engine::problem::TransactionRefused &) const
+    {
+        return said("Jede Anweisung wird sofort festgeschrieben; Transaktionen und Sicherungspunkte sind hier nicht "
+                    "erlaubt");
+    }
+
+    QString operator()(const engine::problem::PragmaRefused &p) const
+    {
+        return said("Das PRAGMA '%1' ist hier nicht erlaubt", {plain(p.pragma)});
+    }
+
+    QString operator()(const engine::problem::DropTableRefused &p) const
+    {
+        return said("Die Tabelle '%1' einer Tabellendatei kann hier nicht gelöscht werden; löschen Sie die Datei",
+                    {plain(p.table)});
+    }
+
+    QString operator()(const engine::problem::TemporaryObjectRefused &) const
+    {
+        return said("Temporäre und virtuelle Objekte sind hier nicht erlaubt; eine neue Tabelle wird mit CREATE "
+                    "TABLE \"name.db\" als Tabellendatei angelegt");
+    }
+
+    QString operator()(const engine::problem::ObjectOutsideFileRefused &) const
+    {
+        return said("Objekte außerhalb einer Tabellendatei sind hier nicht erlaubt; eine neue Tabelle wird mit "
+                    "CREATE TABLE \"name.db\" als Tabellendatei angelegt");
+    }
+
+    QString operator()(const engine::problem::VacuumRefused &) const
+    {
+        return said("VACUUM ist hier nicht erlaubt; eine Tabellendatei verdichtet jedes SQLite-Werkzeug");
+    }
+
+    QString operator()(const engine::problem::RenameRefused &) const
+    {
+        return said("Die Tabelle einer Tabellendatei trägt den Namen der Datei und kann hier nicht umbenannt werden");
+    }
+
+    QString operator()(const engine::problem::MapBadLine &p) const
+    {
+        return said("Die Datenbankliste '%1' ist in Zeile %2 nicht zu lesen", {plain(p.map), plain(p.line)});
+    }
+
+    QString operator()(const engine::problem::MapUnknownKey &p) const
+    {
+        return said("Die Datenbankliste '%1' nennt in Zeile %2 den unbekannten Eintrag '%3'",
+                    {plain(p.map), plain(p.line), plain(p.key)});
+    }
+
+    QString operator()(const engine::problem::MapDirectoryTwice &p) const
+    {
+        return said("Die Datenbankliste '%1' nennt in Zeile %2 das Verzeichnis '%3' ein zweites Mal",
+                    {plain(p.map), plain(p.line), plain(p.directory)});
+    }
+
+    QString operator()(const engine::problem::MapWithoutServer &p) const
+    {
+        return said("Die Datenbankliste '%1' gibt dem Verzeichnis '%3' in Zeile %2 keinen Server",
+                    {plain(p.map), plain(p.line), plain(p.directory)});
+    }
+
+    QString operator()(const engine::problem::MapMissing &p) const
+    {
+        return said("Die Datenbankliste '%1', die DATBROWSER_DATABASES nennt, gibt es nicht", {plain(p.map)});
+    }
+
+    QString operator()(const engine::problem::ServerUnreachable &p) const
+    {
+        return said("Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen: %2",
+                    {plain(p.directory), plain(p.message)});
+    }
+
+    QString operator()(const engine::problem::ServerRefusedConnection &p) const
+    {
+        return said("Der Datenbankserver für das Verzeichnis '%1' hat die Verbindung abgelehnt: %2",
+                    {plain(p.directory), plain(p.message)});
+    }
+
+    QString operator()(const engine::problem::ServerWantsPassword &p) const
+    {
+        return said("Der Datenbankserver für das Verzeichnis '%1' verlangt ein Paßwort für den Benutzer '%2', und "
+                    "keines ist angegeben (in ~/.pgpass, PGPASSWORD oder der Angabe 'server' der Datenbankliste)",
+                    {plain(p.directory), plain(p.user)});
+    }
+
+    QString operator()(const engine::problem::ServerConnectionLost &p) const
+    {
+        return said("Die Verbindung zum Datenbankserver ist abgebrochen (%1); die nächste Aktion verbindet neu",
+                    {plain(p.message)});
+    }
+
+    QString operator()(const engine::problem::PasswordCancelled &p) const
+    {
+        return said("Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden",
+                    {plain(p.directory)});
+    }
+
+    QString operator()(const engine::problem::NoReadGrant &p) const
+    {
+        return said("Keine Berechtigung, die Tabelle '%1' zu lesen", {plain(p.table)});
+    }
+
+    QString operator()(const engine::problem::SessionStatementRefused &p) const
+    {
+        return said("Die Anweisung %1 verändert die Verbindung selbst und ist hier nicht erlaubt", {plain(p.word)});
+    }
+
+    QString operator()(const engine::problem::MixedDatabases &p) const
+    {
+        return said("'%1' liegt in einer anderen Datenbank; eine Anweisung kann nur Tabellen einer Datenbank "
+                    "verbinden", {plain(p.reference)});
+    }
+};
+
+} // namespace
+
+QString problemText(const engine::Problem &problem)
+{
+    return std::visit(Words(), problem);
 }
 
 void rethrowEngineError()
@@ -366,10 +559,7 @@ void rethrowEngineError()
     try {
         throw;
     } catch (const engine::EngineError &error) {
-        QStringList args;
-        for (const std::string &arg : error.args())
-            args << QString::fromStdString(arg);
-        throw EDBEngineError(error.code(), problemText(error.problem(), args), QString::fromStdString(error.statement()));
+        throw EDBEngineError(error.code(), problemText(error.problem()), QString::fromStdString(error.statement()));
     } catch (const engine::StartError &) {
         // Not an engine error: the engine never ran.
         throw EDatabaseError(QStringLiteral("Die Datenbank-Engine konnte nicht gestartet werden"));

@@ -558,23 +558,21 @@ bool TDataSet::RecordTooLarge() const
     return m_state != dsInsert && record() && !record()->tooLarge.empty();
 }
 
-// Says of the current record's first field whose value is over the size limit what problem
-// names, where there is such a field.
-void TDataSet::throwTooLarge(engine::Problem problem) const
+QString TDataSet::tooLargeField() const
 {
-    if (RecordTooLarge())
-        throw EDatabaseError(problemText(problem, {m_fields[std::size_t(record()->tooLarge.front())]->FieldName()}));
+    return m_fields[std::size_t(record()->tooLarge.front())]->FieldName();
 }
 
 void TDataSet::checkNotTooLarge() const
 {
-    throwTooLarge(engine::Problem::RecordTooLarge);
+    if (RecordTooLarge())
+        throw EDatabaseError(problemText(engine::problem::RecordTooLarge{tooLargeField().toStdString()}));
 }
 
 void TDataSet::reportTooLarge() const
 {
-    if (m_state == dsBrowse)
-        throwTooLarge(engine::Problem::ValueTooLarge);
+    if (m_state == dsBrowse && RecordTooLarge())
+        throw EDatabaseError(problemText(engine::problem::ValueTooLarge{tooLargeField().toStdString()}));
 }
 
 void TDataSet::CheckFieldAssignment(const TField *field) const
@@ -582,7 +580,7 @@ void TDataSet::CheckFieldAssignment(const TField *field) const
     if (m_state != dsEdit && m_state != dsInsert)
         throw EDatabaseError(QStringLiteral("Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
     if (field->ReadOnly())
-        throw EDatabaseError(problemText(engine::Problem::FieldReadOnly, {field->FieldName()}));
+        throw EDatabaseError(problemText(engine::problem::FieldReadOnly{field->FieldName().toStdString()}));
     checkNotTooLarge();
 }
 

@@ -19,7 +19,6 @@ class TDataSource;
 
 namespace engine {
 class Cursor;
-enum class Problem;
 struct Record;
 struct Value;
 } // namespace engine
@@ -130,7 +129,8 @@ private:
     friend class TDataSource;
     friend class TField;
     const engine::Value &fieldValue(int index) const;
-    void throwTooLarge(engine::Problem problem) const;
+    // The name of the current record's first field whose value is over the size limit.
+    QString tooLargeField() const;
     void checkNotTooLarge() const;
     // Arrived on a record with such a value: says so, once for the move.
     void reportTooLarge() const;

@@ -174,8 +174,8 @@ engine::Value TField::parseInteger(const QString &input, const QString &trimmed)
     if (!ok)
         refuse("'%1' ist kein gültiger Integerwert für das Feld '%2'", input);
     if (number < m_minimum || number > m_maximum)
-        throw EDatabaseError(problemText(engine::Problem::OutOfRange, {trimmed, m_name, QString::number(m_minimum),
-                                                                      QString::number(m_maximum)}));
+        throw EDatabaseError(problemText(engine::problem::OutOfRange{trimmed.toStdString(), m_name.toStdString(),
+                                                                     std::to_string(m_minimum), std::to_string(m_maximum)}));
     return engine::Value::fromInteger(number);
 }
 
@@ -293,7 +293,7 @@ engine::Value TField::parseText(const QString &input) const
     if (input.isEmpty())
         return engine::Value::null();
     if (m_size > 0 && input.toUcs4().size() > m_size)
-        throw EDatabaseError(problemText(engine::Problem::TextTooLong, {m_name, QString::number(m_size)}));
+        throw EDatabaseError(problemText(engine::problem::TextTooLong{m_name.toStdString(), std::to_string(m_size)}));
     return text(input);
 }
 

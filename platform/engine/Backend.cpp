@@ -59,7 +59,7 @@ public:
         const std::string native = resolvePath(directory);
         std::error_code error;
         if (!std::filesystem::is_directory(native, error))
-            throw EngineError(FileMissingCode, Problem::DirectoryMissing, {directory});
+            throw EngineError(FileMissingCode, problem::DirectoryMissing{directory});
         return std::make_unique<TableFileWriter>((std::filesystem::path(native) / resolveFileName(native, fileName)).string(),
                                                  columns);
     }
@@ -92,7 +92,7 @@ private:
     {
         std::optional<ServerDatabase> database = DatabaseMap::current().serverFor(directory);
         if (!database)
-            throw EngineError(FileMissingCode, Problem::DirectoryMissing, {directory});
+            throw EngineError(FileMissingCode, problem::DirectoryMissing{directory});
         database->directory = directory;
         return *database;
     }

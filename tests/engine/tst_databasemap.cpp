@@ -11,6 +11,17 @@ using namespace engine;
 
 namespace {
 
+// Which problem P is, as a number that a row of a test table can hold.
+template <typename P>
+int kind()
+{
+    return int(Problem(P{}).index());
+}
+
+} // namespace
+
+namespace {
+
 QString writeMap(const TableFixture &fixture, const QByteArray &content)
 {
     const QString path = fixture.path(QStringLiteral("databases.ini"));
@@ -73,23 +84,23 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("problem");
         QTest::addColumn<QStringList>("args"); // after the file's path
-        QTest::newRow("err-1 unknown key") << QByteArray("[c:\\a]\nserver = x\nport = 5432\n") << int(Problem::MapUnknownKey)
+        QTest::newRow("err-1 unknown key") << QByteArray("[c:\\a]\nserver = x\nport = 5432\n") << kind<problem::MapUnknownKey>()
                                            << QStringList{"3", "port"};
-        QTest::newRow("err-2 line without '='") << QByteArray("[c:\\a]\nserver geheim\n") << int(Problem::MapBadLine)
+        QTest::newRow("err-2 line without '='") << QByteArray("[c:\\a]\nserver geheim\n") << kind<problem::MapBadLine>()
                                                << QStringList{"2"};
         QTest::newRow("err-8 a key with a blank names the key alone")
-            << QByteArray("[c:\\a]\nserver host=x password=geheim\n") << int(Problem::MapUnknownKey)
+            << QByteArray("[c:\\a]\nserver host=x password=geheim\n") << kind<problem::MapUnknownKey>()
             << QStringList{"2", "server host"};
-        QTest::newRow("err-3 key before any section") << QByteArray("server = x\n") << int(Problem::MapBadLine)
+        QTest::newRow("err-3 key before any section") << QByteArray("server = x\n") << kind<problem::MapBadLine>()
                                                       << QStringList{"1"};
-        QTest::newRow("err-4 unclosed section") << QByteArray("[c:\\a\nserver = x\n") << int(Problem::MapBadLine)
+        QTest::newRow("err-4 unclosed section") << QByteArray("[c:\\a\nserver = x\n") << kind<problem::MapBadLine>()
                                                 << QStringList{"1"};
         QTest::newRow("err-5 a directory twice") << QByteArray("[c:\\a]\nserver = x\n[C:/A/]\nserver = y\n")
-                                                 << int(Problem::MapDirectoryTwice) << QStringList{"3", "C:/A/"};
+                                                 << kind<problem::MapDirectoryTwice>() << QStringList{"3", "C:/A/"};
         QTest::newRow("err-6 a section without server") << QByteArray("[c:\\a]\nschema = s\n[c:\\b]\nserver = y\n")
-                                                        << int(Problem::MapWithoutServer) << QStringList{"1", "c:\\a"};
+                                                        << kind<problem::MapWithoutServer>() << QStringList{"1", "c:\\a"};
         QTest::newRow("err-7 the last section without server") << QByteArray("[c:\\a]\nserver = x\n[c:\\b]\n")
-                                                               << int(Problem::MapWithoutServer) << QStringList{"3", "c:\\b"};
+                                                               << kind<problem::MapWithoutServer>() << QStringList{"3", "c:\\b"};
     }
 
     void errors()
@@ -105,8 +116,8 @@ private slots:
             DatabaseMap::load(path.toStdString());
         } catch (const EngineError &error) {
             QCOMPARE(error.code(), int(DatabaseMapCode));
-            found = int(error.problem());
-            for (const std::string &arg : error.args())
+            found = int(error.problem().index());
+            for (const std::string &arg : argumentsOf(error.problem()))
                 named << QString::fromStdString(arg);
         }
         QCOMPARE(found, problem);

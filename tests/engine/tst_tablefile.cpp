@@ -537,8 +537,8 @@ private slots:
             table.next(anna);
         } catch (const EngineError &error) {
             QCOMPARE(error.code(), int(FileReplacedCode));
-            QCOMPARE(int(error.problem()), int(Problem::FileReplaced));
-            named = error.args();
+            QVERIFY(error.is<problem::FileReplaced>());
+            named = argumentsOf(error.problem());
         }
         QCOMPARE(named, std::vector<std::string>{file.toStdString()});
         std::vector<Value> values = anna.values;
@@ -557,16 +557,15 @@ private slots:
         TableFixture fixture;
         TableFixture::exec(fixture.path("u.db"), "PRAGMA encoding = 'UTF-16le'; CREATE TABLE u (x TEXT);"
                                                  "INSERT INTO u VALUES ('zwei');");
-        Problem problem = Problem::Sqlite;
-        std::vector<std::string> named;
+        std::optional<problem::Utf16File> refused;
         try {
             TableFile table(fixture.root().toStdString(), "u.db");
         } catch (const EngineError &error) {
-            problem = error.problem();
-            named = error.args();
+            if (const auto *utf16 = error.is<problem::Utf16File>())
+                refused = *utf16;
         }
-        QCOMPARE(int(problem), int(Problem::Utf16File));
-        QCOMPARE(named, std::vector<std::string>{fixture.path("u.db").toStdString()});
+        QVERIFY(refused);
+        QCOMPARE(refused->path, fixture.path("u.db").toStdString());
     }
 
     // The engine's own codes never read as one of SQLite's primary codes.

@@ -7,4 +7,4 @@
 #include <QString>
 #include <QStringList>
 
-QString problemText(engine::Problem problem, const QStringList &args = {});
+QString problemText(const engine::Problem &problem);

@@ -8,10 +8,12 @@ void Cursor::throwUnwritten(const Record &original, Write write)
 {
     const std::optional<Record> now = reread(original);
     if (!now)
-        throw EngineError(RecordDeletedCode, Problem::RecordDeleted);
+        throw EngineError(RecordDeletedCode, problem::RecordDeleted{});
     if (now->values != original.values)
-        throw EngineError(RecordChangedCode, Problem::RecordChanged);
-    throw EngineError(RecordIgnoredCode, write == Write::Update ? Problem::UpdateIgnored : Problem::DeleteIgnored);
+        throw EngineError(RecordChangedCode, problem::RecordChanged{});
+    if (write == Write::Update)
+        throw EngineError(RecordIgnoredCode, problem::UpdateIgnored{});
+    throw EngineError(RecordIgnoredCode, problem::DeleteIgnored{});
 }
 
 } // namespace engine

@@ -76,15 +76,10 @@ DatabaseMap DatabaseMap::load(const std::string &path)
     std::string line;
     int number = 0;
     int sectionLine = 0;
-    auto fail = [&path](Problem problem, int at, const std::string &what) {
-        std::vector<std::string> args{path, std::to_string(at)};
-        if (!what.empty())
-            args.push_back(what);
-        throw EngineError(DatabaseMapCode, problem, args);
-    };
+    auto fail = [](Problem problem) { throw EngineError(DatabaseMapCode, std::move(problem)); };
     auto closeSection = [&] {
         if (!map.m_databases.empty() && map.m_databases.back().connection.empty())
-            fail(Problem::MapWithoutServer, sectionLine, map.m_databases.back().directory);
+            fail(problem::MapWithoutServer{path, std::to_string(sectionLine), map.m_databases.back().directory});
     };
     while (std::getline(file, line)) {
         ++number;
@@ -93,12 +88,12 @@ DatabaseMap DatabaseMap::load(const std::string &path)
             continue;
         if (text.front() == '[') {
             if (text.back() != ']' || text.size() < 3)
-                fail(Problem::MapBadLine, number, {});
+                fail(problem::MapBadLine{path, std::to_string(number)});
             closeSection();
             const std::string directory = trimmed(text.substr(1, text.size() - 2));
             for (const ServerDatabase &listed : map.m_databases) {
                 if (comparableDirectory(listed.directory) == comparableDirectory(directory))
-                    fail(Problem::MapDirectoryTwice, number, directory);
+                    fail(problem::MapDirectoryTwice{path, std::to_string(number), directory});
             }
             map.m_databases.push_back({directory, {}, {}});
             sectionLine = number;
@@ -107,7 +102,7 @@ DatabaseMap DatabaseMap::load(const std::string &path)
         const auto equals = text.find('=');
         // The line itself is not shown: it may hold a password.
         if (equals == std::string::npos || map.m_databases.empty())
-            fail(Problem::MapBadLine, number, {});
+            fail(problem::MapBadLine{path, std::to_string(number)});
         const std::string key = foldCase(trimmed(text.substr(0, equals)));
         const std::string value = trimmed(text.substr(equals + 1));
         if (key == "server")
@@ -115,7 +110,7 @@ DatabaseMap DatabaseMap::load(const std::string &path)
         else if (key == "schema")
             map.m_databases.back().schema = value;
         else
-            fail(Problem::MapUnknownKey, number, trimmed(text.substr(0, equals)));
+            fail(problem::MapUnknownKey{path, std::to_string(number), trimmed(text.substr(0, equals))});
     }
     closeSection();
     return map;
@@ -152,7 +147,7 @@ const DatabaseMap &DatabaseMap::current()
     // that were meant for the server.
     const char *named = std::getenv("DATBROWSER_DATABASES");
     if (!now.exists && named && *named)
-        throw EngineError(DatabaseMapCode, Problem::MapMissing, {now.path});
+        throw EngineError(DatabaseMapCode, problem::MapMissing{now.path});
     if (!loaded || !(*loaded == now)) {
         // A map that cannot be read is read again next time, so that the error shows until fixed.
         loaded.reset();

@@ -1,115 +1,129 @@
-// The engine's failures. EngineError carries SQLite's result code (or one of ours below), its message and the statement
-// that failed; where the engine finds a failure itself, it names the problem and its arguments,
-// and the data layer puts them into words. StartError says the engine could not be started.
+// The engine's failures. EngineError carries SQLite's result code (or one of ours below), the
+// problem with its arguments (SQLite's own message is one) and the statement that failed; the data
+// layer puts the problem into words. StartError says the engine could not be started.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace engine {
 
-// What the engine found wrong. The comment lists the arguments, in order.
-enum class Problem {
-    Sqlite,                   // SQLite's own message
-    SqliteFile,               // SQLite's own message about a file, the file
-    DirectoryMissing,         // directory
-    TableMissing,             // file name, directory
-    TableFileMissing,         // path
-    DriveNotMapped,           // drive letter
-    Utf16File,                // path
-    NoTableInFile,            // file name
-    SeveralTables,            // file name, the table name looked for
-    NoFields,                 // table
-    NoKey,                    // table
-    FileReplaced,             // path
-    RecordDropped,            //
-    RecordMultiplied,         //
-    InsertedRecordLost,       //
-    UpdatedRecordLost,        //
-    RecordChanged,            //
-    RecordDeleted,            //
-    UpdateIgnored,            //
-    DeleteIgnored,            //
-    FieldReadOnly,            // field
-    ValueTooLarge,            // field
-    RecordTooLarge,           // the field whose value is too large
-    NotAnInteger,             // field
-    OutOfRange,               // value, field, lowest, highest
-    NotANumber,               // field
-    NotText,                  // field
-    TextTooLong,              // field, characters allowed
-    NotADateOrTime,           // value, field
-    NotBinary,                // field
-    EmptyStatement,           //
-    SeveralStatements,        //
-    ParameterWithoutValue,    // parameter as written
-    ResultReadOnly,           //
-    ResultTooLarge,           // temporary directory, rows read, the system's reason
-    ResultUnreadable,         //
-    FileExists,               // path
-    FileNotMade,              // path, reason
-    TableFileNotMade,         // path
-    AttachRefused,            //
-    TransactionRefused,       //
-    PragmaRefused,            // pragma
-    DropTableRefused,         // table
-    TemporaryObjectRefused,   //
-    ObjectOutsideFileRefused, //
-    VacuumRefused,            //
-    RenameRefused,            //
-    MapBadLine,               // map file, line
-    MapUnknownKey,            // map file, line, key
-    MapDirectoryTwice,        // map file, line, directory
-    MapWithoutServer,         // map file, line of the section, directory
-    MapMissing,               // map file
-    ServerUnreachable,        // directory, the server's (libpq's) message
-    ServerRefusedConnection,  // directory, the server's message
-    ServerWantsPassword,      // directory, user
-    ServerConnectionLost,     // the server's message
-    PasswordCancelled,        // directory
-    Server,                   // SQLSTATE, the server's message, the column or constraint named
-    NoReadGrant,              // table
-    SessionStatementRefused,  // the statement's first word
-    MixedDatabases,           // the reference as written
-};
+// What the engine found wrong, each problem with its arguments by name: the engine throws
+// EngineError(code, problem::TableMissing{fileName, directory}), and the data layer words each
+// problem from its named arguments. A path argument holds the path as the data set or the
+// statement wrote it (a drive letter, say); file holds the native path of a table file.
+namespace problem {
+struct Sqlite { std::string message; }; // SQLite's own message
+struct SqliteFile { std::string message; std::string file; };
+struct DirectoryMissing { std::string directory; };
+struct TableMissing { std::string fileName; std::string directory; };
+struct TableFileMissing { std::string path; };
+struct DriveNotMapped { std::string drive; };
+struct Utf16File { std::string path; };
+struct NoTableInFile { std::string fileName; };
+struct SeveralTables { std::string fileName; std::string table; }; // table: the one looked for
+struct NoFields { std::string table; };
+struct NoKey { std::string table; };
+struct FileReplaced { std::string path; };
+struct RecordDropped {};
+struct RecordMultiplied {};
+struct InsertedRecordLost {};
+struct UpdatedRecordLost {};
+struct RecordChanged {};
+struct RecordDeleted {};
+struct UpdateIgnored {};
+struct DeleteIgnored {};
+struct FieldReadOnly { std::string field; };
+struct ValueTooLarge { std::string field; };
+struct RecordTooLarge { std::string field; }; // the field whose value is too large
+struct NotAnInteger { std::string field; };
+struct OutOfRange { std::string value; std::string field; std::string lowest; std::string highest; };
+struct NotANumber { std::string field; };
+struct NotText { std::string field; };
+struct TextTooLong { std::string field; std::string characters; }; // characters allowed
+struct NotADateOrTime { std::string value; std::string field; };
+struct NotBinary { std::string field; };
+struct EmptyStatement {};
+struct SeveralStatements {};
+struct ParameterWithoutValue { std::string parameter; }; // as written
+struct ResultReadOnly {};
+// directory: the temporary one; reason: the system's.
+struct ResultTooLarge { std::string directory; std::string rows; std::string reason; };
+struct ResultUnreadable {};
+struct FileExists { std::string path; };
+struct FileNotMade { std::string path; std::string reason; };
+struct TableFileNotMade { std::string path; };
+struct AttachRefused {};
+struct TransactionRefused {};
+struct PragmaRefused { std::string pragma; };
+struct DropTableRefused { std::string table; };
+struct TemporaryObjectRefused {};
+struct ObjectOutsideFileRefused {};
+struct VacuumRefused {};
+struct RenameRefused {};
+struct MapBadLine { std::string map; std::string line; };
+struct MapUnknownKey { std::string map; std::string line; std::string key; };
+struct MapDirectoryTwice { std::string map; std::string line; std::string directory; };
+struct MapWithoutServer { std::string map; std::string line; std::string directory; }; // line of the section
+struct MapMissing { std::string map; };
+struct ServerUnreachable { std::string directory; std::string message; }; // message: the server's (libpq's)
+struct ServerRefusedConnection { std::string directory; std::string message; };
+struct ServerWantsPassword { std::string directory; std::string user; };
+struct ServerConnectionLost { std::string message; };
+struct PasswordCancelled { std::string directory; };
+// state: the SQLSTATE; named: the column, constraint or table the server names.
+struct Server { std::string state; std::string message; std::string named; };
+struct NoReadGrant { std::string table; };
+struct SessionStatementRefused { std::string word; }; // the statement's first word
+struct MixedDatabases { std::string reference; };     // as written
+} // namespace problem
+
+using Problem = std::variant<
+    problem::Sqlite, problem::SqliteFile, problem::DirectoryMissing, problem::TableMissing, problem::TableFileMissing,
+    problem::DriveNotMapped, problem::Utf16File, problem::NoTableInFile, problem::SeveralTables, problem::NoFields,
+    problem::NoKey, problem::FileReplaced, problem::RecordDropped, problem::RecordMultiplied,
+    problem::InsertedRecordLost, problem::UpdatedRecordLost, problem::RecordChanged, problem::RecordDeleted,
+    problem::UpdateIgnored, problem::DeleteIgnored, problem::FieldReadOnly, problem::ValueTooLarge,
+    problem::RecordTooLarge, problem::NotAnInteger, problem::OutOfRange, problem::NotANumber, problem::NotText,
+    problem::TextTooLong, problem::NotADateOrTime, problem::NotBinary, problem::EmptyStatement,
+    problem::SeveralStatements, problem::ParameterWithoutValue, problem::ResultReadOnly, problem::ResultTooLarge,
+    problem::ResultUnreadable, problem::FileExists, problem::FileNotMade, problem::TableFileNotMade,
+    problem::AttachRefused, problem::TransactionRefused, problem::PragmaRefused, problem::DropTableRefused,
+    problem::TemporaryObjectRefused, problem::ObjectOutsideFileRefused, problem::VacuumRefused,
+    problem::RenameRefused, problem::MapBadLine, problem::MapUnknownKey, problem::MapDirectoryTwice,
+    problem::MapWithoutServer, problem::MapMissing, problem::ServerUnreachable, problem::ServerRefusedConnection,
+    problem::ServerWantsPassword, problem::ServerConnectionLost, problem::PasswordCancelled, problem::Server,
+    problem::NoReadGrant, problem::SessionStatementRefused, problem::MixedDatabases>;
+
+// A problem's arguments in the order declared, for logs and tests.
+std::vector<std::string> argumentsOf(const Problem &problem);
 
 class EngineError : public std::runtime_error
 {
 public:
     // A failure that SQLite reported, with its message.
     EngineError(int code, const std::string &message, const std::string &statement = {})
-        : std::runtime_error(message), m_code(code), m_args{message}, m_statement(statement)
+        : EngineError(code, problem::Sqlite{message}, statement)
     {
     }
     // A failure that the engine found itself.
-    EngineError(int code, Problem problem, std::vector<std::string> args = {}, const std::string &statement = {})
-        : std::runtime_error(describe(problem, args))
-        , m_code(code)
-        , m_problem(problem)
-        , m_args(std::move(args))
-        , m_statement(statement)
-    {
-    }
+    EngineError(int code, Problem problem, const std::string &statement = {});
 
     int code() const { return m_code; }
-    Problem problem() const { return m_problem; }
-    const std::vector<std::string> &args() const { return m_args; }
+    const Problem &problem() const { return m_problem; }
+    // The problem's arguments where it is a P, else null.
+    template <typename P>
+    const P *is() const
+    {
+        return std::get_if<P>(&m_problem);
+    }
     const std::string &statement() const { return m_statement; }
 
 private:
-    // For logs and developers: the problem's number and its arguments.
-    static std::string describe(Problem problem, const std::vector<std::string> &args)
-    {
-        std::string text = "engine problem " + std::to_string(int(problem));
-        for (const std::string &arg : args)
-            text += (&arg == &args.front() ? ": " : "; ") + arg;
-        return text;
-    }
-
     int m_code;
-    Problem m_problem = Problem::Sqlite;
-    std::vector<std::string> m_args;
+    Problem m_problem;
     std::string m_statement;
 };
 

@@ -111,9 +111,9 @@ std::size_t characterCount(const std::string &text)
 
 namespace {
 
-[[noreturn]] void refuse(Problem problem, std::vector<std::string> args)
+[[noreturn]] void refuse(Problem problem)
 {
-    throw EngineError(FieldValueCode, problem, std::move(args));
+    throw EngineError(FieldValueCode, std::move(problem));
 }
 
 // ISO dates and times as the engine writes them and as servers show them: seconds and their
@@ -145,40 +145,40 @@ void requireValue(const FieldDef &field, const Value &value)
     if (value.isNull())
         return;
     if (field.readOnly)
-        refuse(Problem::FieldReadOnly, {field.name});
+        refuse(problem::FieldReadOnly{field.name});
     if (isIntegerKind(field.kind)) {
         if (value.type != Value::Type::Integer)
-            refuse(Problem::NotAnInteger, {field.name});
+            refuse(problem::NotAnInteger{field.name});
         if (value.integer < field.minimum || value.integer > field.maximum)
-            refuse(Problem::OutOfRange, {std::to_string(value.integer), field.name, std::to_string(field.minimum),
+            refuse(problem::OutOfRange{std::to_string(value.integer), field.name, std::to_string(field.minimum),
                                          std::to_string(field.maximum)});
         return;
     }
     switch (field.kind) {
     case FieldKind::Float:
         if (value.type != Value::Type::Integer && value.type != Value::Type::Float)
-            refuse(Problem::NotANumber, {field.name});
+            refuse(problem::NotANumber{field.name});
         return;
     case FieldKind::Decimal:
         if (value.type != Value::Type::Integer && value.type != Value::Type::Float && !isDecimalText(value))
-            refuse(Problem::NotANumber, {field.name});
+            refuse(problem::NotANumber{field.name});
         return;
     case FieldKind::String:
     case FieldKind::Memo:
         if (value.type != Value::Type::Text)
-            refuse(Problem::NotText, {field.name});
+            refuse(problem::NotText{field.name});
         if (field.size > 0 && characterCount(value.bytes) > std::size_t(field.size))
-            refuse(Problem::TextTooLong, {field.name, std::to_string(field.size)});
+            refuse(problem::TextTooLong{field.name, std::to_string(field.size)});
         return;
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:
         if (!matchesDateOrTime(field, value))
-            refuse(Problem::NotADateOrTime, {value.toText(), field.name});
+            refuse(problem::NotADateOrTime{value.toText(), field.name});
         return;
     case FieldKind::Blob:
         if (value.type != Value::Type::Blob && value.type != Value::Type::Text)
-            refuse(Problem::NotBinary, {field.name});
+            refuse(problem::NotBinary{field.name});
         return;
     default:
         return;

@@ -132,7 +132,7 @@ std::string resolvePath(const std::string &path)
 
     const std::string root = driveRoot(path[0]);
     if (root.empty())
-        throw EngineError(FileMissingCode, Problem::DriveNotMapped, {std::string(1, char(std::toupper(path[0])))});
+        throw EngineError(FileMissingCode, problem::DriveNotMapped{std::string(1, char(std::toupper(path[0])))});
     std::vector<std::string> resolved;
     for (const std::string &part : splitComponents(path.substr(2))) {
         if (part == ".")

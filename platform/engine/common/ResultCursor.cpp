@@ -84,17 +84,17 @@ bool ResultCursor::step(Record &record, int direction)
 
 Record ResultCursor::insert(const std::vector<Value> &, const std::vector<bool> &)
 {
-    throw EngineError(ReadOnlyCode, Problem::ResultReadOnly);
+    throw EngineError(ReadOnlyCode, problem::ResultReadOnly{});
 }
 
 Record ResultCursor::update(const Record &, const std::vector<Value> &)
 {
-    throw EngineError(ReadOnlyCode, Problem::ResultReadOnly);
+    throw EngineError(ReadOnlyCode, problem::ResultReadOnly{});
 }
 
 void ResultCursor::remove(const Record &)
 {
-    throw EngineError(ReadOnlyCode, Problem::ResultReadOnly);
+    throw EngineError(ReadOnlyCode, problem::ResultReadOnly{});
 }
 
 } // namespace engine

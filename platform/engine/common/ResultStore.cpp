@@ -270,7 +270,7 @@ void ResultStore::spillOldest()
     // rows stored so far stay readable.
     auto failed = [&] {
         const std::string reason = std::strerror(errno ? errno : ENOSPC);
-        throw EngineError(SQLITE_FULL, Problem::ResultTooLarge, {directory, std::to_string(m_rows), reason});
+        throw EngineError(SQLITE_FULL, problem::ResultTooLarge{directory, std::to_string(m_rows), reason});
     };
     if (!m_file) {
         errno = 0;
@@ -300,7 +300,7 @@ const char *ResultStore::chunkData(std::size_t index)
         m_loaded.resize(chunk.bytes);
         if (std::fseek(m_file.get(), long(chunk.fileOffset), SEEK_SET) != 0
             || std::fread(&m_loaded[0], 1, chunk.bytes, m_file.get()) != chunk.bytes)
-            throw EngineError(SQLITE_IOERR, Problem::ResultUnreadable);
+            throw EngineError(SQLITE_IOERR, problem::ResultUnreadable{});
         m_loadedChunk = index;
     }
     return m_loaded.data();

@@ -62,9 +62,9 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
         }
         const FileAtWork file = result->fileAtWork();
         if (!result->m_statement.handle())
-            throw EngineError(SQLITE_MISUSE, Problem::EmptyStatement, {}, sql);
+            throw EngineError(SQLITE_MISUSE, problem::EmptyStatement{}, sql);
         if (!isBlankSql(rest))
-            throw EngineError(SQLITE_MISUSE, Problem::SeveralStatements, {}, sql);
+            throw EngineError(SQLITE_MISUSE, problem::SeveralStatements{}, sql);
 
         sqlite3_stmt *stmt = result->m_statement.handle();
         for (const auto &parameter : parameters)
@@ -97,11 +97,11 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
     } catch (const EngineError &error) {
         result.reset();
         removeEmptyFiles(resolved.createdFiles);
-        if (error.problem() == Problem::Sqlite)
+        if (error.is<problem::Sqlite>())
             throw EngineError(error.code(), resolved.messageAsWritten(error.what()), error.statement());
-        if (error.problem() == Problem::SqliteFile)
-            throw EngineError(error.code(), Problem::SqliteFile,
-                              {resolved.messageAsWritten(error.args().at(0)), error.args().at(1)}, error.statement());
+        if (const auto *failed = error.is<problem::SqliteFile>())
+            throw EngineError(error.code(), problem::SqliteFile{resolved.messageAsWritten(failed->message), failed->file},
+                              error.statement());
         throw;
     } catch (...) {
         result.reset();
@@ -166,7 +166,7 @@ void QueryResult::bindParameters(Statement &statement, const std::string &sql) c
     for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
         const char *name = sqlite3_bind_parameter_name(stmt, i);
         if (!name || name[0] != ':')
-            throw EngineError(SQLITE_RANGE, Problem::ParameterWithoutValue, {name ? name : "?"}, sql);
+            throw EngineError(SQLITE_RANGE, problem::ParameterWithoutValue{name ? name : "?"}, sql);
         const auto value = m_parameters.find(foldCase(name + 1));
         if (value != m_parameters.end())
             statement.bind(i, value->second);

@@ -165,7 +165,7 @@ void refuseOtherTextEncoding(const std::string &path)
     const unsigned encoding = unsigned(header[56]) << 24 | unsigned(header[57]) << 16 | unsigned(header[58]) << 8
                               | unsigned(header[59]);
     if (encoding == 2 || encoding == 3)
-        throw EngineError(NoTableCode, Problem::Utf16File, {path});
+        throw EngineError(NoTableCode, problem::Utf16File{path});
 }
 
 } // namespace
@@ -174,7 +174,7 @@ std::string Session::attach(const std::string &absolutePath, FileIdentity *ident
 {
     const std::optional<FileIdentity> file = identityOf(absolutePath);
     if (!file)
-        throw EngineError(FileMissingCode, Problem::TableFileMissing, {absolutePath});
+        throw EngineError(FileMissingCode, problem::TableFileMissing{absolutePath});
     if (identity)
         *identity = *file;
     auto found = m_byIdentity.find(*file);
@@ -279,7 +279,7 @@ int Session::authorize(void *context, int action, const char *arg1, const char *
                        const char *)
 {
     Session &session = *static_cast<Session *>(context);
-    Refusal &refusal = session.m_refusal;
+    std::optional<Problem> &refusal = session.m_refusal;
     switch (action) {
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -289,26 +289,26 @@ int Session::authorize(void *context, int action, const char *arg1, const char *
         return SQLITE_OK;
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
-        refusal = {Problem::AttachRefused, {}};
+        refusal = problem::AttachRefused{};
         return SQLITE_DENY;
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
-        refusal = {Problem::TransactionRefused, {}};
+        refusal = problem::TransactionRefused{};
         return SQLITE_DENY;
     case SQLITE_PRAGMA:
         if (readingPragma(arg1, arg2))
             return SQLITE_OK;
-        refusal = {Problem::PragmaRefused, {arg1 ? arg1 : ""}};
+        refusal = problem::PragmaRefused{arg1 ? arg1 : ""};
         return SQLITE_DENY;
     case SQLITE_DROP_TABLE:
-        refusal = {Problem::DropTableRefused, {arg1 ? arg1 : ""}};
+        refusal = problem::DropTableRefused{arg1 ? arg1 : ""};
         return SQLITE_DENY;
     case SQLITE_CREATE_TEMP_INDEX:
     case SQLITE_CREATE_TEMP_TABLE:
     case SQLITE_CREATE_TEMP_TRIGGER:
     case SQLITE_CREATE_TEMP_VIEW:
     case SQLITE_CREATE_VTABLE:
-        refusal = {Problem::TemporaryObjectRefused, {}};
+        refusal = problem::TemporaryObjectRefused{};
         return SQLITE_DENY;
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:
@@ -323,7 +323,7 @@ int Session::authorize(void *context, int action, const char *arg1, const char *
         // virtual table's declaration) must go through.
         if (!sessionSchema(action == SQLITE_ALTER_TABLE ? arg1 : database))
             return SQLITE_OK;
-        refusal = {Problem::ObjectOutsideFileRefused, {}};
+        refusal = problem::ObjectOutsideFileRefused{};
         return SQLITE_DENY;
     default:
         return SQLITE_OK;
@@ -349,11 +349,11 @@ void refuseUnauthorizedForms(const std::string &sql)
     if (explain && words.size() > 2 && words[1] == "query" && words[2] == "plan")
         first = 3;
     if (first < words.size() && words[first] == "vacuum")
-        throw EngineError(SQLITE_AUTH, Problem::VacuumRefused, {}, sql);
+        throw EngineError(SQLITE_AUTH, problem::VacuumRefused{}, sql);
     if (first + 1 < words.size() && words[first] == "alter" && words[first + 1] == "table") {
         for (std::size_t i = first + 2; i + 1 < words.size(); ++i) {
             if (words[i] == "rename" && words[i + 1] == "to")
-                throw EngineError(SQLITE_AUTH, Problem::RenameRefused, {}, sql);
+                throw EngineError(SQLITE_AUTH, problem::RenameRefused{}, sql);
         }
     }
 }
@@ -363,7 +363,7 @@ void refuseUnauthorizedForms(const std::string &sql)
 Statement Session::prepareForUser(const std::string &sql, std::string &rest)
 {
     refuseUnauthorizedForms(sql);
-    m_refusal = {};
+    m_refusal.reset();
     m_written.clear();
     sqlite3_set_authorizer(handle(), &Session::authorize, this);
     struct Unset
@@ -374,9 +374,9 @@ Statement Session::prepareForUser(const std::string &sql, std::string &rest)
     try {
         return Statement(handle(), sql, rest);
     } catch (const EngineError &) {
-        if (m_refusal.problem == Problem::Sqlite)
+        if (!m_refusal)
             throw;
-        throw EngineError(SQLITE_AUTH, m_refusal.problem, m_refusal.args, sql);
+        throw EngineError(SQLITE_AUTH, *m_refusal, sql);
     }
 }
 
@@ -459,7 +459,7 @@ EngineError FileAtWork::sqliteError(int code, const std::string &message, const 
     }
     if (!named)
         return EngineError(code, message, statement);
-    return EngineError(code, Problem::SqliteFile, {message, file->m_path}, statement);
+    return EngineError(code, problem::SqliteFile{message, file->m_path}, statement);
 }
 
 } // namespace engine

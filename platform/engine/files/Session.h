@@ -115,12 +115,8 @@ private:
     static int authorize(void *session, int action, const char *arg1, const char *arg2, const char *database,
                          const char *trigger);
 
-    // Why the authorizer refused the statement being prepared (Problem::Sqlite: it did not).
-    struct Refusal
-    {
-        Problem problem = Problem::Sqlite;
-        std::vector<std::string> args;
-    } m_refusal;
+    // Why the authorizer refused the statement being prepared; none where it did not.
+    std::optional<Problem> m_refusal;
     std::set<std::string> m_written;
 
     std::unique_ptr<sqlite3, Closer> m_db;

@@ -74,10 +74,10 @@ TableFile::TableFile(const std::string &directory, const std::string &fileName)
     m_directory = resolvePath(directory);
     std::error_code error;
     if (!fs::is_directory(m_directory, error))
-        throw EngineError(FileMissingCode, Problem::DirectoryMissing, {directory});
+        throw EngineError(FileMissingCode, problem::DirectoryMissing{directory});
     const fs::path file = fs::path(m_directory) / resolveFileName(m_directory, fileName);
     if (!fs::is_regular_file(file, error))
-        throw EngineError(FileMissingCode, Problem::TableMissing, {fileName, directory});
+        throw EngineError(FileMissingCode, problem::TableMissing{fileName, directory});
     m_path = file.string();
     const FileAtWork named(m_path);
     m_schema = m_session.attach(m_path, &m_identity);
@@ -152,8 +152,8 @@ std::string tableInFile(Session &session, const std::string &schema, const std::
     if (names.size() == 1 && !named.several)
         return names.front();
     if (names.empty())
-        throw EngineError(NoTableCode, Problem::NoTableInFile, {fileName});
-    throw EngineError(NoTableCode, Problem::SeveralTables, {fileName, tableStem(fileName)});
+        throw EngineError(NoTableCode, problem::NoTableInFile{fileName});
+    throw EngineError(NoTableCode, problem::SeveralTables{fileName, tableStem(fileName)});
 }
 
 void TableFile::readColumns()
@@ -172,7 +172,7 @@ void TableFile::readColumns()
         m_fields.push_back(field);
     }
     if (m_fields.empty())
-        throw EngineError(NoTableCode, Problem::NoFields, {m_table});
+        throw EngineError(NoTableCode, problem::NoFields{m_table});
     std::sort(primaryKey.begin(), primaryKey.end());
     for (const auto &column : primaryKey)
         m_primaryKey.push_back(column.second);
@@ -196,7 +196,7 @@ void TableFile::chooseKey()
         break;
     }
     if (m_rowid.empty() && m_primaryKey.empty())
-        throw EngineError(NoTableCode, Problem::NoKey, {m_table});
+        throw EngineError(NoTableCode, problem::NoKey{m_table});
 
     // Only a lone INTEGER PRIMARY KEY without DESC is the rowid itself; any other key has an
     // index of its own, which SQLite lists with origin "pk".
@@ -334,7 +334,7 @@ bool TableFile::stale() const noexcept
 void TableFile::checkCurrent() const
 {
     if (stale())
-        throw EngineError(FileReplacedCode, Problem::FileReplaced, {m_path});
+        throw EngineError(FileReplacedCode, problem::FileReplaced{m_path});
 }
 
 std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<Value> &parameters)
@@ -641,16 +641,16 @@ Record TableFile::insert(const std::vector<Value> &values, const std::vector<boo
         statement.bindAll(bound);
         // A conflict clause or a trigger may drop the row silently: then nothing was inserted.
         if (!statement.step())
-            throw EngineError(RecordNotInsertedCode, Problem::RecordDropped);
+            throw EngineError(RecordNotInsertedCode, problem::RecordDropped{});
         for (int i = 0; i < int(returned.size()); ++i)
             key.push_back(statement.column(i));
         if (statement.step())
-            throw EngineError(RecordNotInsertedCode, Problem::RecordMultiplied);
+            throw EngineError(RecordNotInsertedCode, problem::RecordMultiplied{});
     }
     std::optional<Record> inserted = fetchByKey(key);
     // Nothing is committed that the data set could not show afterwards.
     if (!inserted)
-        throw EngineError(RecordNotInsertedCode, Problem::InsertedRecordLost);
+        throw EngineError(RecordNotInsertedCode, problem::InsertedRecordLost{});
     transaction.commit();
     // A record appended after every other moves none; the walk counts it where it has not
     // reached the end yet.
@@ -671,8 +671,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
     // SQLite rewrites the whole record, the value over the size limit with it, and cannot read
     // that value: such a record is not changed here.
     if (!original.tooLarge.empty())
-        throw EngineError(FieldValueCode, Problem::RecordTooLarge,
-                          {m_fields[std::size_t(original.tooLarge.front())].name});
+        throw EngineError(FieldValueCode, problem::RecordTooLarge{m_fields[std::size_t(original.tooLarge.front())].name});
     std::vector<bool> changed(m_fields.size());
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         changed[i] = values[i] != original.values[i];
@@ -717,7 +716,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
         throwUnwritten(original, Write::Update);
     std::optional<Record> updated = fetchByKey(matchValues(Record{original.key, values, {}}));
     if (!updated)
-        throw EngineError(RecordNotInsertedCode, Problem::UpdatedRecordLost);
+        throw EngineError(RecordNotInsertedCode, problem::UpdatedRecordLost{});
     transaction.commit();
     wrote(updated->key == original.key);
     return *updated;

@@ -39,7 +39,7 @@ fs::path nativePath(const std::string &directory, const std::string &name)
         const std::string base = resolvePath(directory);
         std::error_code error;
         if (!fs::is_directory(base, error))
-            throw EngineError(FileMissingCode, Problem::DirectoryMissing, {directory});
+            throw EngineError(FileMissingCode, problem::DirectoryMissing{directory});
         std::string relative = name;
         for (char &c : relative)
             c = c == '\\' ? '/' : c;
@@ -58,7 +58,7 @@ void makeEmptyFile(const fs::path &path)
 {
     std::FILE *file = std::fopen(path.string().c_str(), "wbx");
     if (!file)
-        throw EngineError(SQLITE_CANTOPEN, Problem::TableFileNotMade, {path.string()});
+        throw EngineError(SQLITE_CANTOPEN, problem::TableFileNotMade{path.string()});
     std::fclose(file);
 }
 
@@ -67,7 +67,7 @@ void requireTableFileDirectory(const std::string &directory, const std::string &
 {
     const std::string referenced = referenceDirectory(directory, name);
     if (!referenced.empty() && DatabaseMap::current().serverFor(referenced))
-        throw EngineError(ServerCode, Problem::MixedDatabases, {name});
+        throw EngineError(ServerCode, problem::MixedDatabases{name});
 }
 
 } // namespace
@@ -84,7 +84,7 @@ AttachedSql resolveTableReferences(Session &session, const std::string &director
             if (!createTarget)
                 return {};
             if (!fs::is_directory(path.parent_path(), error))
-                throw EngineError(FileMissingCode, Problem::DirectoryMissing, {path.parent_path().string()});
+                throw EngineError(FileMissingCode, problem::DirectoryMissing{path.parent_path().string()});
             makeEmptyFile(path);
             resolved.createdFiles.push_back(path.string());
             const std::string schema = session.attach(path.string());
@@ -100,7 +100,7 @@ AttachedSql resolveTableReferences(Session &session, const std::string &director
             table = tableInFile(session, schema, path.filename().string());
         } catch (const EngineError &error) {
             // A file of no table yet (made empty by another tool) takes the new one under its name.
-            if (!createTarget || error.problem() != Problem::NoTableInFile)
+            if (!createTarget || !error.is<problem::NoTableInFile>())
                 throw;
             return {quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string()), {}};
         }

@@ -65,7 +65,7 @@ TableFileWriter::TableFileWriter(const std::string &path, const std::vector<NewC
         "INSERT INTO " + table + " (" + joined(names, ", ") + ") VALUES (" + joined(markers, ", ") + ")";
     std::error_code error;
     if (std::filesystem::exists(path, error))
-        throw EngineError(SQLITE_CANTOPEN, Problem::FileExists, {path});
+        throw EngineError(SQLITE_CANTOPEN, problem::FileExists{path});
     // A maker killed half-way leaves only its ".part" file, never a table file under the name.
     std::filesystem::remove(m_partPath, error);
     try {
@@ -114,10 +114,10 @@ void TableFileWriter::finish()
     m_db.reset();
     std::error_code error;
     if (std::filesystem::exists(m_path, error))
-        throw EngineError(SQLITE_CANTOPEN, Problem::FileExists, {m_path});
+        throw EngineError(SQLITE_CANTOPEN, problem::FileExists{m_path});
     std::filesystem::rename(m_partPath, m_path, error);
     if (error)
-        throw EngineError(SQLITE_CANTOPEN, Problem::FileNotMade, {m_path, error.message()});
+        throw EngineError(SQLITE_CANTOPEN, problem::FileNotMade{m_path, error.message()});
     m_finished = true;
 }
 

@@ -57,8 +57,8 @@ std::string serverTableFor(ServerConnection &connection, const std::string &dire
     if (!named.name.empty())
         return named.name;
     if (!named.several)
-        throw EngineError(FileMissingCode, Problem::TableMissing, {fileName, directory});
-    throw EngineError(NoTableCode, Problem::SeveralTables, {fileName, stem});
+        throw EngineError(FileMissingCode, problem::TableMissing{fileName, directory});
+    throw EngineError(NoTableCode, problem::SeveralTables{fileName, stem});
 }
 
 std::vector<std::string> serverTableFiles(const ServerDatabase &database)
@@ -177,7 +177,7 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
     auto flag = [rows](int row, int column) { return PQgetvalue(rows, row, column)[0] == 't'; };
     // The table's own fields (kind, grants, oid, version) stand in every row, one row a column.
     if (PQntuples(rows) == 0 || !flag(0, 2))
-        throw EngineError(ServerCode, Problem::NoReadGrant, {table});
+        throw EngineError(ServerCode, problem::NoReadGrant{table});
     const char kind = PQgetvalue(rows, 0, 1)[0];
     // A server that takes no changes (a standby) leaves the table to be browsed.
     const ServerTable::Grants may = connection.readOnly() ? ServerTable::Grants{}

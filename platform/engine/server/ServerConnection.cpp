@@ -157,11 +157,10 @@ void ServerConnection::awaitConnected(pg_conn *conn)
             break;
         if (!keepWaiting()) {
             connectStopped()[m_database.connection] = std::chrono::steady_clock::now();
-            throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+            throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "stopped"});
         }
         if (seconds > 0 && std::chrono::steady_clock::now() > deadline)
-            throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
-                              {m_database.directory, "timeout expired"});
+            throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "timeout expired"});
     }
 }
 
@@ -176,7 +175,7 @@ void ServerConnection::connect()
         if (now - stopped->second < std::chrono::milliseconds(StoppedConnectMemoryMs)) {
             stopped->second = now;
             stopWaiting();
-            throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+            throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "stopped"});
         }
         connectStopped().erase(stopped);
     }
@@ -190,8 +189,7 @@ void ServerConnection::connect()
     PQconninfoOption *options = PQconninfoParse(m_database.connection.c_str(), &parseError);
     if (!options) {
         PQfreemem(parseError);
-        throw EngineError(ServerConnectionCode, Problem::ServerUnreachable,
-                          {m_database.directory, "die Angabe 'server' in der Datenbankliste ist nicht zu lesen"});
+        throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "die Angabe 'server' in der Datenbankliste ist nicht zu lesen"});
     }
     bool severalHosts = false;
     for (PQconninfoOption *option = options; option->keyword; ++option) {
@@ -217,7 +215,7 @@ void ServerConnection::connect()
                 ::poll(nullptr, 0, WaitPollMilliseconds);
                 if (!keepWaiting()) {
                     connectStopped()[m_database.connection] = std::chrono::steady_clock::now();
-                    throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, "stopped"});
+                    throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "stopped"});
                 }
             }
             conn.reset(tryConnect(m_password.empty() ? nullptr : &m_password));
@@ -261,7 +259,7 @@ void ServerConnection::connect()
             request.user = text(PQuser(conn.get()));
             request.refused = refused;
             if (!prompt(request))
-                throw EngineError(ServerConnectionCode, Problem::PasswordCancelled, {m_database.directory});
+                throw EngineError(ServerConnectionCode, problem::PasswordCancelled{m_database.directory});
             prompted = true;
         }
         for (std::string &password : tried)
@@ -290,11 +288,10 @@ void ServerConnection::throwNotConnected(pg_conn *conn) const
 {
     const std::string message = trimmedMessage(PQerrorMessage(conn));
     if (PQconnectionNeedsPassword(conn))
-        throw EngineError(ServerConnectionCode, Problem::ServerWantsPassword,
-                          {m_database.directory, PQuser(conn) ? PQuser(conn) : ""});
+        throw EngineError(ServerConnectionCode, problem::ServerWantsPassword{m_database.directory, PQuser(conn) ? PQuser(conn) : ""});
     if (message.find(":  ") != std::string::npos)
-        throw EngineError(ServerConnectionCode, Problem::ServerRefusedConnection, {m_database.directory, message});
-    throw EngineError(ServerConnectionCode, Problem::ServerUnreachable, {m_database.directory, message});
+        throw EngineError(ServerConnectionCode, problem::ServerRefusedConnection{m_database.directory, message});
+    throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, message});
 }
 
 // Values are read and written as text in these forms, whatever the server's defaults. A lock that
@@ -339,7 +336,7 @@ void ServerConnection::lost(const char *reason)
     m_cancelled.reset();
     m_reader = nullptr;
     m_prepared.clear();
-    throw EngineError(ServerConnectionCode, Problem::ServerConnectionLost, {message});
+    throw EngineError(ServerConnectionCode, problem::ServerConnectionLost{message});
 }
 
 // A reader still reading gets its rows first: nothing else can run on the connection meanwhile.
@@ -370,7 +367,7 @@ bool ServerConnection::connected() const
 
 bool ServerConnection::worthRepeating(const EngineError &error)
 {
-    return error.problem() == Problem::ServerConnectionLost && !waitStopped();
+    return error.is<problem::ServerConnectionLost>() && !waitStopped();
 }
 
 ServerResult ServerConnection::exec(const std::string &sql, const std::vector<Value> &parameters, Repeat repeat)
@@ -454,7 +451,7 @@ ServerResult ServerConnection::nextResult()
         // Never sent by us; a connection in copy mode cannot be used again.
         m_conn.reset();
         m_reader = nullptr;
-        throw EngineError(ServerCode, Problem::SessionStatementRefused, {"COPY"});
+        throw EngineError(ServerCode, problem::SessionStatementRefused{"COPY"});
     }
     if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
         // The rest of the failed statement's results are read, so that the connection is idle.
@@ -554,7 +551,7 @@ ServerResult ServerConnection::allResults()
             // Never sent by us; a connection in copy mode cannot be used again.
             m_conn.reset();
             m_reader = nullptr;
-            throw EngineError(ServerCode, Problem::SessionStatementRefused, {"COPY"});
+            throw EngineError(ServerCode, problem::SessionStatementRefused{"COPY"});
         }
         if (keptFailed)
             continue;
@@ -593,7 +590,7 @@ EngineError ServerConnection::errorOf(const pg_result *result, const std::string
         named = constraint;
     else if (table)
         named = table;
-    return EngineError(ServerCode, Problem::Server, {state ? state : "", message, named}, statement);
+    return EngineError(ServerCode, problem::Server{state ? state : "", message, named}, statement);
 }
 
 void ServerConnection::check(const pg_result *result, const std::string &statement)

@@ -69,9 +69,9 @@ void refuseSessionStatements(const Shape &shape, const std::string &sql)
                                                   "execute", "prepare"};
     const std::string &first = shape.words.front();
     if (transaction.count(first) || (first == "prepare" && shape.words.size() > 1 && shape.words[1] == "transaction"))
-        throw EngineError(ServerCode, Problem::TransactionRefused, {}, sql);
+        throw EngineError(ServerCode, problem::TransactionRefused{}, sql);
     if (session.count(first))
-        throw EngineError(ServerCode, Problem::SessionStatementRefused, {upper(first)}, sql);
+        throw EngineError(ServerCode, problem::SessionStatementRefused{upper(first)}, sql);
     // Temporary objects: CREATE [GLOBAL|LOCAL] TEMP ..., SELECT ... INTO TEMP, and anything in
     // the session's own schema pg_temp.
     static const std::set<std::string> objects = {"table", "view", "sequence", "materialized", "function",
@@ -81,7 +81,7 @@ void refuseSessionStatements(const Shape &shape, const std::string &sql)
         const std::string &word = shape.words[i];
         const bool temporary = word == "temp" || word == "temporary";
         if ((creating && temporary) || (temporary && shape.words[i - 1] == "into") || word.rfind("pg_temp", 0) == 0)
-            throw EngineError(ServerCode, Problem::TemporaryObjectRefused, {}, sql);
+            throw EngineError(ServerCode, problem::TemporaryObjectRefused{}, sql);
         if (objects.count(word))
             creating = false;
     }
@@ -105,9 +105,9 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
     const std::vector<SqlToken> tokens = tokenize(sql, SqlDialect::Server);
     const Shape shape = shapeOf(tokens);
     if (shape.words.empty())
-        throw EngineError(ServerCode, Problem::EmptyStatement, {}, sql);
+        throw EngineError(ServerCode, problem::EmptyStatement{}, sql);
     if (shape.several)
-        throw EngineError(ServerCode, Problem::SeveralStatements, {}, sql);
+        throw EngineError(ServerCode, problem::SeveralStatements{}, sql);
     refuseSessionStatements(shape, sql);
 
     ServerConnection &connection = ServerConnection::to(database);
@@ -121,7 +121,7 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
             const std::optional<ServerDatabase> other =
                 DatabaseMap::current().serverFor(referenceDirectory(database.directory, name));
             if (!other || !other->sameDatabase(database))
-                throw EngineError(ServerCode, Problem::MixedDatabases, {name}, sql);
+                throw EngineError(ServerCode, problem::MixedDatabases{name}, sql);
         }
         const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
         try {
@@ -129,7 +129,7 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
             return {quoteIdentifier(schema) + "." + quoteIdentifier(table),
                     foldCase(table) != foldCase(tableStem(file)) ? tableStem(file) : std::string()};
         } catch (const EngineError &error) {
-            if (error.problem() != Problem::TableMissing)
+            if (!error.is<problem::TableMissing>())
                 throw;
             // A new table, or one that is not there: the server says which.
             return {quoteIdentifier(schema) + "." + quoteIdentifier(tableStem(file)), {}};
@@ -151,7 +151,7 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
         }
         const auto value = token.text[0] == ':' ? byName.find(foldCase(token.text.substr(1))) : byName.end();
         if (value == byName.end())
-            throw EngineError(ServerCode, Problem::ParameterWithoutValue, {token.text}, sql);
+            throw EngineError(ServerCode, problem::ParameterWithoutValue{token.text}, sql);
         auto number = numbers.find(value->first);
         if (number == numbers.end()) {
             bound.add(value->second);
@@ -177,11 +177,11 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
             query->readToEnd();
         }
     } catch (const EngineError &error) {
-        if (error.problem() != Problem::Server)
+        const problem::Server *refused = error.is<problem::Server>();
+        if (!refused)
             throw;
-        std::vector<std::string> args = error.args();
-        args[1] = resolved.messageAsWritten(args[1]);
-        throw EngineError(error.code(), Problem::Server, args, sql);
+        throw EngineError(error.code(),
+                          problem::Server{refused->state, resolved.messageAsWritten(refused->message), refused->named}, sql);
     }
     for (FieldDef &field : query->m_fields)
         field.name = resolved.asWritten(field.name);

@@ -447,10 +447,10 @@ Record ServerTable::insert(const std::vector<Value> &values, const std::vector<b
                             + m_returning;
     ServerResult result = connection().execPrepared(sql, bound, m_version);
     if (PQntuples(result.get()) == 0)
-        throw EngineError(RecordNotInsertedCode, Problem::RecordDropped);
+        throw EngineError(RecordNotInsertedCode, problem::RecordDropped{});
     wrote();
     if (PQntuples(result.get()) > 1)
-        throw EngineError(RecordNotInsertedCode, Problem::RecordMultiplied);
+        throw EngineError(RecordNotInsertedCode, problem::RecordMultiplied{});
     return recordAt(result.get());
 }
 

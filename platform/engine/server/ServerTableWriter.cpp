@@ -84,9 +84,9 @@ ServerTableWriter::ServerTableWriter(const ServerDatabase &database, const std::
 {
     try {
         serverTableFor(m_connection, database.directory, fileName);
-        throw EngineError(NoTableCode, Problem::FileExists, {database.directory + "/" + fileName});
+        throw EngineError(NoTableCode, problem::FileExists{database.directory + "/" + fileName});
     } catch (const EngineError &error) {
-        if (error.problem() != Problem::TableMissing)
+        if (!error.is<problem::TableMissing>())
             throw;
     }
     m_table = quoteIdentifier(m_connection.schema()) + "." + quoteIdentifier(tableStem(fileName));
@@ -113,9 +113,10 @@ ServerTableWriter::ServerTableWriter(const ServerDatabase &database, const std::
         }
         // Another program made the table in the meantime (the server says so in one of two ways,
         // depending on which of the two got how far).
-        const std::string state = error.problem() == Problem::Server ? error.args().at(0) : std::string();
+        const problem::Server *refused = error.is<problem::Server>();
+        const std::string state = refused ? refused->state : std::string();
         if (state == "42P07" || state == "23505")
-            throw EngineError(NoTableCode, Problem::FileExists, {database.directory + "/" + fileName});
+            throw EngineError(NoTableCode, problem::FileExists{database.directory + "/" + fileName});
         throw;
     }
 }
