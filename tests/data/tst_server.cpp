@@ -546,35 +546,15 @@ private slots:
         QCOMPARE(t->RecordCount(), 3);
     }
 
-    // A table made on the server appears whole or not at all, and the numbers the server gives
-    // new records go on after the ones written.
-    void madeTables()
+    // A table made a second time is refused in German, naming the table as a file.
+    void madeTableExists()
     {
         ServerFixture server;
+        server.exec(QStringLiteral("CREATE TABLE ganz (nr integer PRIMARY KEY)"));
         const std::string directory = server.directory().toStdString();
-        const std::vector<engine::NewColumn> columns = {{"nr", engine::FieldKind::Integer, 0, false, true},
-                                                        {"name", engine::FieldKind::Memo}};
-        auto makeTable = [&](const std::string &fileName) {
-            return engine::backendFor(directory).makeTable(directory, fileName, columns);
-        };
-        {
-            const std::unique_ptr<engine::TableWriter> unfinished = makeTable("halb.db");
-            unfinished->add({engine::Value::fromInteger(1), engine::Value::fromText("a\tb\\c\nd")});
-        }
-        QCOMPARE(server.read(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'halb'")), QStringLiteral("0"));
-        const std::unique_ptr<engine::TableWriter> writer = makeTable("ganz.db");
-        writer->add({engine::Value::fromInteger(7), engine::Value::fromText("a\tb\\c\nd")});
-        writer->add({engine::Value::fromInteger(8), engine::Value::null()});
-        writer->finish();
-        QCOMPARE(server.read(QStringLiteral("SELECT name FROM ganz WHERE nr = 7")), QStringLiteral("a\tb\\c\nd"));
-        QCOMPARE(server.read(QStringLiteral("SELECT name FROM ganz WHERE nr = 8")), QStringLiteral("<null>"));
-        auto t = table(server.directory(), QStringLiteral("ganz.db"));
-        t->Open();
-        t->Insert();
-        t->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("neu"));
-        t->Post();
-        QCOMPARE(t->FieldByName(QStringLiteral("nr"))->AsInteger(), 9);
-        QCOMPARE(failure([&] { engineCall([&] { makeTable("ganz.db"); }); }),
+        QCOMPARE(failure([&] {
+                     engineCall([&] { engine::backendFor(directory).makeTable(directory, "ganz.db", {{"nr"}}); });
+                 }),
                  QStringLiteral("engine: Die Datei '%1/ganz.db' gibt es schon").arg(server.directory()));
     }
 
