@@ -301,7 +301,8 @@ struct Words
 
     QString operator()(const engine::problem::RecordChanged &) const
     {
-        return said("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben");
+        return said("Der Datensatz wurde inzwischen von einem anderen Programm oder Benutzer geändert; nichts wurde "
+                    "überschrieben");
     }
 
     QString operator()(const engine::problem::UpdateIgnored &) const
@@ -318,7 +319,7 @@ struct Words
 
     QString operator()(const engine::problem::RecordDeleted &) const
     {
-        return said("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht");
+        return said("Der Datensatz wurde inzwischen von einem anderen Programm oder Benutzer gelöscht");
     }
 
     QString operator()(const engine::problem::FieldReadOnly &p) const
@@ -550,6 +551,12 @@ struct Words
 QString problemText(const engine::Problem &problem)
 {
     return std::visit(Words(), problem);
+}
+
+QString changedInQueryText(bool deleted)
+{
+    return deleted ? QStringLiteral("Der Datensatz wurde inzwischen im Abfragefenster gelöscht")
+                   : QStringLiteral("Der Datensatz wurde inzwischen im Abfragefenster geändert; nichts wurde überschrieben");
 }
 
 void rethrowEngineError()

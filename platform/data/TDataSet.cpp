@@ -10,6 +10,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +24,25 @@ const engine::Value &nullValue()
 {
     static const engine::Value value;
     return value;
+}
+
+// How often a shown data set looks for changes made elsewhere: a table file's look costs a few
+// microseconds, so another program's change shows within a second.
+constexpr int FollowMilliseconds = 500;
+// A look that only reading tells (a server's table) reads the current record at most this often.
+constexpr int KeyedLookMilliseconds = 2000;
+
+// The open data sets that follow changes, for a write of this program to reach at once.
+std::vector<TDataSet *> &followers()
+{
+    static std::vector<TDataSet *> all;
+    return all;
+}
+
+void forget(TDataSet *dataSet)
+{
+    std::vector<TDataSet *> &all = followers();
+    all.erase(std::remove(all.begin(), all.end(), dataSet), all.end());
 }
 
 } // namespace
@@ -47,10 +69,16 @@ TDataSet::TDataSet(QObject *parent)
 {
     m_reader.setInterval(0);
     connect(&m_reader, &QTimer::timeout, this, [this] { readSlice(); });
+    m_follower.setInterval(FollowMilliseconds);
+    connect(&m_follower, &QTimer::timeout, this, [this] { followChanges(Writer::Elsewhere); });
+    m_lookSoon.setSingleShot(true);
+    m_lookSoon.setInterval(0);
+    connect(&m_lookSoon, &QTimer::timeout, this, [this] { followChanges(Writer::Elsewhere); });
 }
 
 TDataSet::~TDataSet()
 {
+    forget(this);
     // Quietly: the bound controls may be gone already when a window is torn down.
     for (const QPointer<TDataSource> &source : m_sources) {
         if (source)
@@ -86,6 +114,16 @@ void TDataSet::Open()
     m_modified = false;
     m_state = dsBrowse;
     startReading();
+    if (FollowsChanges()) {
+        // The first look marks the table as it is now.
+        lookedAfterOwnWrite();
+        m_followFailed = false;
+        followers().push_back(this);
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            application->installEventFilter(this);
+            m_follower.start();
+        }
+    }
     DataEvent(TDataEvent::ActiveChanged);
     DataEvent(TDataEvent::DataSetChanged);
 }
@@ -95,6 +133,11 @@ void TDataSet::Close()
     if (!Active())
         return;
     m_reader.stop();
+    m_follower.stop();
+    m_lookSoon.stop();
+    forget(this);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
     m_state = dsInactive;
     record().reset();
     buffer().clear();
@@ -162,9 +205,21 @@ void TDataSet::setState(TDataSetState state)
 {
     if (m_state == state)
         return;
+    const bool editing = m_state == dsEdit || m_state == dsInsert;
     m_state = state;
     m_modified = false;
+    if (!editing && (state == dsEdit || state == dsInsert)) {
+        m_changedWhileEditing = false;
+        m_changedBy = Writer::Elsewhere;
+    }
     DataEvent(TDataEvent::StateChanged);
+    // What changed elsewhere while the record was edited shows once the edit is over.
+    if (editing && state == dsBrowse && m_changedWhileEditing) {
+        m_changedWhileEditing = false;
+        QPointer<TDataSet> self(this);
+        QMetaObject::invokeMethod(
+            this, [self] { if (self) self->followQuietly(); }, Qt::QueuedConnection);
+    }
 }
 
 void TDataSet::DataEvent(TDataEvent event, TField *field)
@@ -315,13 +370,23 @@ void TDataSet::Post()
         if (field->Required() && given && buffer()[std::size_t(field->Index())].isNull())
             throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(field->FieldName()));
     }
-    if (m_state == dsEdit) {
-        record() = engineCall([&] { return cursor().update(*record(), buffer()); });
-    } else {
-        record() = engineCall([&] { return cursor().insert(buffer(), m_assigned); });
-        m_bof = m_eof = false;
-        m_recNo = -1;
+    try {
+        if (m_state == dsEdit) {
+            record() = engineCall([&] { return cursor().update(*record(), buffer()); });
+        } else {
+            record() = engineCall([&] { return cursor().insert(buffer(), m_assigned); });
+            m_bof = m_eof = false;
+            m_recNo = -1;
+        }
+    } catch (const EDBEngineError &error) {
+        // Where this program's query window changed the record meanwhile, the box says so.
+        const bool changed = error.ErrorCode() == engine::RecordChangedCode;
+        if (m_changedBy == Writer::Query && (changed || error.ErrorCode() == engine::RecordDeletedCode))
+            throw EDBEngineError(error.ErrorCode(), changedInQueryText(!changed), error.Statement());
+        throw;
     }
+    lookedAfterOwnWrite();
+    AnnounceWrite(Writer::Table);
     m_recordCount = -1;
     buffer().clear();
     setState(dsBrowse);
@@ -351,6 +416,8 @@ void TDataSet::Delete()
         Cancel();
     const engine::Record deleted = *record();
     engineCall([&] { cursor().remove(deleted); });
+    lookedAfterOwnWrite();
+    AnnounceWrite(Writer::Table);
     m_recordCount = -1;
     std::optional<engine::Record> next = engineCall([&] { return cursor().next(deleted); });
     if (next) {
@@ -399,6 +466,100 @@ void TDataSet::Refresh()
         m_bof = !found;
     }
     moveTo(std::move(found));
+}
+
+bool TDataSet::seen(bool active) const
+{
+    for (const QPointer<TDataSource> &source : m_sources) {
+        if (!source)
+            continue;
+        for (const TDataLink *link : source->m_links) {
+            if (link->Shown(active))
+                return true;
+        }
+    }
+    return false;
+}
+
+void TDataSet::followChanges(Writer writer)
+{
+    // Within another call's wait the look waits too: the timer comes again after it. Nobody
+    // sees a hidden data set: the look that tells waits until someone does.
+    if (!Active() || !FollowsChanges() || EngineCallWaiting() || !seen(false))
+        return;
+    const bool editing = m_state == dsEdit || m_state == dsInsert;
+    // While a record is edited, only a write of this program is looked at, for the box that
+    // may refuse the post to say who changed the record.
+    if (editing && writer == Writer::Elsewhere)
+        return;
+    // Where a look must read (a server's table), it reads while the window is active, and
+    // seldom.
+    const bool mayRead = !editing && !m_followFailed && seen(true)
+                         && (!m_lastKeyedLook.isValid() || m_lastKeyedLook.elapsed() >= KeyedLookMilliseconds);
+    engine::Cursor::Change change = engine::Cursor::Change::None;
+    try {
+        change = engineCall([&] { return cursor().lookForChanges(record() ? &*record() : nullptr, mayRead); });
+    } catch (...) {
+        // A server gone away: the looks rest until the window is activated again, rather than
+        // trying to reach it every two seconds.
+        m_followFailed = true;
+        return;
+    }
+    if (mayRead && change != engine::Cursor::Change::Unknown)
+        m_lastKeyedLook.start();
+    if (change != engine::Cursor::Change::Some)
+        return;
+    if (editing) {
+        m_changedWhileEditing = true;
+        m_changedBy = writer;
+        return;
+    }
+    followQuietly();
+}
+
+void TDataSet::followQuietly()
+{
+    if (!Active() || m_state != dsBrowse || m_cursor->stale())
+        return;
+    // Records may have come or gone before this one: its number is counted again when asked.
+    m_recNo = -1;
+    try {
+        Refresh();
+    } catch (...) {
+        // Nobody asked: the next move or Refresh says what is wrong.
+        m_followFailed = true;
+    }
+}
+
+void TDataSet::lookedAfterOwnWrite()
+{
+    if (!FollowsChanges())
+        return;
+    try {
+        engineCall([&] { return cursor().lookForChanges(nullptr, false); });
+    } catch (...) {
+    }
+}
+
+void TDataSet::AnnounceWrite(Writer writer)
+{
+    for (TDataSet *dataSet : followers()) {
+        if (dataSet == this)
+            continue;
+        QPointer<TDataSet> other(dataSet);
+        QMetaObject::invokeMethod(
+            dataSet, [other, writer] { if (other) other->followChanges(writer); }, Qt::QueuedConnection);
+    }
+}
+
+bool TDataSet::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window became active: one look soon, and a server that failed is tried again.
+    if (event->type() == QEvent::WindowActivate && !m_lookSoon.isActive()) {
+        m_followFailed = false;
+        m_lookSoon.start();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 qint64 TDataSet::RecNo() const

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -116,12 +117,22 @@ public:
     // Asks every bound control to put pending input into its field (may throw).
     void UpdateRecord();
 
+    // Who in this program wrote data through a data set: a query (the query window), a table.
+    enum class Writer { Elsewhere, Query, Table };
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 protected:
     // The cursor the data set reads from; throws the data layer's errors.
     virtual std::unique_ptr<engine::Cursor> OpenCursor() = 0;
     virtual bool ReadOnlyByProperty() const { return false; }
     // Whether the cursor's reading goes on between events once begun.
     virtual bool ReadsBetweenEvents() const { return true; }
+    // Whether what the data set shows follows changes made elsewhere while it is browsed (a
+    // table's does; a query's result is the answer to its statement at one time).
+    virtual bool FollowsChanges() const { return false; }
+    // This data set wrote data: every other one that follows changes looks at once.
+    void AnnounceWrite(Writer writer);
     void DataEvent(TDataEvent event, TField *field = nullptr);
     void CheckInactive(const char *what) const;
 
@@ -142,6 +153,14 @@ private:
     engine::Cursor &cursor() const { return *m_cursor; }
     void startReading() const;
     void readSlice();
+    // Whether a control bound to the data set is on a window the person sees (and that is active).
+    bool seen(bool active) const;
+    // Looks whether the table changed since the last look and, where it did, shows it as
+    // Refresh would, quietly; writer: who in this program wrote, where one did.
+    void followChanges(Writer writer);
+    void followQuietly();
+    // Makes the next look start from the table as it is now (after this data set's own write).
+    void lookedAfterOwnWrite();
 
     // The current record as read, and its values while edited or inserted.
     struct Current;
@@ -160,4 +179,10 @@ private:
     mutable qint64 m_recNo = -1;
     mutable qint64 m_recordCount = -1;
     mutable QTimer m_reader;
+    QTimer m_follower;  // looks for changes made elsewhere
+    QTimer m_lookSoon;  // one look, soon: a window was activated
+    QElapsedTimer m_lastKeyedLook;
+    bool m_changedWhileEditing = false;
+    Writer m_changedBy = Writer::Elsewhere; // who changed the table while the record was edited
+    bool m_followFailed = false;            // looks rest until the next activation
 };

@@ -26,6 +26,15 @@ public:
     TDataSet *DataSet() const;
     bool Active() const;
 
+    // Whether the control stands on a window that the person sees now (shown, not minimised);
+    // where active, also whether that window is the active one. The data set follows changes made
+    // elsewhere only while someone sees it.
+    virtual bool Shown(bool active) const
+    {
+        static_cast<void>(active);
+        return false;
+    }
+
 protected:
     friend class TDataSource;
     virtual void ActiveChanged() {}

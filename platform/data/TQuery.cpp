@@ -84,6 +84,9 @@ std::unique_ptr<engine::Cursor> TQuery::OpenCursor()
         return engine::backendFor(database).runQuery(database, text().toStdString(), parameters, options);
     });
     m_rowsAffected = result->rowsAffected() >= 0 ? result->rowsAffected() : m_rowsAffected;
+    // A statement that changes data was carried out whole: the tables shown elsewhere follow.
+    if (result->rowsAffected() >= 0)
+        AnnounceWrite(Writer::Query);
     if (!result->hasResultSet())
         throw EDatabaseError(QStringLiteral("Fehler beim Erstellen des Cursor-Handle"));
     return result;
@@ -99,4 +102,5 @@ void TQuery::ExecSQL()
         result->count();
         m_rowsAffected = result->rowsAffected();
     });
+    AnnounceWrite(Writer::Query);
 }

@@ -30,6 +30,7 @@ public:
 
 protected:
     std::unique_ptr<engine::Cursor> OpenCursor() override;
+    bool FollowsChanges() const override { return true; }
     bool ReadOnlyByProperty() const override { return m_readOnly; }
 
 private:

@@ -111,6 +111,18 @@ void TApplication::Terminate()
     QCoreApplication::exit(0);
 }
 
+bool SeenByThePerson(const QWidget *widget, bool active)
+{
+    if (!widget || !widget->isVisible() || widget->window()->isMinimized())
+        return false;
+    // While a box asks the person something (delete this record?), what they see stays as
+    // it was when it asked.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != widget->window())
+        return false;
+    return !active || widget->isActiveWindow();
+}
+
 void CancelMouseCapture()
 {
     if (QWidget *grabber = QWidget::mouseGrabber())

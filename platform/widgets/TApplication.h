@@ -15,6 +15,7 @@
 #include <vector>
 
 class QTranslator;
+class QWidget;
 
 class QApplication;
 class TForm;
@@ -96,6 +97,11 @@ extern TApplication *Application;
 
 // Ends a press of the mouse or a button held down, as when a box opens or a long wait begins.
 void CancelMouseCapture();
+
+// Whether widget stands on a window that the person sees now (shown, not minimised); where
+// active, also whether that window is the active one. Data-bound controls answer
+// TDataLink::Shown with it.
+bool SeenByThePerson(const QWidget *widget, bool active);
 
 // Runs work so that what it throws goes to the application's exception handler and never leaves
 // a Qt slot or event handler; where it throws, beforeBox runs first (to keep the focus where the

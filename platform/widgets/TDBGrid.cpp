@@ -402,3 +402,8 @@ void TDBGrid::rowPicked(const QModelIndex &current)
         return;
     guarded([&] { dataSet->SetRecNo(current.row() + 1); });
 }
+
+bool TDBGrid::Shown(bool active) const
+{
+    return SeenByThePerson(this, active);
+}

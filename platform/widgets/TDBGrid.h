@@ -49,6 +49,7 @@ private:
     void RecordChanged(TField *) override;
     void StateChanged() override;
     void RecordsRead() override;
+    bool Shown(bool active) const override;
     void followDataSet();
     // Sizes the columns to the rows in view from fromRow on; from 0, anew.
     void sizeColumns(int fromRow);

@@ -246,3 +246,8 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
         }
     });
 }
+
+bool TDBNavigator::Shown(bool active) const
+{
+    return SeenByThePerson(this, active);
+}

@@ -46,6 +46,7 @@ private:
     void layoutButtons();
     void ActiveChanged() override { updateButtons(); }
     void DataSetChanged() override { updateButtons(); }
+    bool Shown(bool active) const override;
     void StateChanged() override { updateButtons(); }
     void updateButtons();
 

@@ -14,6 +14,7 @@ TFieldControl::TFieldControl(QWidget *control, std::function<QString()> text,
              [this, setReadOnly = std::move(setReadOnly)] { setReadOnly(!m_link.CanModify()); })
 {
     m_control->setFocusPolicy(Qt::StrongFocus);
+    m_link.SetControl(control);
 }
 
 void TFieldControl::Edited()

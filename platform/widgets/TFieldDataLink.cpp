@@ -14,6 +14,11 @@ TFieldDataLink::TFieldDataLink(std::function<QString()> text, std::function<void
 {
 }
 
+bool TFieldDataLink::Shown(bool active) const
+{
+    return SeenByThePerson(m_control, active);
+}
+
 // The control is being destroyed: nothing may call back into it any more.
 TFieldDataLink::~TFieldDataLink()
 {

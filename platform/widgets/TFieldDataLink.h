@@ -5,6 +5,9 @@
 
 #include "TDataSource.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 
 class TFieldDataLink : public TDataLink
@@ -37,16 +40,21 @@ public:
     // Characters as the engine counts them: code points, not UTF-16 units.
     static int CharacterCount(const QString &text);
 
+    // The control the link serves, for whether the person sees it.
+    void SetControl(QWidget *control) { m_control = control; }
+
 private:
     void ActiveChanged() override;
     void DataSetChanged() override { Reset(); }
     void RecordChanged(TField *field) override;
     void StateChanged() override;
     void UpdateData() override { UpdateRecord(); }
+    bool Shown(bool active) const override;
 
     std::function<QString()> m_text;
     std::function<void(const QString &)> m_setText;
     std::function<void()> m_changed;
+    QPointer<QWidget> m_control;
     QString m_fieldName;
     bool m_modified = false;
     bool m_resetting = false;

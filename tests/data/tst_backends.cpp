@@ -6,9 +6,11 @@
 #include "files/Session.h"
 #include "ServerFixture.h"
 #include "TableFixture.h"
+#include "TDataSource.h"
 #include "TQuery.h"
 #include "TTable.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <functional>
@@ -88,6 +90,18 @@ const char *const Persons =
     "INSERT INTO namen VALUES (3, 'Clara', 'Weber', 27, 'zwei Zeilen');";
 
 
+
+// A control on a window that the person sees, and that is active, until it is hidden.
+class SeenLink : public TDataLink
+{
+public:
+    bool shown = true;
+    bool Shown(bool active) const override
+    {
+        static_cast<void>(active);
+        return shown;
+    }
+};
 
 void addBackends()
 {
@@ -361,6 +375,126 @@ private slots:
         QVERIFY2(message.isEmpty() ? shown == opened : message.startsWith(opened), qPrintable(message + shown));
     }
 
+    // While the data set is browsed and someone sees it, a change that another program makes to
+    // the table shows without a key: the record read again, a deleted one left for the next in
+    // key order, the count following.
+    void followsChangesMadeElsewhere_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("count");
+        for (bool server : {false, true}) {
+            const char *kind = server ? "server" : "table files";
+            QTest::addRow("%s, update", kind) << server << "UPDATE namen SET \"Vorname\" = 'Anja' WHERE \"Nr\" = 1"
+                                              << "Anja" << 3;
+            QTest::addRow("%s, delete", kind) << server << "DELETE FROM namen WHERE \"Nr\" = 1" << "Bernd" << 2;
+            QTest::addRow("%s, insert", kind) << server << "INSERT INTO namen VALUES (4, 'Dora', 'Krause', 40, NULL)"
+                                              << "Anna" << 4;
+        }
+    }
+    void followsChangesMadeElsewhere()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, change);
+        QFETCH(QString, shown);
+        QFETCH(int, count);
+        Database db(server);
+        db.make(QStringLiteral("namen"), QString::fromLatin1(Persons));
+        auto table = db.open(QStringLiteral("namen"));
+        TDataSource source;
+        source.SetDataSet(table.get());
+        SeenLink seen;
+        seen.SetDataSource(&source);
+        QCOMPARE(table->FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Anna"));
+        QCOMPARE(table->RecordCount(), 3);
+        db.run(QStringLiteral("namen"), change);
+        QTRY_COMPARE_WITH_TIMEOUT(table->FieldByName(QStringLiteral("Vorname"))->AsString(), shown, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(table->RecordCount(), count, 5000);
+        QCOMPARE(table->State(), dsBrowse);
+    }
+
+    void anEditInProgressIsKept_data() { addBackends(); }
+    // A record being edited is never overwritten: the post is refused, saying that someone else
+    // changed it, and once the edit is given up the change shows.
+    void anEditInProgressIsKept()
+    {
+        QFETCH(bool, server);
+        Database db(server);
+        db.make(QStringLiteral("namen"), QString::fromLatin1(Persons));
+        auto table = db.open(QStringLiteral("namen"));
+        TDataSource source;
+        source.SetDataSet(table.get());
+        SeenLink seen;
+        seen.SetDataSource(&source);
+        table->Edit();
+        table->FieldByName(QStringLiteral("Vorname"))->SetAsString(QStringLiteral("Anne"));
+        db.run(QStringLiteral("namen"), QStringLiteral("UPDATE namen SET \"Alter\" = 35 WHERE \"Nr\" = 1"));
+        // Longer than the looks take to see a change.
+        QTest::qWait(3000);
+        QCOMPARE(table->State(), dsEdit);
+        QCOMPARE(table->FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Anne"));
+        QCOMPARE(table->FieldByName(QStringLiteral("Alter"))->AsInteger(), 34);
+        QCOMPARE(failure([&] { table->Post(); }),
+                 QStringLiteral("engine: Der Datensatz wurde inzwischen von einem anderen Programm oder Benutzer geändert; "
+                                "nichts wurde überschrieben"));
+        table->Cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(table->FieldByName(QStringLiteral("Alter"))->AsInteger(), 35, 5000);
+        QCOMPARE(table->FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Anna"));
+    }
+
+    void aQueryOfThisProgramShowsAtOnce_data() { addBackends(); }
+    // A change made by this program's query window shows at once, without waiting for a look;
+    // where the record is being edited, the refused post says that the query window changed it.
+    void aQueryOfThisProgramShowsAtOnce()
+    {
+        QFETCH(bool, server);
+        Database db(server);
+        db.make(QStringLiteral("namen"), QString::fromLatin1(Persons));
+        auto table = db.open(QStringLiteral("namen"));
+        TDataSource source;
+        source.SetDataSet(table.get());
+        SeenLink seen;
+        seen.SetDataSource(&source);
+        db.query(QStringLiteral("UPDATE namen.db SET \"Vorname\" = 'Anja' WHERE \"Nr\" = 1"))->ExecSQL();
+        QCoreApplication::processEvents();
+        QCOMPARE(table->FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Anja"));
+
+        table->Edit();
+        table->FieldByName(QStringLiteral("Vorname"))->SetAsString(QStringLiteral("Anne"));
+        auto deleting = db.query(QStringLiteral("DELETE FROM namen.db WHERE \"Nr\" = 1"));
+        deleting->ExecSQL();
+        QCoreApplication::processEvents();
+        QCOMPARE(table->FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Anne"));
+        QCOMPARE(failure([&] { table->Post(); }),
+                 QStringLiteral("engine: Der Datensatz wurde inzwischen im Abfragefenster gelöscht"));
+    }
+
+    // On a server, a shown data set reads at most one statement every two seconds to look for
+    // changes, and none at all while nobody sees it.
+    void serverLooksAreFew()
+    {
+        Database db(true);
+        db.make(QStringLiteral("namen"), QString::fromLatin1(Persons));
+        db.run(QStringLiteral("namen"), QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"));
+        auto table = db.open(QStringLiteral("namen"));
+        TDataSource source;
+        source.SetDataSet(table.get());
+        SeenLink seen;
+        seen.SetDataSource(&source);
+        const QString looks = QStringLiteral("SELECT coalesce(sum(calls), 0) FROM pg_stat_statements WHERE query "
+                                             "LIKE '%pg_stat_get_tuples_inserted%'");
+        QTest::qWait(1000);
+        db.read(QStringLiteral("namen"), QStringLiteral("SELECT pg_stat_statements_reset()"));
+        QTest::qWait(6500);
+        const int shownLooks = db.read(QStringLiteral("namen"), looks).toInt();
+        QVERIFY2(shownLooks >= 2 && shownLooks <= 4, qPrintable(QString::number(shownLooks)));
+        seen.shown = false;
+        db.read(QStringLiteral("namen"), QStringLiteral("SELECT pg_stat_statements_reset()"));
+        QTest::qWait(3000);
+        QCOMPARE(db.read(QStringLiteral("namen"), looks), QStringLiteral("0"));
+    }
+
     void refusalsInTheSameWords_data()
     {
         QTest::addColumn<bool>("server");
@@ -371,8 +505,9 @@ private slots:
             const char *action;
             const char *expected;
         } rows[] = {
-            {"changed by another", "engine: Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben"},
-            {"deleted by another", "engine: Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht"},
+            {"changed by another", "engine: Der Datensatz wurde inzwischen von einem anderen Programm oder Benutzer "
+                                   "geändert; nichts wurde überschrieben"},
+            {"deleted by another", "engine: Der Datensatz wurde inzwischen von einem anderen Programm oder Benutzer gelöscht"},
             {"update kept by a rule",
              "engine: Die Änderung wurde nicht gespeichert: die Tabelle hat sie verworfen (eine Regel der Tabelle ignoriert sie)"},
             {"delete kept by a rule",

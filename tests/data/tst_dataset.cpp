@@ -299,7 +299,7 @@ private slots:
                      TableFixture::exec(m_personsFile, "DELETE FROM namen WHERE Nr = 3");
                      table->Post();
                  }),
-                 QStringLiteral("engine: Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht"));
+                 QStringLiteral("engine: Der Datensatz wurde inzwischen von einem anderen Programm oder Benutzer gelöscht"));
     }
 
     void notifications()

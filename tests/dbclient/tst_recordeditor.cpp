@@ -523,7 +523,7 @@ private slots:
         press(TDBNavigator::nbPost);
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
         QCOMPARE(m_boxes->boxes[0].Text,
-                 QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert; nichts wurde überschrieben."));
+                 QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Programm oder Benutzer geändert; nichts wurde überschrieben."));
         QCOMPARE(Form2->Table1->State(), dsEdit);
         QCOMPARE(TableFixture::read(m_persons, "SELECT Vorname || ' ' || Famname FROM namen WHERE rowid = 1"),
                  QStringLiteral("Anna Bauer"));

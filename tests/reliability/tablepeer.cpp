@@ -117,7 +117,7 @@ int increment(const QString &dir, const QString &tableName, int posts, bool time
                 table.Cancel();
             std::printf("error%s %s\n", now().constData(), error.Message().toUtf8().constData());
             // Another editor's post: at once again; anything else (the server away): a moment later.
-            if (!error.Message().contains(QStringLiteral("anderen Benutzer")))
+            if (!error.Message().contains(QStringLiteral("anderen Programm oder Benutzer")))
                 QThread::msleep(50);
         }
         std::fflush(stdout);

@@ -180,7 +180,7 @@ private slots:
                         editor.longestGap = std::max(editor.longestGap, at - lastAck);
                     lastAck = at;
                 } else if (entry.startsWith(QLatin1String("error"))) {
-                    QVERIFY2(!entry.contains(QStringLiteral("anderen Benutzer")), qPrintable(entry));
+                    QVERIFY2(!entry.contains(QStringLiteral("anderen Programm oder Benutzer")), qPrintable(entry));
                     ++editor.errors;
                 } // else the server's message goes on over lines of its own
             }

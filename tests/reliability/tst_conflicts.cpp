@@ -138,7 +138,7 @@ private slots:
             if (answer != QLatin1String("ok"))
                 break;
         }
-        QVERIFY2(answer.startsWith(QStringLiteral("error engine Der Datensatz wurde inzwischen von einem anderen Benutzer ")
+        QVERIFY2(answer.startsWith(QStringLiteral("error engine Der Datensatz wurde inzwischen von einem anderen Programm oder Benutzer ")
                                    + refusal),
                  qPrintable(answer));
         if (server) {

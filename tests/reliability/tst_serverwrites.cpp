@@ -29,7 +29,7 @@ Tally tally(std::vector<std::unique_ptr<QProcess>> &peers)
                 ++result.acknowledged;
                 result.ackAfterError = result.ackAfterError || errored;
             } else if (line.startsWith("error ")) {
-                if (line.contains("anderen Benutzer")) {
+                if (line.contains("anderen Programm oder Benutzer")) {
                     ++result.conflicts;
                 } else {
                     ++result.otherErrors;

@@ -39,7 +39,7 @@ stop_old() {
 settings=""
 serve() {
     server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100 $settings" "$@" >/dev/null
+        -o "-k $dir -c listen_addresses='' -p 5432 -c fsync=off -c max_connections=100 -c shared_preload_libraries=pg_stat_statements $settings" "$@" >/dev/null
 }
 
 serve_standby() {

@@ -8,3 +8,5 @@
 #include <QStringList>
 
 QString problemText(const engine::Problem &problem);
+// A record that this program's query window changed (or deleted) while it was edited here.
+QString changedInQueryText(bool deleted);

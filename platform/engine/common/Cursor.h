@@ -77,6 +77,22 @@ public:
     virtual void readOn() noexcept {}
     // Forgets what was counted where the data changed since (a refresh).
     virtual void refresh() {}
+
+    // What a look tells of changes to what the cursor reads since the last look, current being
+    // the record shown (null where none is). A table file's look costs almost nothing and never
+    // waits for another program's lock (a file that a writer locks this moment tells nothing
+    // yet; the next look does). A server's table tells this program's writes at once, and
+    // another session's only by reading: one statement, where mayRead, that reads current again
+    // by its key (or the first record) with the table's change stamp; else Unknown. A result
+    // never changes: it is the answer to its statement at one time. The first look after the
+    // open marks the table as it is. Throws EngineError where the read fails.
+    enum class Change { None, Some, Unknown };
+    virtual Change lookForChanges(const Record *current, bool mayRead)
+    {
+        static_cast<void>(current);
+        static_cast<void>(mayRead);
+        return Change::None;
+    }
     // The number of records before this one in the cursor's order, and whether that is found
     // without counting (a table's is once the table has been counted).
     virtual std::int64_t countBefore(const Record &record) = 0;

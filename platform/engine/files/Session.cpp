@@ -122,6 +122,8 @@ int Session::busy(void *context, int count)
 {
     Session *session = static_cast<Session *>(context);
     const auto now = std::chrono::steady_clock::now();
+    if (!session->m_waitForLocks)
+        return 0;
     if (count == 0)
         session->m_busySince = now;
     const auto waited = now - session->m_busySince;

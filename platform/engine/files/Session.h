@@ -84,6 +84,24 @@ public:
     // only), until it is cleared with nullopt.
     void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { m_deadline = deadline; }
 
+    // While one lives, a statement that meets another program's lock fails at once: for a look
+    // that may as well come again later.
+    class NoLockWait
+    {
+    public:
+        explicit NoLockWait(Session &session) : m_session(session), m_before(session.m_waitForLocks)
+        {
+            session.m_waitForLocks = false;
+        }
+        ~NoLockWait() { m_session.m_waitForLocks = m_before; }
+        NoLockWait(const NoLockWait &) = delete;
+        NoLockWait &operator=(const NoLockWait &) = delete;
+
+    private:
+        Session &m_session;
+        bool m_before;
+    };
+
     // How long a statement waits for another program's lock on a file before it fails.
     static constexpr int BusyTimeoutMs = LockWaitMilliseconds;
     // No value read or written may be longer: a hostile file cannot make the engine build a
@@ -126,6 +144,7 @@ private:
     int m_nextSchema = 1;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::chrono::steady_clock::time_point m_busySince;
+    bool m_waitForLocks = true;
 };
 
 // The table file that the engine works on while one lives: SQLite's messages about a file (locked,

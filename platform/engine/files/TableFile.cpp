@@ -433,6 +433,21 @@ TableFile::FileState TableFile::fileState()
     return {m_dataVersion.column(0).integer, m_session.writesTo(m_schema)};
 }
 
+Cursor::Change TableFile::lookForChanges(const Record *, bool)
+{
+    std::optional<FileState> now;
+    try {
+        const Session::NoLockWait quick(m_session);
+        now = fileState();
+    } catch (...) {
+        // Locked by a writer this moment, or gone: the next look tells.
+        return Change::None;
+    }
+    const bool moved = m_lookedAt && !(*now == *m_lookedAt);
+    m_lookedAt = now;
+    return moved ? Change::Some : Change::None;
+}
+
 void TableFile::walkPositions(std::int64_t until)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {

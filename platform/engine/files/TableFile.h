@@ -66,6 +66,8 @@ public:
     bool readSlice(std::size_t rows) override;
     void stopReading() override;
     void readOn() noexcept override;
+    // By the file's data version (another connection's commits) and this program's writes to it.
+    Change lookForChanges(const Record *current, bool mayRead) override;
     // Forgets the samples where the file changed since they were taken.
     void refresh() override;
     std::int64_t countBefore(const Record &record) override;
@@ -143,6 +145,7 @@ private:
     Statement m_walkLast;   // the last key
     Statement m_countBefore;
     Statement m_dataVersion;
+    std::optional<FileState> m_lookedAt; // the file as the last look found it
     KeyPositions m_positions;
     FileState m_positionsOf;
     std::optional<bool> m_plainWrites; // no trigger and no REPLACE can make a write move other records

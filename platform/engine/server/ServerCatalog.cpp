@@ -108,21 +108,24 @@ std::unique_ptr<ServerTable> openDescribed(ServerConnection &connection, const s
         connection, directory, quoteIdentifier(connection.schema()) + "." + quoteIdentifier(description.table),
         description.oid, description.columns, description.primaryKey, ServerTable::Grants{flag(2), flag(3), flag(4)},
         description.version);
-    // The record's columns follow the check's five; an empty table gives them as NULL, and a key
-    // column is never NULL.
-    constexpr int RecordFrom = 5;
+    // The record's columns follow the check's five and the change stamp; an empty table gives
+    // them as NULL, and a key column is never NULL.
+    const std::int64_t stamp = serverValue(row, 0, 5).integer;
+    constexpr int RecordFrom = 6;
     if (PQgetisnull(row, 0, RecordFrom + description.primaryKey.front()))
-        table->setFirst(std::nullopt);
+        table->setFirst(std::nullopt, stamp);
     else
-        table->setFirst(table->recordAt(row, RecordFrom));
+        table->setFirst(table->recordAt(row, RecordFrom), stamp);
     return table;
 }
 
 // The statement that checks that table is as its object describes it (its catalog row's and its
-// key's versions, the role's grants) and reads its first record, for the next open.
+// key's versions, the role's grants) and reads the table's change stamp and its first record, for
+// the next open.
 std::string checkAndFirstStatement(const ServerTable &table)
 {
-    return "SELECT " + CatalogVersion + ", " + TableGrants + ", f.* FROM pg_catalog.pg_class c" + PrimaryKeyOf
+    return "SELECT " + CatalogVersion + ", " + TableGrants + ", " + ServerTable::changeStamp("c.oid")
+           + ", f.* FROM pg_catalog.pg_class c" + PrimaryKeyOf
            + " LEFT JOIN LATERAL (" + table.firstStatement() + ") f ON true WHERE c.oid" + op("=") + "$1::pg_catalog.oid";
 }
 

@@ -6,6 +6,7 @@
 #include "common/TableReferences.h"
 #include "common/Wait.h"
 #include "server/ServerCatalog.h"
+#include "server/ServerTable.h"
 
 #include <libpq-fe.h>
 
@@ -175,6 +176,7 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
         if (!onlyReads(shape)) {
             // A change is carried out whole now, whether or not anyone reads the rows it returns.
             query->readToEnd();
+            noteWriteToEveryTable(connection);
         }
     } catch (const EngineError &error) {
         const problem::Server *refused = error.is<problem::Server>();

@@ -80,6 +80,11 @@ ServerTable::ServerTable(ServerConnection &connection, const std::string &direct
     const std::string stamp = "pg_catalog.pg_stat_get_tuples_inserted($1::pg_catalog.oid)" + op("+")
                               + "pg_catalog.pg_stat_get_tuples_deleted($1::pg_catalog.oid)";
     const std::string withStamp = "SELECT x.stamp, f.* FROM (SELECT " + stamp + " AS stamp) x LEFT JOIN LATERAL (";
+    // A look for changes counts updated rows too: any record of the table may be shown.
+    const std::string withChanges =
+        "SELECT x.stamp, f.* FROM (SELECT " + changeStamp("$1::pg_catalog.oid") + " AS stamp) x LEFT JOIN LATERAL (";
+    m_lookByKey = withChanges + select + " WHERE " + keyCompare("=", 2) + ") f ON true";
+    m_lookFirst = withChanges + m_first + ") f ON true";
     m_stamp = "SELECT " + stamp;
     std::vector<std::string> keyNames;
     for (int column : m_primaryKey)
@@ -134,10 +139,19 @@ std::optional<Record> ServerTable::fetch(const std::string &sql, const std::vect
     return recordAt(result.get());
 }
 
-void ServerTable::setFirst(std::optional<Record> first)
+void ServerTable::setFirst(std::optional<Record> first, std::int64_t changeStamp)
 {
     m_keptFirst = std::move(first);
     m_firstKept = true;
+    m_stampLooked = changeStamp;
+}
+
+std::string ServerTable::changeStamp(const std::string &oid)
+{
+    std::string stamp;
+    for (const char *counted : {"inserted", "updated", "deleted"})
+        stamp += (stamp.empty() ? "" : op("+")) + "pg_catalog.pg_stat_get_tuples_" + counted + "(" + oid + ")";
+    return stamp;
 }
 
 std::optional<Record> ServerTable::first()
@@ -147,7 +161,15 @@ std::optional<Record> ServerTable::first()
         m_firstKept = false;
         return std::move(m_keptFirst);
     }
-    return fetch(m_first, {});
+    if (m_stampLooked >= 0)
+        return fetch(m_first, {});
+    // The first read of the table marks its change stamp too, in the same statement.
+    ServerResult result = connection().execPrepared(m_lookFirst, {Value::fromText(m_oid)}, m_version,
+                                                    ServerConnection::Repeat::ReadOnce);
+    m_stampLooked = serverValue(result.get(), 0, 0).integer;
+    if (PQgetisnull(result.get(), 0, 1 + m_primaryKey.front()))
+        return std::nullopt;
+    return recordAt(result.get(), 1);
 }
 
 std::optional<Record> ServerTable::last()
@@ -339,7 +361,40 @@ void ServerTable::walkPositions(std::int64_t until)
 
 std::uint64_t ServerTable::ownWrites() const
 {
-    return ownWriteCounts()[m_connection.database().connection + '\n' + m_quotedTable];
+    const std::string connection = m_connection.database().connection + '\n';
+    return ownWriteCounts()[connection + m_quotedTable] + ownWriteCounts()[connection];
+}
+
+void noteWriteToEveryTable(const ServerConnection &connection)
+{
+    ++ownWriteCounts()[connection.database().connection + '\n'];
+}
+
+Cursor::Change ServerTable::lookForChanges(const Record *current, bool mayRead)
+{
+    const std::uint64_t own = ownWrites();
+    const bool ownMoved = m_ownWritesLooked && own != *m_ownWritesLooked;
+    m_ownWritesLooked = own;
+    if (ownMoved)
+        return Change::Some;
+    if (!mayRead)
+        return Change::Unknown;
+    std::vector<Value> parameters{Value::fromText(m_oid)};
+    if (current)
+        parameters.insert(parameters.end(), current->key.begin(), current->key.end());
+    ServerResult result = connection().execPrepared(current ? m_lookByKey : m_lookFirst, parameters, m_version,
+                                                    ServerConnection::Repeat::ReadOnce);
+    const pg_result *row = result.get();
+    // The server's count of rows inserted, updated and deleted tells of records other than the
+    // one shown, once the session that changed them has reported its statistics.
+    const std::int64_t stamp = serverValue(row, 0, 0).integer;
+    const bool stampMoved = m_stampLooked >= 0 && stamp != m_stampLooked;
+    m_stampLooked = stamp;
+    std::optional<Record> now;
+    if (!PQgetisnull(row, 0, 1 + m_primaryKey.front()))
+        now = recordAt(row, 1);
+    const bool recordMoved = current ? !now || now->values != current->values : bool(now);
+    return stampMoved || recordMoved ? Change::Some : Change::None;
 }
 
 void ServerTable::wrote()

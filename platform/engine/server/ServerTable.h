@@ -21,6 +21,10 @@ namespace engine {
 
 class ServerConnection;
 
+// A user's statement changed what it changed on the connection's database: every table's own
+// writes count one more.
+void noteWriteToEveryTable(const ServerConnection &connection);
+
 // An operator of the given schema, named so in a statement: a look-alike that another role put on
 // the search_path (an exact match beats the catalog's own for varchar) never runs in ours.
 std::string qualifiedOperator(const char *symbol, const std::string &schema = "pg_catalog");
@@ -56,8 +60,12 @@ public:
 
     // The statement that reads the first record, for the check of the next open.
     const std::string &firstStatement() const { return m_first; }
-    // The first record as the open read it, for the first call of first().
-    void setFirst(std::optional<Record> first);
+    // The first record as the open read it, for the first call of first(), and the table's
+    // change stamp as the same statement read it.
+    void setFirst(std::optional<Record> first, std::int64_t changeStamp);
+    // The server's count of the rows inserted into, updated in and deleted from the table whose
+    // oid the expression gives, as its statistics have it: a look for changes compares it.
+    static std::string changeStamp(const std::string &oid);
     // The record in the first row of result, its columns from firstColumn on.
     Record recordAt(const pg_result *result, int firstColumn = 0) const;
 
@@ -81,6 +89,7 @@ public:
     void refresh() override;
     std::int64_t countBefore(const Record &record) override;
     bool countsBeforeAtOnce() const noexcept override { return m_positions.complete(); }
+    Change lookForChanges(const Record *current, bool mayRead) override;
     // Keys walked in one slice of the walk, and at once where the grid first asks.
     static constexpr std::int64_t WalkSliceRows = 65536;
     static constexpr std::int64_t FirstWalkRows = 65536;
@@ -145,6 +154,10 @@ private:
     std::optional<Record> m_keptFirst;
     bool m_firstKept = false;
     std::string m_version;
+    std::optional<std::uint64_t> m_ownWritesLooked; // this program's writes at the last look
+    std::int64_t m_stampLooked = -1;               // the change stamp at the last read look
+    std::string m_lookByKey;                       // the stamp, and a record by its key
+    std::string m_lookFirst;                       // the stamp, and the first record
 };
 
 } // namespace engine
