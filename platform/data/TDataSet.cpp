@@ -102,6 +102,11 @@ void TDataSet::Open()
         return;
     std::unique_ptr<engine::Cursor> cursor = OpenCursor();
     std::optional<engine::Record> first = engineCall([&] { return cursor->first(); });
+    openWith(std::move(cursor), std::move(first));
+}
+
+void TDataSet::openWith(std::unique_ptr<engine::Cursor> cursor, std::optional<engine::Record> first)
+{
     m_cursor = std::move(cursor);
     const std::vector<engine::FieldDef> &definitions = m_cursor->fields();
     for (std::size_t i = 0; i < definitions.size(); ++i)
@@ -437,9 +442,12 @@ void TDataSet::Refresh()
     m_recordCount = -1;
     if (m_cursor->stale()) {
         // The file was replaced on disk: the data set opens it anew and finds its record there.
+        // Where it cannot (the file is gone), it stays as it was, and the error says why.
+        std::unique_ptr<engine::Cursor> fresh = OpenCursor();
+        std::optional<engine::Record> first = engineCall([&] { return fresh->first(); });
         const std::optional<engine::Record> current = record();
         Close();
-        Open();
+        openWith(std::move(fresh), std::move(first));
         std::optional<engine::Record> again =
             current ? engineCall([&] { return cursor().reread(*current); }) : std::nullopt;
         if (again) {
@@ -492,6 +500,10 @@ void TDataSet::followChanges(Writer writer)
     // may refuse the post to say who changed the record.
     if (editing && writer == Writer::Elsewhere)
         return;
+    if (!editing && m_cursor->stale()) {
+        followQuietly();
+        return;
+    }
     // Where a look must read (a server's table), it reads while the window is active, and
     // seldom.
     const bool mayRead = !editing && !m_followFailed && seen(true)
@@ -519,7 +531,9 @@ void TDataSet::followChanges(Writer writer)
 
 void TDataSet::followQuietly()
 {
-    if (!Active() || m_state != dsBrowse || m_cursor->stale())
+    // A file replaced on disk is opened anew, once: where that fails (the file is gone), the
+    // data set stays as it was until the window is activated again or Refresh is pressed.
+    if (!Active() || m_state != dsBrowse || (m_cursor->stale() && m_followFailed))
         return;
     // Records may have come or gone before this one: its number is counted again when asked.
     m_recNo = -1;

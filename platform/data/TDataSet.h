@@ -149,6 +149,8 @@ private:
     void checkActive() const;
     void checkCanModify() const;
     void setState(TDataSetState state);
+    // Opens the data set on cursor, whose first record is first.
+    void openWith(std::unique_ptr<engine::Cursor> cursor, std::optional<engine::Record> first);
     void moveTo(std::optional<engine::Record> record);
     engine::Cursor &cursor() const { return *m_cursor; }
     void startReading() const;

@@ -4,6 +4,7 @@
 
 #include "DBErrors.h"
 #include "TDataSet.h"
+#include "TDataSource.h"
 
 #include <QStringList>
 
@@ -22,6 +23,19 @@ inline QString failure(const std::function<void()> &action)
     }
     return QString();
 }
+
+// A control on a window that the person sees, and that is active, until it is hidden: a data set
+// bound to one follows changes made elsewhere.
+class SeenLink : public TDataLink
+{
+public:
+    bool shown = true;
+    bool Shown(bool active) const override
+    {
+        static_cast<void>(active);
+        return shown;
+    }
+};
 
 // The field's value in every record, from the first on.
 inline QStringList column(TDataSet &dataSet, const QString &field)

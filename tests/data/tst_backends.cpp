@@ -91,18 +91,6 @@ const char *const Persons =
 
 
 
-// A control on a window that the person sees, and that is active, until it is hidden.
-class SeenLink : public TDataLink
-{
-public:
-    bool shown = true;
-    bool Shown(bool active) const override
-    {
-        static_cast<void>(active);
-        return shown;
-    }
-};
-
 void addBackends()
 {
     QTest::addColumn<bool>("server");

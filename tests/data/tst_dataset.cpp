@@ -877,6 +877,35 @@ private slots:
         QCOMPARE(column(*table, "Vorname"), (QStringList{"Neu", "Neuer"}));
     }
 
+    // A shown table follows its file replaced on disk by another program without a key; a file
+    // deleted meanwhile leaves the table as it was, and Refresh opens the file once it is back.
+    void followsAReplacedFile()
+    {
+        auto table = persons();
+        TDataSource source;
+        source.SetDataSet(table.get());
+        SeenLink seen;
+        seen.SetDataSource(&source);
+        table->Next();
+        const QString saved = m_personsFile + ".alt";
+        QVERIFY(QFile::copy(m_personsFile, saved));
+        const QString fresh = m_personsFile + ".neu";
+        TableFixture::exec(fresh, "CREATE TABLE namen (Nr INTEGER PRIMARY KEY, Vorname VARCHAR(20), Famname VARCHAR(25),"
+                                  " \"Alter\" SMALLINT, Eigenschaften TEXT);"
+                                  "INSERT INTO namen VALUES (1, 'Neu', 'A', 1, NULL), (2, 'Neuer', 'B', 2, NULL);");
+        QVERIFY(QFile::remove(m_personsFile));
+        QVERIFY(QFile::rename(fresh, m_personsFile));
+        QTRY_COMPARE_WITH_TIMEOUT(table->FieldByName("Vorname")->AsString(), QStringLiteral("Neuer"), 5000);
+
+        QVERIFY(QFile::remove(m_personsFile));
+        QVERIFY(failure([&] { table->Refresh(); }).contains(QStringLiteral("existiert nicht")));
+        QVERIFY(table->Active());
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Neuer"));
+        QVERIFY(QFile::copy(saved, m_personsFile));
+        table->Refresh();
+        QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Bernd"));
+    }
+
     // Past its memory budget a result goes to a temporary file, and every row comes back whole.
     void resultSpillsPastItsBudget()
     {
