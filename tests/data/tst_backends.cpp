@@ -69,6 +69,21 @@ public:
         result->Open();
         return result;
     }
+    // A table as a window shows it: bound to a control that the person sees.
+    struct Shown
+    {
+        std::unique_ptr<TTable> table;
+        TDataSource source;
+        SeenLink seen;
+    };
+    std::unique_ptr<Shown> openShown(const QString &table) const
+    {
+        auto shown = std::make_unique<Shown>();
+        shown->table = open(table);
+        shown->source.SetDataSet(shown->table.get());
+        shown->seen.SetDataSource(&shown->source);
+        return shown;
+    }
     std::unique_ptr<TQuery> query(const QString &sql) const
     {
         auto result = std::make_unique<TQuery>();
@@ -389,11 +404,8 @@ private slots:
         QFETCH(int, count);
         Database db(server);
         db.make(QStringLiteral("namen"), QString::fromLatin1(Persons));
-        auto table = db.open(QStringLiteral("namen"));
-        TDataSource source;
-        source.SetDataSet(table.get());
-        SeenLink seen;
-        seen.SetDataSource(&source);
+        const auto window = db.openShown(QStringLiteral("namen"));
+        TTable *table = window->table.get();
         QCOMPARE(table->FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Anna"));
         QCOMPARE(table->RecordCount(), 3);
         db.run(QStringLiteral("namen"), change);
@@ -410,11 +422,8 @@ private slots:
         QFETCH(bool, server);
         Database db(server);
         db.make(QStringLiteral("namen"), QString::fromLatin1(Persons));
-        auto table = db.open(QStringLiteral("namen"));
-        TDataSource source;
-        source.SetDataSet(table.get());
-        SeenLink seen;
-        seen.SetDataSource(&source);
+        const auto window = db.openShown(QStringLiteral("namen"));
+        TTable *table = window->table.get();
         table->Edit();
         table->FieldByName(QStringLiteral("Vorname"))->SetAsString(QStringLiteral("Anne"));
         db.run(QStringLiteral("namen"), QStringLiteral("UPDATE namen SET \"Alter\" = 35 WHERE \"Nr\" = 1"));
@@ -439,11 +448,8 @@ private slots:
         QFETCH(bool, server);
         Database db(server);
         db.make(QStringLiteral("namen"), QString::fromLatin1(Persons));
-        auto table = db.open(QStringLiteral("namen"));
-        TDataSource source;
-        source.SetDataSet(table.get());
-        SeenLink seen;
-        seen.SetDataSource(&source);
+        const auto window = db.openShown(QStringLiteral("namen"));
+        TTable *table = window->table.get();
         db.query(QStringLiteral("UPDATE namen.db SET \"Vorname\" = 'Anja' WHERE \"Nr\" = 1"))->ExecSQL();
         QCoreApplication::processEvents();
         QCOMPARE(table->FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Anja"));
@@ -465,11 +471,7 @@ private slots:
         Database db(true);
         db.make(QStringLiteral("namen"), QString::fromLatin1(Persons));
         db.run(QStringLiteral("namen"), QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"));
-        auto table = db.open(QStringLiteral("namen"));
-        TDataSource source;
-        source.SetDataSet(table.get());
-        SeenLink seen;
-        seen.SetDataSource(&source);
+        const auto window = db.openShown(QStringLiteral("namen"));
         const QString looks = QStringLiteral("SELECT coalesce(sum(calls), 0) FROM pg_stat_statements WHERE query "
                                              "LIKE '%pg_stat_get_tuples_inserted%'");
         QTest::qWait(1000);
@@ -477,7 +479,7 @@ private slots:
         QTest::qWait(6500);
         const int shownLooks = db.read(QStringLiteral("namen"), looks).toInt();
         QVERIFY2(shownLooks >= 2 && shownLooks <= 4, qPrintable(QString::number(shownLooks)));
-        seen.shown = false;
+        window->seen.shown = false;
         db.read(QStringLiteral("namen"), QStringLiteral("SELECT pg_stat_statements_reset()"));
         QTest::qWait(3000);
         QCOMPARE(db.read(QStringLiteral("namen"), looks), QStringLiteral("0"));

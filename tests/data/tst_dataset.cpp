@@ -863,12 +863,7 @@ private slots:
     {
         auto table = persons();
         table->Next();
-        const QString fresh = m_personsFile + ".neu";
-        TableFixture::exec(fresh, "CREATE TABLE namen (Nr INTEGER PRIMARY KEY, Vorname VARCHAR(20), Famname VARCHAR(25),"
-                                  " \"Alter\" SMALLINT, Eigenschaften TEXT);"
-                                  "INSERT INTO namen VALUES (1, 'Neu', 'A', 1, NULL), (2, 'Neuer', 'B', 2, NULL);");
-        QVERIFY(QFile::remove(m_personsFile));
-        QVERIFY(QFile::rename(fresh, m_personsFile));
+        replacePersonsFile();
         QVERIFY(failure([&] { table->Next(); }).contains(QStringLiteral("wurde ersetzt oder gelöscht")));
         table->Refresh();
         QVERIFY(table->Active());
@@ -889,12 +884,7 @@ private slots:
         table->Next();
         const QString saved = m_personsFile + ".alt";
         QVERIFY(QFile::copy(m_personsFile, saved));
-        const QString fresh = m_personsFile + ".neu";
-        TableFixture::exec(fresh, "CREATE TABLE namen (Nr INTEGER PRIMARY KEY, Vorname VARCHAR(20), Famname VARCHAR(25),"
-                                  " \"Alter\" SMALLINT, Eigenschaften TEXT);"
-                                  "INSERT INTO namen VALUES (1, 'Neu', 'A', 1, NULL), (2, 'Neuer', 'B', 2, NULL);");
-        QVERIFY(QFile::remove(m_personsFile));
-        QVERIFY(QFile::rename(fresh, m_personsFile));
+        replacePersonsFile();
         QTRY_COMPARE_WITH_TIMEOUT(table->FieldByName("Vorname")->AsString(), QStringLiteral("Neuer"), 5000);
 
         QVERIFY(QFile::remove(m_personsFile));
@@ -967,6 +957,17 @@ private slots:
     }
 
 private:
+    // Another program puts a new persons file (Neu, Neuer) in place of the old one.
+    void replacePersonsFile() const
+    {
+        const QString fresh = m_personsFile + ".neu";
+        TableFixture::exec(fresh, "CREATE TABLE namen (Nr INTEGER PRIMARY KEY, Vorname VARCHAR(20), Famname VARCHAR(25),"
+                                  " \"Alter\" SMALLINT, Eigenschaften TEXT);"
+                                  "INSERT INTO namen VALUES (1, 'Neu', 'A', 1, NULL), (2, 'Neuer', 'B', 2, NULL);");
+        QVERIFY(QFile::remove(m_personsFile));
+        QVERIFY(QFile::rename(fresh, m_personsFile));
+    }
+
     std::unique_ptr<TableFixture> m_fixture;
     QString m_personsFile;
 };
