@@ -1,6 +1,7 @@
 // TDBEdit: a line edit on a field control, with a validator that limits typing.
 #include "TDBEdit.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QKeyEvent>
@@ -56,7 +57,7 @@ private:
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
     , TFieldControl(
-          this, [this] { return text(); }, [this](const QString &value) { setText(value); },
+          this, [this] { return text(); }, [this](const QString &value) { showValue(value); },
           [this](bool readOnly) { setReadOnly(readOnly); })
 {
     // The control never cuts a value: the limit is the validator's, counted in characters.
@@ -65,6 +66,24 @@ TDBEdit::TDBEdit(QWidget *parent)
         this, [this] { return TypingLimit(); }, [this] { return Link().Field(); }));
     connect(this, &QLineEdit::textEdited, this, [this] { Edited(); });
     Link().Reset();
+}
+
+// A value that comes while the person works in the edit (the record posted, or followed) leaves
+// the cursor and the selection where they were, as far as the new text reaches.
+void TDBEdit::showValue(const QString &value)
+{
+    if (!hasFocus()) {
+        setText(value);
+        return;
+    }
+    const int position = cursorPosition();
+    const int anchor = !hasSelectedText() ? position
+                       : position == selectionStart() ? selectionEnd()
+                                                      : selectionStart();
+    setText(value);
+    const int length = int(value.size());
+    setCursorPosition(std::min(anchor, length));
+    cursorForward(true, std::min(position, length) - std::min(anchor, length));
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)

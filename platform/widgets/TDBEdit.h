@@ -22,4 +22,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
+private:
+    void showValue(const QString &value);
 };

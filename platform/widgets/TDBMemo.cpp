@@ -2,20 +2,40 @@
 #include "TDBMemo.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 TDBMemo::TDBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
     , TFieldControl(
           this, [this] { return toPlainText(); },
-          [this](const QString &value) {
-              m_accepted = value;
-              setPlainText(value);
-          },
+          [this](const QString &value) { showValue(value); },
           [this](bool readOnly) { setReadOnly(readOnly); })
 {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { edited(); });
     Link().Reset();
+}
+
+// A value that comes while the person works in the memo (the record posted, or followed) leaves
+// the cursor, the selection and the part in view where they were, as far as the new text reaches.
+void TDBMemo::showValue(const QString &value)
+{
+    m_accepted = value;
+    if (!hasFocus()) {
+        setPlainText(value);
+        return;
+    }
+    const QTextCursor before = textCursor();
+    const int scrolled = verticalScrollBar()->value();
+    setPlainText(value);
+    QTextCursor after(document());
+    const int end = int(value.size());
+    after.setPosition(std::min(before.anchor(), end));
+    after.setPosition(std::min(before.position(), end), QTextCursor::KeepAnchor);
+    setTextCursor(after);
+    verticalScrollBar()->setValue(scrolled);
 }
 
 // An edit that would take the text past the typing limit is taken back whole, once: nothing is

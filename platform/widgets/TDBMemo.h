@@ -20,6 +20,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void showValue(const QString &value);
     void edited();
 
     QString m_accepted; // the text as last shown or accepted

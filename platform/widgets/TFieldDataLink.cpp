@@ -55,16 +55,20 @@ void TFieldDataLink::ActiveChanged()
             std::make_exception_ptr(EDatabaseError(QStringLiteral("Feld '%1' nicht gefunden").arg(m_fieldName))));
 }
 
+// The control is given the value only where it shows another text: what the person sees, and
+// where the cursor stands in it, stays as it is while the value does.
 void TFieldDataLink::Reset()
 {
-    if (!m_setText)
+    if (!m_setText || m_entering)
         return;
     TField *field = Field();
     const QString value = field ? field->AsString() : QString();
     m_shownLength = CharacterCount(value);
-    m_resetting = true;
-    m_setText(value);
-    m_resetting = false;
+    if (m_text() != value) {
+        m_resetting = true;
+        m_setText(value);
+        m_resetting = false;
+    }
     m_modified = false;
     if (m_changed)
         m_changed();
@@ -82,17 +86,24 @@ void TFieldDataLink::StateChanged()
         Reset();
 }
 
+// The first key of an edit puts the record into edit state around what was typed: this control
+// keeps its text, its cursor and its undo history through it (an empty data set inserts, and the
+// new record's empty value is not shown here over the key). Where the record cannot be edited,
+// the control shows the field's value again.
 void TFieldDataLink::Edited()
 {
     if (m_resetting || !Field())
         return;
     if (DataSet()->State() == dsBrowse) {
-        // Editing an empty data set inserts, which shows the new record's empty value first.
-        const QString typed = m_text();
-        DataSet()->Edit();
-        m_resetting = true;
-        m_setText(typed);
-        m_resetting = false;
+        m_entering = true;
+        try {
+            DataSet()->Edit();
+        } catch (...) {
+            m_entering = false;
+            Reset();
+            throw;
+        }
+        m_entering = false;
     }
     m_modified = true;
 }

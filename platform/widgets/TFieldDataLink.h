@@ -25,7 +25,8 @@ public:
     bool CanModify() const;
     bool Modified() const { return m_modified; }
 
-    // Shows the field's value again, dropping what was typed.
+    // Shows the field's value again, dropping what was typed; a control already showing it is
+    // left alone.
     void Reset();
     // The user changed the text: a browsing record goes into edit state.
     void Edited();
@@ -58,5 +59,6 @@ private:
     QString m_fieldName;
     bool m_modified = false;
     bool m_resetting = false;
+    bool m_entering = false; // the typed text puts the record into edit state
     int m_shownLength = 0; // characters of the value last shown
 };
