@@ -380,7 +380,6 @@ void TDataSet::Post()
             record() = engineCall([&] { return cursor().update(*record(), buffer()); });
         } else {
             record() = engineCall([&] { return cursor().insert(buffer(), m_assigned); });
-            m_bof = m_eof = false;
             m_recNo = -1;
         }
     } catch (const EDBEngineError &error) {
@@ -393,6 +392,7 @@ void TDataSet::Post()
     lookedAfterOwnWrite();
     AnnounceWrite(Writer::Table);
     m_recordCount = -1;
+    findEndsAfterWrite(record());
     buffer().clear();
     setState(dsBrowse);
     DataEvent(TDataEvent::DataSetChanged);
@@ -424,16 +424,13 @@ void TDataSet::Delete()
     lookedAfterOwnWrite();
     AnnounceWrite(Writer::Table);
     m_recordCount = -1;
-    std::optional<engine::Record> next = engineCall([&] { return cursor().next(deleted); });
-    if (next) {
-        moveTo(std::move(next));
-        return;
+    std::optional<engine::Record> shown = engineCall([&] { return cursor().next(deleted); });
+    if (!shown) {
+        shown = engineCall([&] { return cursor().prior(deleted); });
+        m_recNo = -1;
     }
-    std::optional<engine::Record> prior = engineCall([&] { return cursor().prior(deleted); });
-    m_eof = true;
-    m_bof = !prior;
-    m_recNo = -1;
-    moveTo(std::move(prior));
+    findEndsAfterWrite(shown);
+    moveTo(std::move(shown));
 }
 
 void TDataSet::Refresh()
@@ -451,8 +448,8 @@ void TDataSet::Refresh()
         std::optional<engine::Record> again =
             current ? engineCall([&] { return cursor().reread(*current); }) : std::nullopt;
         if (again) {
-            m_bof = m_eof = false;
             m_recNo = -1;
+            findEnds(*again);
             moveTo(std::move(again));
         }
         return;
@@ -467,13 +464,38 @@ void TDataSet::Refresh()
     if (!found) {
         m_recNo = -1;
         found = engineCall([&] { return cursor().next(current); });
-        if (!found) {
+        if (!found)
             found = engineCall([&] { return cursor().prior(current); });
-            m_eof = true;
-        }
-        m_bof = !found;
     }
+    if (found)
+        findEnds(*found);
+    else
+        m_bof = m_eof = true;
     moveTo(std::move(found));
+}
+
+// Records may have come or gone around this one: whether it is the first and the last is read
+// from its neighbours by key, so that the navigator offers exactly the moves that lead somewhere.
+void TDataSet::findEnds(const engine::Record &at)
+{
+    m_bof = !engineCall([&] { return cursor().prior(at); });
+    m_eof = !engineCall([&] { return cursor().next(at); });
+}
+
+// The same after this data set's own write, which has succeeded whatever the look finds: where the
+// neighbours cannot be read (the server gone meanwhile), both ways stay open, and the next move
+// tells.
+void TDataSet::findEndsAfterWrite(const std::optional<engine::Record> &at)
+{
+    if (!at) {
+        m_bof = m_eof = true;
+        return;
+    }
+    try {
+        findEnds(*at);
+    } catch (...) {
+        m_bof = m_eof = false;
+    }
 }
 
 bool TDataSet::seen(bool active) const

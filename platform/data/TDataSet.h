@@ -152,6 +152,9 @@ private:
     // Opens the data set on cursor, whose first record is first.
     void openWith(std::unique_ptr<engine::Cursor> cursor, std::optional<engine::Record> first);
     void moveTo(std::optional<engine::Record> record);
+    // Whether at is the first and the last record, read from its neighbours.
+    void findEnds(const engine::Record &at);
+    void findEndsAfterWrite(const std::optional<engine::Record> &at);
     engine::Cursor &cursor() const { return *m_cursor; }
     void startReading() const;
     void readSlice();
