@@ -57,6 +57,21 @@ engine::Value text(const QString &value)
     return engine::Value::fromText(value.toStdString());
 }
 
+// A number as a German desk writes it: a decimal comma, no thousands points, an exponent where
+// the number needs one (as a real beyond fifteen digits shows). Nothing else is taken, so that a
+// point typed as a thousands separator is refused rather than read as a decimal point.
+bool isShownNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+// The decimal comma for the point of a number's stored text.
+QString shownNumber(QString stored)
+{
+    return stored.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 } // namespace
 
 TField::TField(TDataSet *dataSet, int index, const engine::FieldDef &definition)
@@ -90,17 +105,32 @@ QVariant TField::Value() const
 
 QString TField::AsString() const
 {
-    const engine::Value &value = stored();
+    return textOf(stored());
+}
+
+QString TField::DisplayText(const QVariant &value) const
+{
+    return textOf(toValue(value));
+}
+
+QString TField::textOf(const engine::Value &value) const
+{
     if (m_type == ftBoolean && value.type == engine::Value::Type::Integer)
         return value.integer ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
-    if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob)
-        return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
+    if (value.type == engine::Value::Type::Float)
+        return shownNumber(QString::fromStdString(value.toText()));
+    if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob) {
+        const QString text = QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
+        // A decimal kept as its exact text (a server's numeric) is a number all the same.
+        return m_type == ftBCD && engine::isDecimalText(value) ? shownNumber(text) : text;
+    }
     return QString::fromStdString(value.toText());
 }
 
-QString TField::TextOf(const QVariant &value)
+QString TField::storedText() const
 {
-    return QString::fromStdString(toValue(value).toText());
+    const engine::Value &value = stored();
+    return QString::fromUtf8(value.toText().c_str());
 }
 
 QByteArray TField::AsBytes() const
@@ -115,10 +145,10 @@ qint64 TField::AsInteger() const
         return value.integer;
     if (value.type == engine::Value::Type::Float)
         return qint64(std::llround(value.real));
-    const QString shown = AsString();
+    const QString text = storedText();
     bool whole = false;
-    const qint64 number = shown.toLongLong(&whole);
-    return whole ? number : qint64(std::llround(shown.toDouble()));
+    const qint64 number = text.toLongLong(&whole);
+    return whole ? number : qint64(std::llround(text.toDouble()));
 }
 
 double TField::AsFloat() const
@@ -128,7 +158,7 @@ double TField::AsFloat() const
         return value.real;
     if (value.type == engine::Value::Type::Integer)
         return double(value.integer);
-    return AsString().toDouble();
+    return storedText().toDouble();
 }
 
 void TField::refuse(const char *text, const QString &input) const
@@ -136,7 +166,7 @@ void TField::refuse(const char *text, const QString &input) const
     throw EDatabaseError(QString::fromUtf8(text).arg(input, m_name));
 }
 
-engine::Value TField::parse(const QString &input) const
+engine::Value TField::parse(const QString &input, NumberForm form) const
 {
     const QString trimmed = input.trimmed();
     switch (m_type) {
@@ -145,9 +175,8 @@ engine::Value TField::parse(const QString &input) const
     case ftLargeint:
         return parseInteger(input, trimmed);
     case ftFloat:
-        return parseFloat(input, trimmed);
     case ftBCD:
-        return parseDecimal(input, trimmed);
+        return parseNumber(input, trimmed, form);
     case ftBoolean:
         return parseBoolean(input, trimmed);
     case ftDate:
@@ -179,26 +208,31 @@ engine::Value TField::parseInteger(const QString &input, const QString &trimmed)
     return engine::Value::fromInteger(number);
 }
 
-engine::Value TField::parseFloat(const QString &input, const QString &trimmed) const
+// A real, or a decimal kept exact (the digits as typed), from the form a person reads and types,
+// or, for a value given by a program, from the form SQL and the files write.
+engine::Value TField::parseNumber(const QString &input, const QString &trimmed, NumberForm form) const
 {
     if (trimmed.isEmpty())
         return engine::Value::null();
+    if (form == NumberForm::Shown && !isShownNumber(trimmed))
+        refuse("'%1' ist kein gültiger Wert für das Feld '%2': erwartet wird eine Zahl mit Dezimalkomma und "
+               "ohne Tausenderpunkte, etwa 1234,5",
+               input);
+    const QString written = form == NumberForm::Shown ? QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')) : trimmed;
+    if (m_type == ftBCD) {
+        const engine::Value number = text(written);
+        if (!engine::isDecimalText(number))
+            refuse("'%1' ist kein gültiger Dezimalwert für das Feld '%2'", input);
+        return number;
+    }
     bool ok = false;
-    const double number = QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    const double number = written.toDouble(&ok);
     if (!ok || !std::isfinite(number))
-        refuse("'%1' ist kein gültiger Gleitkommawert für das Feld '%2'", input);
+        refuse(form == NumberForm::Shown ? "'%1' ist kein gültiger Wert für das Feld '%2': die Zahl liegt außerhalb des darstellbaren "
+                                           "Bereichs"
+                                         : "'%1' ist kein gültiger Gleitkommawert für das Feld '%2'",
+               input);
     return engine::Value::fromFloat(number);
-}
-
-// Exact: the digits as typed, a decimal comma taken for the point.
-engine::Value TField::parseDecimal(const QString &input, const QString &trimmed) const
-{
-    if (trimmed.isEmpty())
-        return engine::Value::null();
-    const engine::Value number = text(QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')));
-    if (!engine::isDecimalText(number))
-        refuse("'%1' ist kein gültiger Dezimalwert für das Feld '%2'", input);
-    return number;
 }
 
 engine::Value TField::parseBoolean(const QString &input, const QString &trimmed) const
@@ -305,7 +339,7 @@ void TField::assign(const engine::Value &value)
 void TField::SetAsString(const QString &text)
 {
     m_dataSet->CheckFieldAssignment(this);
-    assign(parse(text));
+    assign(parse(text, NumberForm::Shown));
 }
 
 void TField::SetValue(const QVariant &value)
@@ -331,7 +365,8 @@ void TField::SetValue(const QVariant &value)
     case engine::Value::Type::Text:
         break;
     }
-    SetAsString(value.toString());
+    // A program's text: a number in it is written as SQL writes it.
+    assign(parse(value.toString(), NumberForm::Stored));
 }
 
 void TField::SetAsInteger(qint64 value)
@@ -346,7 +381,7 @@ void TField::SetAsInteger(qint64 value)
         return;
     }
     if (m_type == ftSmallint || m_type == ftInteger || m_type == ftLargeint || m_type == ftBoolean) {
-        assign(parse(QString::number(value)));
+        assign(parse(QString::number(value), NumberForm::Stored));
         return;
     }
     SetAsString(QString::number(value));
@@ -363,10 +398,10 @@ void TField::SetAsFloat(double value)
     }
     if (m_type == ftBCD) {
         // The shortest decimal that reads back as the same double.
-        SetAsString(QString::number(value, 'g', QLocale::FloatingPointShortest));
+        assign(parse(QString::number(value, 'g', QLocale::FloatingPointShortest), NumberForm::Stored));
         return;
     }
-    SetAsString(QString::number(value, 'g', 17));
+    assign(parse(QString::number(value, 'g', 17), NumberForm::Stored));
 }
 
 void TField::Clear()

@@ -45,11 +45,13 @@ public:
     bool IsNull() const;
     QVariant Value() const;
     void SetValue(const QVariant &value);
+    // The value as a person reads and types it: a real or a decimal with a decimal comma (no
+    // thousands points, so that what is shown can be typed back), booleans as Wahr and Falsch.
     QString AsString() const;
+    // Takes the text as a person types it; a number in another form (a point in it) is refused.
     void SetAsString(const QString &text);
-    // A value as PeekRecord gives it, as text: numbers as SQLite writes them (a real with 15
-    // digits and a point), binary values as their bytes.
-    static QString TextOf(const QVariant &value);
+    // A value of this field as PeekRecord gives it, as AsString would show it.
+    QString DisplayText(const QVariant &value) const;
     // The value as stored, for a writer of files: the bytes of a text or binary value, a
     // number's text as SQLite writes it; empty for NULL.
     QByteArray AsBytes() const;
@@ -61,13 +63,18 @@ public:
 
 private:
     const engine::Value &stored() const;
+    // The stored value's text as SQL writes it (a number with a point).
+    QString storedText() const;
+    QString textOf(const engine::Value &value) const;
     void assign(const engine::Value &value);
-    // The value for text typed by a person, one parser for each kind of field; each throws
-    // EDatabaseError where the field refuses the text.
-    engine::Value parse(const QString &text) const;
+    // How a number is written in a text: as a person reads and types it (a decimal comma), or as
+    // SQL, the files and other programs write it (a point).
+    enum class NumberForm { Shown, Stored };
+    // The value for a text, one parser for each kind of field; each throws EDatabaseError where
+    // the field refuses the text.
+    engine::Value parse(const QString &text, NumberForm form) const;
     engine::Value parseInteger(const QString &input, const QString &trimmed) const;
-    engine::Value parseFloat(const QString &input, const QString &trimmed) const;
-    engine::Value parseDecimal(const QString &input, const QString &trimmed) const;
+    engine::Value parseNumber(const QString &input, const QString &trimmed, NumberForm form) const;
     engine::Value parseBoolean(const QString &input, const QString &trimmed) const;
     engine::Value parseDate(const QString &input, const QString &trimmed) const;
     engine::Value parseTime(const QString &input, const QString &trimmed) const;

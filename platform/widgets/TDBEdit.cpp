@@ -11,8 +11,10 @@
 namespace {
 
 // What typing may lead to: the text within the link's typing limit (a value shown longer than
-// that is neither cut nor refused until it grows), and, for a number field, only what can still
-// become a number (no letters in an integer, no second sign). The full check stays at the post.
+// that is neither cut nor refused until it grows), and, for an integer field, only what can still
+// become an integer (no letters, no second sign). A real or a decimal takes every key, so that a
+// point or a second separator shows and the field's check refuses it with a box, rather than a key
+// dropped without a word making another number of it. The full check stays at the post.
 class TypingValidator : public QValidator
 {
 public:
@@ -34,15 +36,11 @@ private:
     static bool canBecomeNumber(TFieldType type, const QString &text)
     {
         static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]*$"));
-        static const QRegularExpression real(QStringLiteral("^[+-]?[0-9]*([.,][0-9]*)?([eE][+-]?[0-9]*)?$"));
         switch (type) {
         case ftSmallint:
         case ftInteger:
         case ftLargeint:
             return integer.match(text).hasMatch();
-        case ftFloat:
-        case ftBCD:
-            return real.match(text).hasMatch();
         default:
             return true;
         }

@@ -378,12 +378,13 @@ void TDBGrid::copySelection()
                         if (column > 0)
                             text += '\t';
                         const QVariant &value = values->at(column);
-                        if (value.typeId() == QMetaType::QString)
-                            appendCell(text, value.toString());
-                        else if (value.typeId() == QMetaType::QByteArray)
+                        const TField *field = dataSet->Fields(column);
+                        if (value.typeId() == QMetaType::QByteArray)
                             text += "(BLOB)";
+                        else if (value.typeId() == QMetaType::QString && field->DataType() != ftBCD)
+                            appendCell(text, value.toString());
                         else
-                            appendCell(text, TField::TextOf(value));
+                            appendCell(text, field->DisplayText(value)); // numbers as shown
                     }
                     text += '\n';
                 }

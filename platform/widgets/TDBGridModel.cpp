@@ -84,14 +84,16 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
     const QVariant &value = *found;
     if (value.typeId() == QMetaType::QByteArray)
         return role == Qt::DisplayRole ? QVariant(QStringLiteral("(BLOB)")) : QVariant(QString::fromUtf8(value.toByteArray()));
-    if (value.typeId() == QMetaType::QString) {
+    const TField *field = index.column() < dataSet()->FieldCount() ? dataSet()->Fields(index.column()) : nullptr;
+    if (value.typeId() == QMetaType::QString && (!field || field->DataType() != ftBCD)) {
         // A cell shows the start of a long value; the whole value stays in the data set (and
         // is what an edit starts from).
         if (role == Qt::DisplayRole)
             return oneLine(cut(value.toString(), MaxShownCharacters));
         return value;
     }
-    return TField::TextOf(value);
+    // Numbers as the field shows them, with a decimal comma.
+    return field ? field->DisplayText(value) : value.toString();
 }
 
 Qt::ItemFlags TDBGridModel::flags(const QModelIndex &index) const

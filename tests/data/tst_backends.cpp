@@ -165,7 +165,7 @@ private slots:
             {"DOUBLE PRECISION", ftFloat, 0, "0,1"},
             {"REAL", ftFloat, 0, "2,5"},
             // exact on the server, as its decimal text
-            {"NUMERIC(10,2)", ftFloat, 0, "1,1", ftBCD, "1.10"},
+            {"NUMERIC(10,2)", ftFloat, 0, "1,1", ftBCD, "1,10"},
             {"BOOLEAN", ftBoolean, 0, "True"},
             {"DATE", ftDate, 0, "29.02.2024"},
             {"TIME", ftTime, 0, "23:59:58"},
@@ -541,6 +541,81 @@ private slots:
         db.query(QStringLiteral("INSERT INTO neu.db VALUES (1, 'eins')"))->ExecSQL();
         auto table = db.open(QStringLiteral("neu"));
         QCOMPARE(table->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("eins"));
+    }
+
+    // Reals and decimals as a German desk writes them: shown and typed with a decimal comma and
+    // no thousands points. A point, or any other text that is no number in that form, is refused
+    // with the field's name and the form it takes, never read as another number; what is stored
+    // is the number meant, as SQL reads it.
+    void numbersAsADeskWritesThem_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // a number as SQL writes it; "" where refused
+        QTest::addColumn<QString>("shown");  // after the post
+        const struct
+        {
+            const char *name, *field, *typed, *stored, *shown;
+        } cases[] = {
+            {"real with a decimal comma", "Satz", "12,75", "12.75", "12,75"},
+            {"real, negative, a comma first", "Satz", "-,5", "-0.5", "-0,5"},
+            {"real with an exponent", "Satz", "1,5e3", "1500", "1500,0"},
+            {"real with blanks around", "Satz", " 7,25 ", "7.25", "7,25"},
+            {"real with a thousands point", "Satz", "1.234,5", "", ""},
+            {"real with a decimal point", "Satz", "1200.5", "", ""},
+            {"real with two commas", "Satz", "1,2,3", "", ""},
+            {"real with a unit", "Satz", "12 Euro", "", ""},
+            {"decimal with a decimal comma", "Betrag", "1234,56", "1234.56", "1234,56"},
+            {"decimal with a thousands point", "Betrag", "1.234,5", "", ""},
+            {"decimal with a decimal point", "Betrag", "12.5", "", ""},
+        };
+        for (const bool server : {false, true}) {
+            for (const auto &row : cases) {
+                QTest::addRow("%s: %s", server ? "server" : "table files", row.name)
+                    << server << QString::fromLatin1(row.field) << QString::fromLatin1(row.typed)
+                    << QString::fromLatin1(row.stored) << QString::fromLatin1(row.shown);
+            }
+        }
+    }
+    void numbersAsADeskWritesThem()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        BackendDatabase db(server);
+        // The table files' NUMERIC is a real; a server's numeric is kept as its exact digits.
+        db.make(QStringLiteral("zahlen"), QStringLiteral("CREATE TABLE zahlen (\"Nr\" %KEY%, \"Satz\" DOUBLE PRECISION, "
+                                                         "\"Betrag\" NUMERIC); INSERT INTO zahlen VALUES (1, 300, 1234.50)"));
+        auto table = db.open(QStringLiteral("zahlen"));
+        QCOMPARE(table->FieldByName(QStringLiteral("Satz"))->AsString(), QStringLiteral("300,0"));
+        QCOMPARE(table->FieldByName(QStringLiteral("Betrag"))->AsString(),
+                 server ? QStringLiteral("1234,50") : QStringLiteral("1234,5"));
+        auto holds = [&](const QString &number) {
+            return db.read(QStringLiteral("zahlen"), QStringLiteral("SELECT CASE WHEN \"%1\" = %2 THEN 'ja' ELSE 'nein' END "
+                                                                    "FROM zahlen").arg(field, number));
+        };
+        table->Edit();
+        const QString refusal = failure([&] { table->FieldByName(field)->SetAsString(typed); });
+        if (stored.isEmpty()) {
+            QCOMPARE(refusal, QStringLiteral("'%1' ist kein gültiger Wert für das Feld '%2': erwartet wird eine Zahl mit "
+                                             "Dezimalkomma und ohne Tausenderpunkte, etwa 1234,5")
+                                  .arg(typed, field));
+            table->Cancel();
+            QCOMPARE(holds(field == QLatin1String("Satz") ? QStringLiteral("300") : QStringLiteral("1234.5")), QStringLiteral("ja"));
+            return;
+        }
+        QCOMPARE(refusal, QString());
+        table->Post();
+        QCOMPARE(holds(stored), QStringLiteral("ja"));
+        QCOMPARE(table->FieldByName(field)->AsString(), shown);
+        // What a field shows it takes back unchanged.
+        table->Edit();
+        table->FieldByName(field)->SetAsString(shown);
+        table->Post();
+        QCOMPARE(holds(stored), QStringLiteral("ja"));
     }
 };
 

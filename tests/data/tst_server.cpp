@@ -886,9 +886,9 @@ private slots:
         auto t = table(server.directory(), QStringLiteral("z.db"));
         t->Open();
         QCOMPARE(column(*t, QStringLiteral("k")),
-                 QStringList({"0.10000000000000000001", "0.10000000000000000002", "0.10000000000000000003"}));
+                 QStringList({"0,10000000000000000001", "0,10000000000000000002", "0,10000000000000000003"}));
         QCOMPARE(column(*t, QStringLiteral("betrag")),
-                 QStringList({"1.50", "12345678901234567890.123456789", "-0.000000000000000000000001"}));
+                 QStringList({"1,50", "12345678901234567890,123456789", "-0,000000000000000000000001"}));
         // Each record given back what each field shows, posted: nothing changes.
         for (t->First(); !t->Eof(); t->Next()) {
             t->Edit();
@@ -912,7 +912,8 @@ private slots:
                  QStringLiteral("t"));
         t->Edit();
         QCOMPARE(failure([&] { t->FieldByName(QStringLiteral("betrag"))->SetAsString(QStringLiteral("1.2.3")); }),
-                 QStringLiteral("'1.2.3' ist kein gültiger Dezimalwert für das Feld 'betrag'"));
+                 QStringLiteral("'1.2.3' ist kein gültiger Wert für das Feld 'betrag': erwartet wird eine Zahl mit "
+                                "Dezimalkomma und ohne Tausenderpunkte, etwa 1234,5"));
         QCOMPARE(failure([&] { t->FieldByName(QStringLiteral("d"))->SetAsString(QStringLiteral("2024-03-01 11:34:56+01")); }),
                  QStringLiteral("'2024-03-01 11:34:56+01' ist kein gültiger Datums- und Zeitwert für das Feld 'd'"));
         t->Cancel();

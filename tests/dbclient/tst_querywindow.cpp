@@ -565,8 +565,8 @@ private slots:
         QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
         const QByteArray expected = "Nr\tName mit Leerzeichen\tWert\tLeer\tDaten\tText\n"
-                                    "1\tGr\xc3\xb6\xc3\x9f" "e\t2.5\t\t(BLOB)\t\"mit\tTab\"\n"
-                                    "2\t\"sagt \"\"ja\"\"\"\t-1.0e+300\t\t(BLOB)\t\"zwei\nZeilen\"\n"
+                                    "1\tGr\xc3\xb6\xc3\x9f" "e\t2,5\t\t(BLOB)\t\"mit\tTab\"\n"
+                                    "2\t\"sagt \"\"ja\"\"\"\t-1,0e+300\t\t(BLOB)\t\"zwei\nZeilen\"\n"
                                     "3\t" + QByteArray(1500, 'z') + "\t0\t\t\t\n";
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), expected);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));

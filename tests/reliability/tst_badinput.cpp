@@ -104,9 +104,9 @@ private slots:
                                               << "2147483648 ist kein gültiger Wert für das Feld 'i'. Der erlaubte Bereich ist -2147483648 bis 2147483647." << "2";
         QTest::newRow("bigint overlong") << "bi" << "99999999999999999999" << "'99999999999999999999' ist kein gültiger Integerwert für das Feld 'bi'." << "3";
         QTest::newRow("real with a comma") << "r" << "1,25" << "" << "1.25";
-        QTest::newRow("real exponent without digits") << "r" << "1e" << "'1e' ist kein gültiger Gleitkommawert für das Feld 'r'." << "4.5";
-        QTest::newRow("real second separator refused as typed") << "r" << "1.2.3" << "" << "1.23";
-        QTest::newRow("real out of range") << "r" << "1e999" << "'1e999' ist kein gültiger Gleitkommawert für das Feld 'r'." << "4.5";
+        QTest::newRow("real exponent without digits") << "r" << "1e" << "'1e' ist kein gültiger Wert für das Feld 'r': erwartet wird eine Zahl mit Dezimalkomma und ohne Tausenderpunkte, etwa 1234,5." << "4.5";
+        QTest::newRow("real with points refused whole") << "r" << "1.2.3" << "'1.2.3' ist kein gültiger Wert für das Feld 'r': erwartet wird eine Zahl mit Dezimalkomma und ohne Tausenderpunkte, etwa 1234,5." << "4.5";
+        QTest::newRow("real out of range") << "r" << "1e999" << "'1e999' ist kein gültiger Wert für das Feld 'r': die Zahl liegt außerhalb des darstellbaren Bereichs." << "4.5";
         QTest::newRow("boolean word") << "b" << "nein" << "" << "0";
         QTest::newRow("boolean malformed") << "b" << "vielleicht" << "'vielleicht' ist kein gültiger Boolescher Wert für das Feld 'b'." << "1";
         QTest::newRow("date German") << "d" << "31.12.2024" << "" << "2024-12-31";

@@ -296,6 +296,53 @@ private slots:
         QCOMPARE(desk.edit(QStringLiteral("Vorname"))->text(), reached[1]);
     }
 
+    // Reals and decimals show with a decimal comma in fields and grids, and Ctrl+C copies them
+    // as shown; typing keeps every key, and a number with a point is refused with one box, the
+    // record left in edit state and nothing stored.
+    void numbersAtTheDesk_data() { addBackends(); }
+    void numbersAtTheDesk()
+    {
+        QFETCH(bool, server);
+        BackendDatabase db(server);
+        db.make(QStringLiteral("namen"), QLatin1String(Persons));
+        Desk desk(db);
+        QVERIFY(QTest::qWaitForWindowActive(&desk.window));
+        const QString betrag = server ? QStringLiteral("1200,50") : QStringLiteral("1200,5");
+        QCOMPARE(desk.edit(QStringLiteral("Gehalt"))->text(), betrag);
+        QCOMPARE(desk.edit(QStringLiteral("Satz"))->text(), QStringLiteral("300,0"));
+        const QAbstractItemModel *rows = desk.grid->model();
+        QCOMPARE(rows->index(0, 3).data().toString(), betrag);
+        QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("300,0"));
+        QCOMPARE(rows->index(1, 3).data().toString(), QStringLiteral("-0,25"));
+        QCOMPARE(rows->index(1, 4).data().toString(), QStringLiteral("0,125"));
+        desk.grid->setFocus();
+        QTest::keyClick(desk.grid, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(desk.grid, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.contains(QStringLiteral("\tBecker\t%1\t300,0\t").arg(betrag)), qPrintable(copied));
+        QVERIFY2(copied.contains(QStringLiteral("\tSchulz-Neu\t-0,25\t0,125\t")), qPrintable(copied));
+
+        TDBEdit *satz = desk.edit(QStringLiteral("Satz"));
+        satz->setFocus();
+        satz->selectAll();
+        QTest::keyClicks(satz, QStringLiteral("1.234,5"));
+        QCOMPARE(satz->text(), QStringLiteral("1.234,5"));
+        QTest::keyClick(satz, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'1.234,5' ist kein gültiger Wert für das Feld 'Satz': erwartet "
+                                                        "wird eine Zahl mit Dezimalkomma und ohne Tausenderpunkte, etwa 1234,5."));
+        QCOMPARE(desk.table->State(), dsEdit);
+        QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Satz\" * 2 FROM namen WHERE \"Nr\" = 1")),
+                 server ? QStringLiteral("600") : QStringLiteral("600.0"));
+        satz->selectAll();
+        QTest::keyClicks(satz, QStringLiteral("1234,5"));
+        QTest::keyClick(satz, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(desk.table->State(), dsBrowse);
+        QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Satz\" * 2 FROM namen WHERE \"Nr\" = 1")),
+                 server ? QStringLiteral("2469") : QStringLiteral("2469.0"));
+        QCOMPARE(satz->text(), QStringLiteral("1234,5"));
+    }
+
 private:
     std::unique_ptr<TApplication> m_application;
     std::unique_ptr<BoxRecorder> m_boxes;
