@@ -184,7 +184,14 @@ void Loader::property(QObject *object, const QString &key, const QJsonValue &val
             m_references.push_back({object, metaProperty, value.toString()});
             return;
         }
-        if (!metaProperty.isWritable() || !metaProperty.write(object, value.toVariant()))
+        // A setter that refuses the value says why (a picture missing, a key that is none).
+        bool written = false;
+        try {
+            written = metaProperty.isWritable() && metaProperty.write(object, value.toVariant());
+        } catch (const ESettingsError &error) {
+            fail(error.Message());
+        }
+        if (!written)
             fail(QStringLiteral("Ungültiger Wert für '%1.%2'").arg(name(object), key));
         return;
     }

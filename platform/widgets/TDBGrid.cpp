@@ -299,6 +299,15 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         copySelection();
         return;
     }
+    // Tab moves between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the window's next
+    // and previous control, as with every control that keeps Tab for itself.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back);
+        return;
+    }
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
     const bool toEnd = event->key() == Qt::Key_End && event->modifiers() == Qt::ControlModifier;
     const bool toStart = event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier;

@@ -4,7 +4,8 @@
 // the data set can be modified. Each column is as wide as the widest of the rows first shown and
 // its title, at most half the grid; a double click on a column's border fits it to the rows in
 // view. Shift and Ctrl select more rows, Ctrl+A all of them; Ctrl+C copies the selected rows as
-// tab-separated text, titles first, as a spreadsheet pastes it.
+// tab-separated text, titles first, as a spreadsheet pastes it, numbers as the cells show them.
+// Tab moves between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid.
 #pragma once
 
 #include "TDataSource.h"

@@ -2,13 +2,11 @@
 #include "TDBNavigator.h"
 
 #include "TApplication.h"
+#include "WindowKeys.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QMetaEnum>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -92,7 +90,7 @@ QIcon pictures(TDBNavigator::TNavigateBtn button)
 }
 
 // The keys of the navigator's window, one for each button they press.
-const QKeyCombination WindowKeys[] = {
+const QKeyCombination NavigatorKeys[] = {
     Qt::ControlModifier | Qt::Key_Home,   Qt::ControlModifier | Qt::Key_PageUp, Qt::ControlModifier | Qt::Key_PageDown,
     Qt::ControlModifier | Qt::Key_End,    Qt::ControlModifier | Qt::Key_Insert, Qt::ControlModifier | Qt::Key_Delete,
     Qt::ControlModifier | Qt::Key_Return, Qt::ControlModifier | Qt::Key_Enter,
@@ -122,18 +120,14 @@ TDBNavigator::TDBNavigator(QWidget *parent)
         connect(button, &QToolButton::clicked, this, [this, i] { BtnClick(TNavigateBtn(i)); });
         m_buttons[std::size_t(i)] = button;
     }
-    for (const QKeyCombination key : WindowKeys) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this, key] {
-            const int button = buttonForKey(key);
-            if (m_buttons[std::size_t(button)]->isEnabled())
-                BtnClick(TNavigateBtn(button));
-        });
-    }
-    // The window's keys go before a control's own use of them (Ctrl+Delete deletes a word in an
-    // edit, Ctrl+Home goes to a memo's start): a control asks for a key before the shortcuts.
-    if (qApp)
-        qApp->installEventFilter(this);
+    QList<QKeySequence> keys;
+    for (const QKeyCombination key : NavigatorKeys)
+        keys << QKeySequence(key);
+    new WindowKeys(this, keys, [this](const QKeySequence &key) {
+        const int button = buttonForKey(key[0]);
+        if (m_buttons[std::size_t(button)]->isEnabled())
+            BtnClick(TNavigateBtn(button));
+    });
     updateButtons();
 }
 
@@ -152,18 +146,6 @@ int TDBNavigator::buttonForKey(const QKeyCombination &key)
     case Qt::Key_Enter: return nbPost;
     default: return -1;
     }
-}
-
-bool TDBNavigator::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == window() && window() != this) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
-        if (buttonForKey(combination) >= 0)
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TDBNavigator::SetDataSource(TDataSource *source)

@@ -38,7 +38,6 @@ public:
     void BtnClick(TNavigateBtn button);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

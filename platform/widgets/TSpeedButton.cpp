@@ -2,6 +2,7 @@
 #include "TSpeedButton.h"
 
 #include "FormLoader.h"
+#include "WindowKeys.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -25,6 +26,23 @@ void TSpeedButton::SetNumGlyphs(int count)
 {
     m_numGlyphs = std::max(1, count);
     applyGlyph();
+}
+
+void TSpeedButton::SetKeys(const QStringList &keys)
+{
+    QList<QKeySequence> sequences;
+    for (const QString &key : keys) {
+        const QKeySequence sequence(key, QKeySequence::PortableText);
+        if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+            throw ESettingsError(QStringLiteral("'%1' ist keine Taste (bei '%2')").arg(key, objectName()));
+        sequences << sequence;
+    }
+    m_keys = keys;
+    delete m_windowKeys;
+    m_windowKeys = new WindowKeys(this, sequences, [this](const QKeySequence &) {
+        if (isEnabled())
+            click();
+    });
 }
 
 void TSpeedButton::applyGlyph()

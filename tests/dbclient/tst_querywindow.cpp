@@ -115,6 +115,64 @@ private slots:
         QVERIFY(!Form4->Query1->Active());
     }
 
+    // The window from the keyboard: Ctrl+Enter and F5 run the memo's statement from any control
+    // of the window (a memo would otherwise take Ctrl+Enter for a line break); Ctrl+Tab and
+    // Ctrl+Shift+Tab leave the grid, which keeps Tab for its cells; Tab leaves the memo.
+    void workedFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+Enter in the memo") << "Memo1" << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Enter of the keypad in the memo") << "Memo1" << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+        QTest::newRow("F5 in the memo") << "Memo1" << int(Qt::Key_F5) << 0;
+        QTest::newRow("Ctrl+Enter in the grid") << "DBGrid1" << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::newRow("F5 in the file list") << "FileListBox1" << int(Qt::Key_F5) << 0;
+        QTest::newRow("F5 in the drive box") << "DriveComboBox1" << int(Qt::Key_F5) << 0;
+    }
+    void workedFromTheKeyboard()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        createWindows();
+        Form4->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        Form4->Memo1->SetLines({QStringLiteral("SELECT count(*) AS n"), QStringLiteral("FROM \"WOERTER.DB\"")});
+        auto *target = Form4->findChild<QWidget *>(from);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(Form4->Memo1->Lines(), (QStringList{QStringLiteral("SELECT count(*) AS n"), QStringLiteral("FROM \"WOERTER.DB\"")}));
+        QVERIFY(Form4->Query1->Active());
+        QCOMPARE(Form4->Query1->Fields(0)->FieldName(), QStringLiteral("n"));
+        QCOMPARE(Form4->Query1->Fields(0)->AsString(), QStringLiteral("36"));
+    }
+
+    void movingOnFromTheKeyboard()
+    {
+        createWindows();
+        Form4->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        auto *grid = control<TDBGrid>(Form4, "DBGrid1");
+        QCOMPARE(QApplication::focusWidget(), grid);
+        // Tab stays in the grid, from cell to cell.
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(grid->currentIndex().column(), 1);
+        QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), Form4->Memo1);
+        // Tab in the memo moves on, as in a memo that takes no tabs.
+        QTest::keyClick(Form4->Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form4->FileListBox1);
+        QCOMPARE(Form4->Memo1->toPlainText(), QStringLiteral("SELECT * FROM \"\""));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(Form4, "DriveComboBox1"));
+        QCOMPARE(grid->currentIndex().column(), 1);
+    }
+
     // The first showing reads the current directory and writes an empty name into the memo, while
     // the grid keeps the start-up result; later showings change nothing.
     void firstShowingOnly()

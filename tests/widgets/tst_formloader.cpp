@@ -234,6 +234,9 @@ private slots:
         QTest::newRow("load-16 geometry on a non-visual component")
             << head + R"("Components": [ )" + edit1 + R"(, { "Kind": "TTestSource", "Name": "S", "Left": 4 } ] })"
             << "Unbekannte Eigenschaft 'Left' bei 'S'";
+        QTest::newRow("load-17 a button's key that is none")
+            << head + R"("Components": [ )" + edit1 + R"(, { "Kind": "TSpeedButton", "Name": "B", "Keys": ["F5", "Strg+Zauber"] } ] })"
+            << "'Strg+Zauber' ist keine Taste (bei 'B')";
     }
 
     void loadErrors()
