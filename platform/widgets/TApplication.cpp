@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -172,9 +173,7 @@ int TApplication::MessageDialog(const TMessageBoxRequest &request)
     if (m_messageBoxHook)
         return m_messageBoxHook(request);
 
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    QMessageBox box(request.Icon, request.Caption, request.Text, QMessageBox::NoButton, previous);
-    box.setWindowModality(Qt::ApplicationModal);
+    QMessageBox box(request.Icon, request.Caption, request.Text, QMessageBox::NoButton);
     std::vector<QPushButton *> buttons;
     for (const QString &text : request.Buttons) {
         const bool first = buttons.empty();
@@ -182,12 +181,34 @@ int TApplication::MessageDialog(const TMessageBoxRequest &request)
     }
     box.setDefaultButton(buttons.front());
     box.setEscapeButton(buttons.back());
-    box.exec();
+    ExecReachable(box);
 
-    if (previous)
-        previous->activateWindow();
     const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
     return clicked == buttons.end() ? int(buttons.size()) - 1 : int(clicked - buttons.begin());
+}
+
+int ExecReachable(QDialog &dialog)
+{
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    if (dialog.parentWidget())
+        dialog.setParent(nullptr, dialog.windowFlags());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (previous && previous->isVisible() && !previous->isMinimized()) {
+        dialog.ensurePolished();
+        dialog.adjustSize();
+        QRect placed(QPoint(), dialog.size());
+        placed.moveCenter(previous->frameGeometry().center());
+        if (const QScreen *screen = previous->screen()) {
+            const QRect room = screen->availableGeometry();
+            placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() - placed.width())));
+            placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() - placed.height())));
+        }
+        dialog.move(placed.topLeft());
+    }
+    const int result = dialog.exec();
+    if (previous)
+        previous->activateWindow();
+    return result;
 }
 
 QString TApplication::TitleFromFileName(const QString &path)

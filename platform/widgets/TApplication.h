@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QTranslator;
 class QWidget;
 
@@ -97,6 +98,12 @@ extern TApplication *Application;
 
 // Ends a press of the mouse or a button held down, as when a box opens or a long wait begins.
 void CancelMouseCapture();
+
+// Shows a box or dialog that waits for the person's answer, and returns what exec() returns. It is
+// application-modal and bound to no one window: a window manager hides a dialog together with the
+// window it belongs to (minimised, say), and every window would then wait for an answer that
+// nobody can give. It comes up over the window that was active, which is active again afterwards.
+int ExecReachable(QDialog &dialog);
 
 // Whether widget stands on a window that the person sees now (shown, not minimised); where
 // active, also whether that window is the active one. Data-bound controls answer

@@ -2,6 +2,7 @@
 #include "TPasswordDialog.h"
 
 #include "Databases.h"
+#include "TApplication.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -123,6 +124,6 @@ void TPasswordDialog::addTyped()
 
 bool TPasswordDialog::Ask(const TPasswordRequest &request)
 {
-    TPasswordDialog dialog(request, QApplication::activeWindow());
-    return dialog.exec() == QDialog::Accepted;
+    TPasswordDialog dialog(request, nullptr);
+    return ExecReachable(dialog) == QDialog::Accepted;
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <stdexcept>
@@ -217,6 +218,36 @@ private slots:
         application.ShowException(QStringLiteral("Achtung"));
         QVERIFY(QTest::qWaitForWindowActive(TestWindow));
         QCOMPARE(QApplication::activeWindow(), TestWindow);
+    }
+
+    // A box stays on screen and answerable whatever happens to the window it came from: it is bound
+    // to no one window (a window manager hides a dialog with the window it belongs to, and every
+    // window would then wait for it), and it comes up over that window.
+    void boxOutlivesItsWindow()
+    {
+        TApplication application;
+        application.CreateForm(TestWindow);
+        TestWindow->Show();
+        QVERIFY(QTest::qWaitForWindowActive(TestWindow));
+        const QRect window = TestWindow->frameGeometry();
+        bool shown = false;
+        QWindow *boundTo = nullptr;
+        QPoint centre;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            centre = box->frameGeometry().center();
+            TestWindow->showMinimized();
+            QCoreApplication::processEvents();
+            shown = box->isVisible() && !box->isMinimized() && box->windowModality() == Qt::ApplicationModal;
+            boundTo = box->windowHandle()->transientParent();
+            box->buttons().first()->click();
+        });
+        application.ShowException(QStringLiteral("Achtung"));
+        QVERIFY(shown);
+        QCOMPARE(boundTo, nullptr);
+        QVERIFY2(window.contains(centre), qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
     }
 
     void createFormAssignsReferenceBeforeHandler()
