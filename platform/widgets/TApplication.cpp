@@ -206,7 +206,8 @@ int ExecReachable(QDialog &dialog)
         dialog.move(placed.topLeft());
     }
     const int result = dialog.exec();
-    if (previous)
+    // A window the person minimised meanwhile stays so.
+    if (previous && !previous->isMinimized())
         previous->activateWindow();
     return result;
 }
