@@ -375,9 +375,14 @@ void TDataSet::Post()
         if (field->Required() && given && buffer()[std::size_t(field->Index())].isNull())
             throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(field->FieldName()));
     }
+    // A record that comes anew, or moves in the key's order, has new neighbours; one that stays
+    // where it was keeps them as far as this write goes.
+    bool moved = true;
     try {
         if (m_state == dsEdit) {
+            std::vector<engine::Value> key = record()->key;
             record() = engineCall([&] { return cursor().update(*record(), buffer()); });
+            moved = record()->key != key;
         } else {
             record() = engineCall([&] { return cursor().insert(buffer(), m_assigned); });
             m_recNo = -1;
@@ -392,7 +397,8 @@ void TDataSet::Post()
     lookedAfterOwnWrite();
     AnnounceWrite(Writer::Table);
     m_recordCount = -1;
-    findEndsAfterWrite(record());
+    if (moved)
+        findEndsAfterWrite(record());
     buffer().clear();
     setState(dsBrowse);
     DataEvent(TDataEvent::DataSetChanged);
@@ -478,8 +484,9 @@ void TDataSet::Refresh()
 // from its neighbours by key, so that the navigator offers exactly the moves that lead somewhere.
 void TDataSet::findEnds(const engine::Record &at)
 {
-    m_bof = !engineCall([&] { return cursor().prior(at); });
-    m_eof = !engineCall([&] { return cursor().next(at); });
+    const engine::Cursor::Neighbours around = engineCall([&] { return cursor().neighbours(at); });
+    m_bof = !around.before;
+    m_eof = !around.after;
 }
 
 // The same after this data set's own write, which has succeeded whatever the look finds: where the

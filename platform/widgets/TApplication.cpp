@@ -187,12 +187,44 @@ int TApplication::MessageDialog(const TMessageBoxRequest &request)
     return clicked == buttons.end() ? int(buttons.size()) - 1 : int(clicked - buttons.begin());
 }
 
+namespace {
+
+// Keeps a waiting box on screen: every window waits for it, so where it is minimised all the same
+// (a key of the window manager), it comes back at once.
+class KeptOnScreen : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::WindowStateChange && dialog && dialog->isMinimized()) {
+            QMetaObject::invokeMethod(
+                dialog,
+                [dialog] {
+                    dialog->showNormal();
+                    dialog->raise();
+                    dialog->activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 int ExecReachable(QDialog &dialog)
 {
     QPointer<QWidget> previous = QApplication::activeWindow();
-    if (dialog.parentWidget())
-        dialog.setParent(nullptr, dialog.windowFlags());
+    // No minimise or maximise button on its frame: a box cannot be put away unanswered.
+    const Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                  | Qt::WindowCloseButtonHint;
+    dialog.setParent(nullptr, flags);
     dialog.setWindowModality(Qt::ApplicationModal);
+    KeptOnScreen kept;
+    dialog.installEventFilter(&kept);
     if (previous && previous->isVisible() && !previous->isMinimized()) {
         dialog.ensurePolished();
         dialog.adjustSize();

@@ -5,49 +5,27 @@
 #include <limits>
 
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QValidator>
 
 namespace {
 
 // What typing may lead to: the text within the link's typing limit (a value shown longer than
-// that is neither cut nor refused until it grows), and, for an integer field, only what can still
-// become an integer (no letters, no second sign). A real or a decimal takes every key, so that a
-// point or a second separator shows and the field's check refuses it with a box, rather than a key
-// dropped without a word making another number of it. The full check stays at the post.
+// that is neither cut nor refused until it grows). Every other key shows as typed, in a number
+// field too: the field's check refuses a text that is no number with a box naming the field,
+// where a key dropped without a word would make another number of it (1,5 as 15).
 class TypingValidator : public QValidator
 {
 public:
-    TypingValidator(QObject *parent, std::function<int()> limit, std::function<TField *()> field)
-        : QValidator(parent), m_limit(std::move(limit)), m_field(std::move(field))
-    {
-    }
+    TypingValidator(QObject *parent, std::function<int()> limit) : QValidator(parent), m_limit(std::move(limit)) {}
 
     State validate(QString &input, int &) const override
     {
         const int limit = m_limit();
-        if (limit > 0 && TFieldDataLink::CharacterCount(input) > limit)
-            return Invalid;
-        const TField *field = m_field();
-        return !field || canBecomeNumber(field->DataType(), input.trimmed()) ? Acceptable : Invalid;
+        return limit > 0 && TFieldDataLink::CharacterCount(input) > limit ? Invalid : Acceptable;
     }
 
 private:
-    static bool canBecomeNumber(TFieldType type, const QString &text)
-    {
-        static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]*$"));
-        switch (type) {
-        case ftSmallint:
-        case ftInteger:
-        case ftLargeint:
-            return integer.match(text).hasMatch();
-        default:
-            return true;
-        }
-    }
-
     std::function<int()> m_limit;
-    std::function<TField *()> m_field;
 };
 
 } // namespace
@@ -60,8 +38,7 @@ TDBEdit::TDBEdit(QWidget *parent)
 {
     // The control never cuts a value: the limit is the validator's, counted in characters.
     QLineEdit::setMaxLength(std::numeric_limits<int>::max());
-    setValidator(new TypingValidator(
-        this, [this] { return TypingLimit(); }, [this] { return Link().Field(); }));
+    setValidator(new TypingValidator(this, [this] { return TypingLimit(); }));
     connect(this, &QLineEdit::textEdited, this, [this] { Edited(); });
     Link().Reset();
 }

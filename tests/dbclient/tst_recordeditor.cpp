@@ -382,16 +382,20 @@ private slots:
         createWindows();
         auto *age = control<TDBEdit>(Form2, "EditAlter");
         age->selectAll();
-        // Letters can never make a number: they are refused as they are typed.
-        QTest::keyClicks(age, QStringLiteral("alt"));
-        QCOMPARE(age->text(), QStringLiteral("34"));
-        QCOMPARE(Form2->Table1->State(), dsBrowse);
-        // A sign alone may still become one; the check at the post refuses it.
+        // Every key shows as typed, a letter or a separator too (a key dropped in silence would
+        // make 1,5 into 15): the check at the post refuses what is no number, with one box.
+        QTest::keyClicks(age, QStringLiteral("1,5"));
+        QCOMPARE(age->text(), QStringLiteral("1,5"));
+        QCOMPARE(Form2->Table1->State(), dsEdit);
+        press(TDBNavigator::nbPost);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'1,5' ist kein gültiger Integerwert für das Feld 'Alter'."));
+        // A sign alone is refused the same way.
         age->selectAll();
         QTest::keyClicks(age, QStringLiteral("-"));
         press(TDBNavigator::nbPost);
-        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
-        QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'-' ist kein gültiger Integerwert für das Feld 'Alter'."));
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(2));
+        QCOMPARE(m_boxes->boxes[1].Text, QStringLiteral("'-' ist kein gültiger Integerwert für das Feld 'Alter'."));
         QCOMPARE(Form2->Table1->State(), dsEdit);
         QCOMPARE(age->text(), QStringLiteral("-"));
         QCOMPARE(TableFixture::read(m_persons, "SELECT \"Alter\" FROM namen WHERE rowid = 1"), QStringLiteral("34"));

@@ -97,8 +97,9 @@ private slots:
         QTest::newRow("smallint out of range") << "si" << "40000"
                                                << "40000 ist kein gültiger Wert für das Feld 'si'. Der erlaubte Bereich ist -32768 bis 32767." << "1";
         QTest::newRow("smallint sign alone") << "si" << "-" << "'-' ist kein gültiger Integerwert für das Feld 'si'." << "1";
-        QTest::newRow("smallint letters refused as typed") << "si" << "1zwei2" << "" << "12";
-        QTest::newRow("integer second sign refused as typed") << "i" << "-4-2" << "" << "-42";
+        QTest::newRow("smallint letters refused whole") << "si" << "1zwei2" << "'1zwei2' ist kein gültiger Integerwert für das Feld 'si'." << "1";
+        QTest::newRow("integer second sign refused whole") << "i" << "-4-2" << "'-4-2' ist kein gültiger Integerwert für das Feld 'i'." << "2";
+        QTest::newRow("integer with a decimal comma refused whole") << "i" << "1,5" << "'1,5' ist kein gültiger Integerwert für das Feld 'i'." << "2";
         QTest::newRow("smallint empty") << "si" << "" << "" << "NULL";
         QTest::newRow("integer out of range") << "i" << "2147483648"
                                               << "2147483648 ist kein gültiger Wert für das Feld 'i'. Der erlaubte Bereich ist -2147483648 bis 2147483647." << "2";

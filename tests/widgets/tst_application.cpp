@@ -242,6 +242,12 @@ private slots:
             QCoreApplication::processEvents();
             shown = box->isVisible() && !box->isMinimized() && box->windowModality() == Qt::ApplicationModal;
             boundTo = box->windowHandle()->transientParent();
+            // Nor can the box itself be put away unanswered: its frame offers no minimise button,
+            // and minimised all the same, it comes back.
+            shown = shown && !(box->windowFlags() & Qt::WindowMinimizeButtonHint);
+            box->showMinimized();
+            QTest::qWait(50);
+            shown = shown && box->isVisible() && !box->isMinimized();
             box->buttons().first()->click();
         });
         application.ShowException(QStringLiteral("Achtung"));

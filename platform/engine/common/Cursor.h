@@ -39,6 +39,14 @@ public:
     // The record after (before) the one with from's key, whether or not that one still exists.
     virtual std::optional<Record> next(const Record &from) = 0;
     virtual std::optional<Record> prior(const Record &from) = 0;
+    // Whether records come before and after the one with at's key (whether or not that one still
+    // exists): where the first and the last record are, after the records may have changed.
+    struct Neighbours
+    {
+        bool before = false;
+        bool after = false;
+    };
+    virtual Neighbours neighbours(const Record &at) { return {prior(at).has_value(), next(at).has_value()}; }
     // Moves record to the one after (direction 1) or before (-1) it, reusing its storage, so that
     // walking a result costs no allocation a row; false, and record unchanged, where there is none.
     virtual bool step(Record &record, int direction)

@@ -74,6 +74,11 @@ ServerTable::ServerTable(ServerConnection &connection, const std::string &direct
     m_next = select + " WHERE " + keyCompare(">", 1) + byKey + " LIMIT 1";
     m_prior = select + " WHERE " + keyCompare("<", 1) + byKeyDescending + " LIMIT 1";
     m_reread = select + " WHERE " + keyCompare("=", 1);
+    // In the key's order, as next and prior read, so that the server walks the key's index for
+    // one step whatever plan it keeps for the statement.
+    m_neighbours = "SELECT (SELECT 1 FROM " + m_quotedTable + " WHERE " + keyCompare("<", 1) + byKeyDescending
+                   + " LIMIT 1) IS NOT NULL, (SELECT 1 FROM " + m_quotedTable + " WHERE " + keyCompare(">", 1) + byKey
+                   + " LIMIT 1) IS NOT NULL";
     // Statements that the samples serve begin with the table's change stamp ($1): the server's
     // count of the rows inserted into and deleted from it. A LEFT JOIN gives the stamp where no
     // row follows.
@@ -185,6 +190,14 @@ std::optional<Record> ServerTable::next(const Record &from)
 std::optional<Record> ServerTable::prior(const Record &from)
 {
     return fetch(m_prior, from.key);
+}
+
+Cursor::Neighbours ServerTable::neighbours(const Record &at)
+{
+    m_firstKept = false;
+    ServerResult result = connection().execPrepared(m_neighbours, at.key, m_version, ServerConnection::Repeat::ReadOnce);
+    auto yes = [&](int column) { return *PQgetvalue(result.get(), 0, column) == 't'; };
+    return {yes(0), yes(1)};
 }
 
 std::optional<Record> ServerTable::reread(const Record &record)

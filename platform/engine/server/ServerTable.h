@@ -77,6 +77,8 @@ public:
     std::optional<Record> last() override;
     std::optional<Record> next(const Record &from) override;
     std::optional<Record> prior(const Record &from) override;
+    // Both in one statement: a post's look at where its record stands costs one round trip.
+    Neighbours neighbours(const Record &at) override;
     std::optional<Record> reread(const Record &record) override;
     std::optional<Record> seek(std::int64_t recNo) override;
     std::int64_t count() override;
@@ -140,6 +142,7 @@ private:
     std::string m_last;
     std::string m_next;
     std::string m_prior;
+    std::string m_neighbours;
     std::string m_reread;
     std::string m_countBefore;
     std::string m_walkFirst;
