@@ -10,18 +10,31 @@
 namespace {
 
 // What typing may lead to: the text within the link's typing limit (a value shown longer than
-// that is neither cut nor refused until it grows). Every other key shows as typed, in a number
-// field too: the field's check refuses a text that is no number with a box naming the field,
-// where a key dropped without a word would make another number of it (1,5 as 15).
+// that is neither cut nor refused until it grows). What was typed or pasted past the limit is cut
+// from its end, where the cursor stands, as in any edit of a limited length: a key at the limit
+// does nothing, a long paste goes in as far as it fits. Every other key shows as typed, in a
+// number field too: the field's check refuses a text that is no number with a box naming the
+// field, where a key dropped without a word would make another number of it (1,5 as 15).
 class TypingValidator : public QValidator
 {
 public:
     TypingValidator(QObject *parent, std::function<int()> limit) : QValidator(parent), m_limit(std::move(limit)) {}
 
-    State validate(QString &input, int &) const override
+    State validate(QString &input, int &position) const override
     {
         const int limit = m_limit();
-        return limit > 0 && TFieldDataLink::CharacterCount(input) > limit ? Invalid : Acceptable;
+        int over = limit > 0 ? TFieldDataLink::CharacterCount(input) - limit : 0;
+        int cut = position;
+        for (; over > 0 && cut > 0; --over) {
+            --cut;
+            if (cut > 0 && input.at(cut).isLowSurrogate() && input.at(cut - 1).isHighSurrogate())
+                --cut;
+        }
+        if (over > 0)
+            return Invalid;
+        input.remove(cut, position - cut);
+        position = cut;
+        return Acceptable;
     }
 
 private:

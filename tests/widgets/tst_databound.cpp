@@ -226,6 +226,36 @@ private slots:
         QCOMPARE(shown(control), stored);
     }
 
+    // A paste goes in as far as the field's size lets it, as in any edit of a limited length, and
+    // not at all where the field is full; nothing of it is dropped beyond what does not fit.
+    void pasteCutAtTheFieldsSize_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("shown");
+        // Vorname "Anna", twenty characters at most.
+        QTest::newRow("at the end") << "click:end" << "AnnaSpielt Cello im ";
+        QTest::newRow("in the middle") << "click:2" << "AnSpielt Cello im na";
+        QTest::newRow("over the whole value") << "click:0 shift:4" << "Spielt Cello im Stad";
+        QTest::newRow("a field already full") << "click:end type:1234567890123456" << "Anna1234567890123456";
+    }
+    void pasteCutAtTheFieldsSize()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, shown);
+        BackendDatabase db(false);
+        db.make(QStringLiteral("namen"), QLatin1String(Persons));
+        Desk desk(db);
+        QVERIFY(QTest::qWaitForWindowActive(&desk.window));
+        TDBEdit *vorname = desk.edit(QStringLiteral("Vorname"));
+        work(vorname, steps);
+        QGuiApplication::clipboard()->setText(QStringLiteral("Spielt Cello im Stadtorchester."));
+        QTest::keyClick(vorname, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(vorname->text(), shown);
+        QTest::keyClick(vorname, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Vorname\" FROM namen WHERE \"Nr\" = 1")), shown);
+    }
+
     // Whenever the records may have changed, the navigator's first, prior, next and last follow
     // the record's real place: records another program appends are reached by Next and Last, and
     // a record posted behind the last is the last.
