@@ -136,6 +136,38 @@ private slots:
         QCOMPARE(DatabaseMap::defaultPath(), std::string("/etc/datbrowser.ini"));
         qunsetenv("DATBROWSER_DATABASES");
     }
+
+    // A map an administrator lays for every desk in the system's configuration directories serves
+    // each user who has none of their own; the first directory of $XDG_CONFIG_DIRS that has one
+    // wins, and a user's own map goes before all of them.
+    void mapForEveryDesk()
+    {
+        TableFixture fixture;
+        const QString own = fixture.dir(QStringLiteral("home/.config/datbrowser")) + QStringLiteral("/databases.ini");
+        const QString first = fixture.dir(QStringLiteral("etc/xdg-a/datbrowser")) + QStringLiteral("/databases.ini");
+        const QString second = fixture.dir(QStringLiteral("etc/xdg-b/datbrowser")) + QStringLiteral("/databases.ini");
+        qunsetenv("DATBROWSER_DATABASES");
+        qputenv("XDG_CONFIG_HOME", fixture.path(QStringLiteral("home/.config")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (QStringLiteral("relative/dir:") + fixture.path(QStringLiteral("etc/xdg-a")) + QLatin1Char(':')
+                                    + fixture.path(QStringLiteral("etc/xdg-b")))
+                                       .toUtf8());
+        auto write = [](const QString &path, const QString &server) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("[c:\\quenbrix\\kelmor\\database]\nserver = %1\n").arg(server).toUtf8());
+        };
+        QCOMPARE(QString::fromStdString(DatabaseMap::defaultPath()), own);
+        write(second, QStringLiteral("dbname=zweite"));
+        QCOMPARE(QString::fromStdString(DatabaseMap::defaultPath()), second);
+        QCOMPARE(DatabaseMap::current().serverFor("C:\\QUENBRIX\\kelmor\\database")->connection, std::string("dbname=zweite"));
+        write(first, QStringLiteral("dbname=erste"));
+        QCOMPARE(QString::fromStdString(DatabaseMap::defaultPath()), first);
+        QCOMPARE(DatabaseMap::current().serverFor("c:\\quenbrix\\kelmor\\database")->connection, std::string("dbname=erste"));
+        write(own, QStringLiteral("dbname=eigene"));
+        QCOMPARE(QString::fromStdString(DatabaseMap::defaultPath()), own);
+        QCOMPARE(DatabaseMap::current().serverFor("c:\\quenbrix\\kelmor\\database")->connection, std::string("dbname=eigene"));
+        qunsetenv("XDG_CONFIG_DIRS");
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_DatabaseMap)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -56,15 +57,31 @@ std::string referenceDirectory(const std::string &base, const std::string &refer
     return normal;
 }
 
+// The user's own map goes first; where the user has none, the first map that an administrator laid
+// in the system's configuration directories ($XDG_CONFIG_DIRS, by default /etc/xdg), in the order
+// the XDG rules give them, serves every desk. With none at all, the user's place (an empty map).
 std::string DatabaseMap::defaultPath()
 {
     if (const char *named = std::getenv("DATBROWSER_DATABASES"); named && *named)
         return named;
+    const std::string name = "/datbrowser/databases.ini";
     const char *config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config)
-        return std::string(config) + "/datbrowser/databases.ini";
     const char *home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config/datbrowser/databases.ini";
+    const std::string own = (config && *config ? std::string(config) : std::string(home ? home : "") + "/.config") + name;
+    auto isFile = [](const std::string &path) {
+        struct stat file;
+        return ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode);
+    };
+    if (isFile(own))
+        return own;
+    const char *dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::istringstream list(dirs && *dirs ? dirs : "/etc/xdg");
+    for (std::string dir; std::getline(list, dir, ':');) {
+        // Relative entries are not taken, as the XDG rules say.
+        if (!dir.empty() && dir[0] == '/' && isFile(dir + name))
+            return dir + name;
+    }
+    return own;
 }
 
 DatabaseMap DatabaseMap::load(const std::string &path)

@@ -38,7 +38,9 @@ public:
     // naming the file and the line for anything it does not understand (an unknown key, a line
     // that is no section, key or comment, a directory listed twice, a section without a server).
     static DatabaseMap load(const std::string &path);
-    // The map where the environment says it is.
+    // The map where the environment says it is: DATBROWSER_DATABASES, else the user's own
+    // ($XDG_CONFIG_HOME/datbrowser/databases.ini), else the first of $XDG_CONFIG_DIRS that has one
+    // (an administrator's map for every desk), else the user's place.
     static std::string defaultPath();
     // The map at defaultPath(), read again whenever the file has changed (or appeared, or gone)
     // since it was last read. Throws EngineError as load does, and where DATBROWSER_DATABASES
