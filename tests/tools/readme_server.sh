@@ -8,10 +8,6 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 server=$2
 readme=$3
-if [ "$(id -u)" -ne 0 ]; then
-    echo "the example runs as root (runuser); skipped"
-    exit 77
-fi
 tmp=$(mktemp -d)
 pid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
@@ -21,6 +17,18 @@ awk '/^A server to try it with/ { found = 1 } found && /^```sh$/ { inside = 1; n
      inside && /^```$/ { exit } inside { print }' "$readme" >"$tmp/example.sh"
 grep -q 'createdb' "$tmp/example.sh" || { echo "no server example in $readme"; exit 1; }
 grep -q '^build/release/dbclient/datbrowser$' "$tmp/example.sh" || { echo "the example does not end in datbrowser"; exit 1; }
+# The example follows "bash tools/run" alone: every program it calls is one that tools/run builds.
+targets=" $(sed -n 's/^cmake --build --preset release --target //p' "$(dirname "$readme")/tools/run") "
+for program in $(grep -o 'build/release/[a-z]*/[a-z]*' "$tmp/example.sh" | sort -u); do
+    case "$targets" in
+        *" ${program##*/} "*) ;;
+        *) echo "tools/run does not build ${program##*/}, which the example calls"; exit 1 ;;
+    esac
+done
+if [ "$(id -u)" -ne 0 ]; then
+    echo "the example runs as root (runuser); skipped"
+    exit 77
+fi
 sed -i -e '/^apt-get install/d' -e '/^service postgresql start$/d' -e '/^build\/release\/dbclient\/datbrowser$/d' \
     -e "s#build/release/#$build/#g" "$tmp/example.sh"
 
