@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <limits>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTextBoundaryFinder>
 #include <QValidator>
 
 namespace {
@@ -56,8 +59,9 @@ TDBEdit::TDBEdit(QWidget *parent)
     Link().Reset();
 }
 
-// A value that comes while the person works in the edit (the record posted, or followed) leaves
-// the cursor and the selection where they were, as far as the new text reaches.
+// A value that comes while the person works in the edit (the record posted or followed, another
+// record reached by the keys) leaves the cursor where it stood, as far as the new text reaches. A
+// selection is not carried over to a new text, where the next key would replace it unseen.
 void TDBEdit::showValue(const QString &value)
 {
     if (!hasFocus()) {
@@ -65,19 +69,63 @@ void TDBEdit::showValue(const QString &value)
         return;
     }
     const int position = cursorPosition();
-    const int anchor = !hasSelectedText() ? position
-                       : position == selectionStart() ? selectionEnd()
-                                                      : selectionStart();
     setText(value);
-    const int length = int(value.size());
-    setCursorPosition(std::min(anchor, length));
-    cursorForward(true, std::min(position, length) - std::min(anchor, length));
+    setCursorPosition(std::min(position, int(value.size())));
+}
+
+namespace {
+
+// The longest start of text of at most room characters (code points) that ends between two
+// characters as a person sees them: a flag or a letter with its accent is taken whole or not at all.
+QString fittingStart(const QString &text, int room)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = 0;
+    for (qsizetype at = graphemes.toNextBoundary(); at >= 0; at = graphemes.toNextBoundary()) {
+        if (TFieldDataLink::CharacterCount(text.left(at)) > room)
+            break;
+        fits = at;
+    }
+    return text.left(fits);
+}
+
+} // namespace
+
+// Ctrl+V: the clipboard's text on one line (a line break or a tab would be stored unseen), as far
+// as it fits the field, as one step that Ctrl+Z takes back.
+void TDBEdit::pasteFitting()
+{
+    QString pasted = QGuiApplication::clipboard()->text();
+    pasted.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (const QChar c : {QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('\t')})
+        pasted.replace(c, QLatin1Char(' '));
+    const int limit = TypingLimit();
+    if (limit > 0) {
+        const int kept = TFieldDataLink::CharacterCount(text()) - TFieldDataLink::CharacterCount(selectedText());
+        pasted = fittingStart(pasted, std::max(limit - kept, 0));
+    }
+    const QString before = text();
+    // A step of the cursor there and back ends the undo step of what was typed before, so that
+    // Ctrl+Z takes back the paste alone (a selection to replace has ended it already).
+    if (!hasSelectedText() && !before.isEmpty()) {
+        const int position = cursorPosition();
+        setCursorPosition(position > 0 ? position - 1 : 1);
+        setCursorPosition(position);
+    }
+    insert(pasted);
+    if (text() != before)
+        Edited();
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
     if (Escape(event)) {
         selectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        event->accept();
+        pasteFitting();
         return;
     }
     QLineEdit::keyPressEvent(event);

@@ -24,4 +24,5 @@ protected:
 
 private:
     void showValue(const QString &value);
+    void pasteFitting();
 };

@@ -18,8 +18,10 @@ TDBMemo::TDBMemo(QWidget *parent)
     Link().Reset();
 }
 
-// A value that comes while the person works in the memo (the record posted, or followed) leaves
-// the cursor, the selection and the part in view where they were, as far as the new text reaches.
+// A value that comes while the person works in the memo (the record posted or followed, another
+// record reached by the keys) leaves the cursor and the part in view where they were, as far as the
+// new text reaches. A selection is not carried over to a new text, where the next key would replace
+// it unseen.
 void TDBMemo::showValue(const QString &value)
 {
     m_accepted = value;
@@ -27,13 +29,11 @@ void TDBMemo::showValue(const QString &value)
         setPlainText(value);
         return;
     }
-    const QTextCursor before = textCursor();
+    const int position = textCursor().position();
     const int scrolled = verticalScrollBar()->value();
     setPlainText(value);
     QTextCursor after(document());
-    const int end = int(value.size());
-    after.setPosition(std::min(before.anchor(), end));
-    after.setPosition(std::min(before.position(), end), QTextCursor::KeepAnchor);
+    after.setPosition(std::min(position, int(value.size())));
     setTextCursor(after);
     verticalScrollBar()->setValue(scrolled);
 }

@@ -226,21 +226,30 @@ private slots:
         QCOMPARE(shown(control), stored);
     }
 
-    // A paste goes in as far as the field's size lets it, as in any edit of a limited length, and
-    // not at all where the field is full; nothing of it is dropped beyond what does not fit.
+    // A paste goes in on one line and as far as the field's size lets it, as in any edit of a
+    // limited length, cut between characters as a person sees them; Ctrl+Z takes it back whole.
     void pasteCutAtTheFieldsSize_data()
     {
         QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("shown");
+        const QString cello = QStringLiteral("Spielt Cello im Stadtorchester.");
         // Vorname "Anna", twenty characters at most.
-        QTest::newRow("at the end") << "click:end" << "AnnaSpielt Cello im ";
-        QTest::newRow("in the middle") << "click:2" << "AnSpielt Cello im na";
-        QTest::newRow("over the whole value") << "click:0 shift:4" << "Spielt Cello im Stad";
-        QTest::newRow("a field already full") << "click:end type:1234567890123456" << "Anna1234567890123456";
+        QTest::newRow("at the end") << "click:end" << cello << "AnnaSpielt Cello im ";
+        QTest::newRow("in the middle") << "click:2" << cello << "AnSpielt Cello im na";
+        QTest::newRow("over the whole value") << "click:0 shift:4" << cello << "Spielt Cello im Stad";
+        QTest::newRow("a field already full") << "click:end type:1234567890123456" << cello << "Anna1234567890123456";
+        QTest::newRow("lines and tabs on one line") << "click:end" << "Zeile1\r\nZeile2\tTab" << "AnnaZeile1 Zeile2 Ta";
+        QTest::newRow("a flag whole or not at all")
+            << "click:end type:123456789012345" << QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA")
+            << "Anna123456789012345";
+        QTest::newRow("a letter with its accent whole")
+            << "click:end type:12345678901234" << QStringLiteral("xe\u0301y") << "Anna12345678901234x";
     }
     void pasteCutAtTheFieldsSize()
     {
         QFETCH(QString, steps);
+        QFETCH(QString, clipboard);
         QFETCH(QString, shown);
         BackendDatabase db(false);
         db.make(QStringLiteral("namen"), QLatin1String(Persons));
@@ -248,12 +257,42 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&desk.window));
         TDBEdit *vorname = desk.edit(QStringLiteral("Vorname"));
         work(vorname, steps);
-        QGuiApplication::clipboard()->setText(QStringLiteral("Spielt Cello im Stadtorchester."));
+        const QString before = vorname->text();
+        QGuiApplication::clipboard()->setText(clipboard);
         QTest::keyClick(vorname, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(vorname->text(), shown);
+        QCOMPARE(desk.table->State(), shown == QLatin1String("Anna") ? dsBrowse : dsEdit);
+        if (shown != before) {
+            QTest::keySequence(vorname, QKeySequence::Undo);
+            QCOMPARE(vorname->text(), before);
+            QTest::keySequence(vorname, QKeySequence::Redo);
+            QCOMPARE(vorname->text(), shown);
+        }
         QTest::keyClick(vorname, Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(m_boxes->boxes.empty());
         QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Vorname\" FROM namen WHERE \"Nr\" = 1")), shown);
+    }
+
+    // A value that comes while the person is in a control keeps the cursor where it stood, but
+    // not a selection: the next key must not replace another record's text unseen.
+    void movingOnKeepsTheCursorNotTheSelection()
+    {
+        BackendDatabase db(false);
+        db.make(QStringLiteral("namen"), QLatin1String(Persons));
+        Desk desk(db);
+        QVERIFY(QTest::qWaitForWindowActive(&desk.window));
+        TDBEdit *famname = desk.edit(QStringLiteral("Famname"));
+        clickAt(famname, 2);
+        QTest::keyClick(famname, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(famname->text(), QStringLiteral("Schulz-Neu"));
+        QCOMPARE(famname->cursorPosition(), 2);
+        famname->selectAll();
+        QTest::keyClick(famname, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(famname->text(), QStringLiteral("Weber"));
+        QVERIFY(!famname->hasSelectedText());
+        QTest::keyClicks(famname, QStringLiteral("X"));
+        QCOMPARE(famname->text().size(), 6);
+        QCOMPARE(famname->text().remove(QLatin1Char('X')), QStringLiteral("Weber"));
     }
 
     // Whenever the records may have changed, the navigator's first, prior, next and last follow
