@@ -43,6 +43,8 @@ QString readable(const QString &message, const QString &file = {})
         const char *aboutFile;  // the same, naming the file (%F), where the message is about one
     };
     static const Rendering renderings[] = {
+        {"^no such table: ?$", "Die Anweisung nennt keine Tabelle: zwischen den Anführungszeichen fehlt der Name",
+         nullptr},
         {"^no such table: (.+)$", "Die Tabelle '%1' gibt es nicht", nullptr},
         {"^no such column: (.+)$", "Die Spalte '%1' gibt es nicht", nullptr},
         {"^table (.+) already exists$", "Die Tabelle %1 gibt es schon", nullptr},

@@ -406,6 +406,7 @@ private slots:
                                                << "Fehler beim Erstellen des Cursor-Handle";
         QTest::newRow("query-5 syntax") << "SELEKT 1" << "engine: Syntaxfehler bei \"SELEKT\" (near \"SELEKT\": syntax error)";
         QTest::newRow("query-6 missing file") << "SELECT * FROM \"fehlt.db\"" << "engine: Die Tabelle 'fehlt.db' gibt es nicht (no such table: fehlt.db)";
+        QTest::newRow("query-6b a table without a name") << "SELECT * FROM \"\"" << "engine: Die Anweisung nennt keine Tabelle: zwischen den Anführungszeichen fehlt der Name (no such table: )";
         QTest::newRow("query-7 missing column") << "SELECT Farbe FROM \"WOERTER.DB\"" << "engine: Die Spalte 'Farbe' gibt es nicht (no such column: Farbe)";
         QTest::newRow("query-8 two statements") << "SELECT 1; DROP TABLE x"
                                                 << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden";
