@@ -27,13 +27,15 @@ const char *const Persons =
     "INSERT INTO namen VALUES (2, 'Bernd', 'Schulz-Neu', -0.25, 0.125, NULL);"
     "INSERT INTO namen VALUES (3, 'Clara', 'Weber', NULL, NULL, 'zwei\nZeilen');";
 
-// A small window as the record editor is made: a navigator, edits and a memo on one table, and a
-// grid beside them.
+// A small window as the record editor is made, on the persons table of a database of either kind:
+// a navigator, edits and a memo, and a grid beside them.
 struct Desk
 {
-    explicit Desk(const BackendDatabase &db)
-        : table(db.open(QStringLiteral("namen")))
+    explicit Desk(bool server)
+        : db(server)
     {
+        db.make(QStringLiteral("namen"), QLatin1String(Persons));
+        table = db.open(QStringLiteral("namen"));
         source.SetDataSet(table.get());
         auto *layout = new QVBoxLayout(&window);
         navigator = new TDBNavigator(&window);
@@ -76,6 +78,7 @@ struct Desk
         return state;
     }
 
+    BackendDatabase db;
     std::unique_ptr<TTable> table;
     TDataSource source;
     QWidget window;
@@ -210,9 +213,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, steps);
         QFETCH(QString, stored);
-        BackendDatabase db(server);
-        db.make(QStringLiteral("namen"), QLatin1String(Persons));
-        Desk desk(db);
+        Desk desk(server);
         QVERIFY(QTest::qWaitForWindowActive(&desk.window));
         QWidget *control = desk.control(field);
         work(control, steps);
@@ -221,7 +222,7 @@ private slots:
         QTest::keyClick(control, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(desk.table->State(), dsBrowse);
         QVERIFY(m_boxes->boxes.empty());
-        QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"%1\" FROM namen WHERE \"Nr\" = 1").arg(field)),
+        QCOMPARE(desk.db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"%1\" FROM namen WHERE \"Nr\" = 1").arg(field)),
                  stored);
         QCOMPARE(shown(control), stored);
     }
@@ -251,9 +252,7 @@ private slots:
         QFETCH(QString, steps);
         QFETCH(QString, clipboard);
         QFETCH(QString, shown);
-        BackendDatabase db(false);
-        db.make(QStringLiteral("namen"), QLatin1String(Persons));
-        Desk desk(db);
+        Desk desk(false);
         QVERIFY(QTest::qWaitForWindowActive(&desk.window));
         TDBEdit *vorname = desk.edit(QStringLiteral("Vorname"));
         work(vorname, steps);
@@ -270,16 +269,14 @@ private slots:
         }
         QTest::keyClick(vorname, Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(m_boxes->boxes.empty());
-        QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Vorname\" FROM namen WHERE \"Nr\" = 1")), shown);
+        QCOMPARE(desk.db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Vorname\" FROM namen WHERE \"Nr\" = 1")), shown);
     }
 
     // A value that comes while the person is in a control keeps the cursor where it stood, but
     // not a selection: the next key must not replace another record's text unseen.
     void movingOnKeepsTheCursorNotTheSelection()
     {
-        BackendDatabase db(false);
-        db.make(QStringLiteral("namen"), QLatin1String(Persons));
-        Desk desk(db);
+        Desk desk(false);
         QVERIFY(QTest::qWaitForWindowActive(&desk.window));
         TDBEdit *famname = desk.edit(QStringLiteral("Famname"));
         clickAt(famname, 2);
@@ -327,9 +324,7 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, buttons);
         QFETCH(QStringList, reached);
-        BackendDatabase db(server);
-        db.make(QStringLiteral("namen"), QLatin1String(Persons));
-        Desk desk(db);
+        Desk desk(server);
         QVERIFY(QTest::qWaitForWindowActive(&desk.window));
         for (const QString &step : change.split(QStringLiteral(", "))) {
             if (step == QLatin1String("last")) {
@@ -337,9 +332,9 @@ private slots:
             } else if (step == QLatin1String("second")) {
                 desk.press(TDBNavigator::nbNext);
             } else if (step == QLatin1String("append")) {
-                db.run(QStringLiteral("namen"), QStringLiteral("INSERT INTO namen VALUES (4, 'Dora', 'Fink', NULL, NULL, NULL)"));
+                desk.db.run(QStringLiteral("namen"), QStringLiteral("INSERT INTO namen VALUES (4, 'Dora', 'Fink', NULL, NULL, NULL)"));
             } else if (step == QLatin1String("delete last")) {
-                db.run(QStringLiteral("namen"), QStringLiteral("DELETE FROM namen WHERE \"Nr\" = 3"));
+                desk.db.run(QStringLiteral("namen"), QStringLiteral("DELETE FROM namen WHERE \"Nr\" = 3"));
             } else if (step == QLatin1String("refresh")) {
                 desk.press(TDBNavigator::nbRefresh);
             } else if (step == QLatin1String("insert")) {
@@ -372,9 +367,7 @@ private slots:
     void numbersAtTheDesk()
     {
         QFETCH(bool, server);
-        BackendDatabase db(server);
-        db.make(QStringLiteral("namen"), QLatin1String(Persons));
-        Desk desk(db);
+        Desk desk(server);
         QVERIFY(QTest::qWaitForWindowActive(&desk.window));
         const QString betrag = server ? QStringLiteral("1200,50") : QStringLiteral("1200,5");
         QCOMPARE(desk.edit(QStringLiteral("Gehalt"))->text(), betrag);
@@ -401,13 +394,13 @@ private slots:
         QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("'1.234,5' ist kein gültiger Wert für das Feld 'Satz': erwartet "
                                                         "wird eine Zahl mit Dezimalkomma und ohne Tausenderpunkte, etwa 1234,5."));
         QCOMPARE(desk.table->State(), dsEdit);
-        QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Satz\" * 2 FROM namen WHERE \"Nr\" = 1")),
+        QCOMPARE(desk.db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Satz\" * 2 FROM namen WHERE \"Nr\" = 1")),
                  server ? QStringLiteral("600") : QStringLiteral("600.0"));
         satz->selectAll();
         QTest::keyClicks(satz, QStringLiteral("1234,5"));
         QTest::keyClick(satz, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(desk.table->State(), dsBrowse);
-        QCOMPARE(db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Satz\" * 2 FROM namen WHERE \"Nr\" = 1")),
+        QCOMPARE(desk.db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Satz\" * 2 FROM namen WHERE \"Nr\" = 1")),
                  server ? QStringLiteral("2469") : QStringLiteral("2469.0"));
         QCOMPARE(satz->text(), QStringLiteral("1234,5"));
     }
