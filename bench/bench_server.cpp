@@ -5,7 +5,7 @@
 //
 // The benchmark keeps a PostgreSQL server of its own in $BENCH_SERVER_DIR (default
 // /tmp/datbrowser-bench-pg), started and stopped by tests/server/pg_server.sh, with the persons
-// tables of 10 thousand and 10 million rows (BENCH_MAX_ROWS limits the larger) made on first use.
+// tables of 10 thousand and 10 million rows (BENCH_MAX_ROWS limits the larger, to no fewer than 20 thousand) made on first use.
 // Exits 1 where a goal is missed.
 #include "BenchServer.h"
 #include "DataSets.h"
@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Above the small table's size, so that the two sizes are two directories of the map.
 std::int64_t largeRows()
 {
     const char *limit = std::getenv("BENCH_MAX_ROWS");
-    return limit ? std::min<std::int64_t>(std::atoll(limit), 10000000) : 10000000;
+    return limit ? std::max<std::int64_t>(std::min<std::int64_t>(std::atoll(limit), 10000000), 20000) : 10000000;
 }
 
 using benchserver::schemaOf;
