@@ -5,7 +5,8 @@
 //
 // The benchmark keeps a PostgreSQL server of its own in $BENCH_SERVER_DIR (default
 // /tmp/datbrowser-bench-pg), started and stopped by tests/server/pg_server.sh, with the persons
-// tables of 10 thousand and 10 million rows (BENCH_MAX_ROWS limits the larger, to no fewer than 20 thousand) made on first use.
+// tables of 10 thousand and 10 million rows (BENCH_MAX_ROWS limits the larger, to no fewer than
+// 20 thousand) made on first use.
 // Exits 1 where a goal is missed.
 #include "BenchServer.h"
 #include "DataSets.h"
