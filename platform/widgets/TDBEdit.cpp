@@ -81,8 +81,10 @@ QString fittingStart(const QString &text, int room)
 {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype fits = 0;
+    int counted = 0;
     for (qsizetype at = graphemes.toNextBoundary(); at >= 0; at = graphemes.toNextBoundary()) {
-        if (TFieldDataLink::CharacterCount(text.left(at)) > room)
+        counted += TFieldDataLink::CharacterCount(text.mid(fits, at - fits));
+        if (counted > room)
             break;
         fits = at;
     }
