@@ -16,6 +16,7 @@ WindowKeys::WindowKeys(QWidget *owner, const QList<QKeySequence> &keys,
     for (const QKeySequence &key : keys) {
         auto *shortcut = new QShortcut(key, owner);
         shortcut->setContext(Qt::WindowShortcut);
+        m_shortcuts.emplace_back(shortcut);
         connect(shortcut, &QShortcut::activated, this, [pressed, key] { pressed(key); });
     }
     // A control asks for a key before the shortcuts see it: it is told the window takes it.
@@ -23,10 +24,14 @@ WindowKeys::WindowKeys(QWidget *owner, const QList<QKeySequence> &keys,
         qApp->installEventFilter(this);
 }
 
+// The shortcuts belong to the owner's widget tree; keys given anew (a button's Keys set twice) must
+// not leave the old ones behind, where they would make the new ones ambiguous.
 WindowKeys::~WindowKeys()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    for (const QPointer<QShortcut> &shortcut : m_shortcuts)
+        delete shortcut;
 }
 
 bool WindowKeys::eventFilter(QObject *watched, QEvent *event)

@@ -6,8 +6,11 @@
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QShortcut>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -25,4 +28,5 @@ public:
 private:
     QWidget *m_owner;
     QList<QKeySequence> m_keys;
+    std::vector<QPointer<QShortcut>> m_shortcuts;
 };

@@ -6,6 +6,7 @@
 #include "TApplication.h"
 #include "TButton.h"
 #include "TForm.h"
+#include "TSpeedButton.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -251,6 +252,28 @@ private slots:
             QVERIFY2(error.Message().startsWith(QStringLiteral("fixture.json: ") + message),
                      qPrintable(error.Message()));
         }
+    }
+
+    // A speed button's keys press it from any control of its window, before the control's own use
+    // of them; keys given anew replace the old ones rather than standing beside them.
+    void speedButtonKeys()
+    {
+        QWidget window;
+        auto *edit = new QLineEdit(&window);
+        auto *button = new TSpeedButton(&window);
+        int clicks = 0;
+        connect(button, &TSpeedButton::OnClick, this, [&clicks] { ++clicks; });
+        button->SetKeys({QStringLiteral("Ctrl+Return")});
+        button->SetKeys({QStringLiteral("Ctrl+Return"), QStringLiteral("F5")});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_F5);
+        QCOMPARE(clicks, 2);
+        button->setEnabled(false);
+        QTest::keyClick(edit, Qt::Key_F5);
+        QCOMPARE(clicks, 2);
     }
 
     // A settings file that is missing or is no JSON object fails the load with what is wrong
