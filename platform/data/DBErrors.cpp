@@ -258,9 +258,42 @@ struct Words
         return said("Die Datei %1 enthält keine Tabelle", {path(p.fileName)});
     }
 
+    // A file of several tables tells which it holds and how a statement names one.
     QString operator()(const engine::problem::SeveralTables &p) const
     {
-        return said("Die Datei %1 enthält mehrere Tabellen und keine namens '%2'",
+        const QString first = plain(p.tables).section(QStringLiteral(", "), 0, 0);
+        const QString file = plain(p.fileName).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+        return said("Die Datei %1 enthält mehrere Tabellen (%2) und keine namens '%3'; nennen Sie eine davon mit "
+                    "Punkt hinter dem Dateinamen, etwa \"%4\".%5",
+                    {path(p.fileName), plain(p.tables), plain(p.table), file, first});
+    }
+
+    QString operator()(const engine::problem::TablesAlike &p) const
+    {
+        return said("Zu %1 passen mehrere Tabellen, die sich nur in der Schreibung unterscheiden (%2); schreiben Sie "
+                    "den Namen genau wie die Tabelle, etwa \"%3.db\"",
+                    {path(p.fileName), plain(p.tables), plain(p.first)});
+    }
+
+    QString operator()(const engine::problem::TableNotInFile &p) const
+    {
+        if (p.tables.empty())
+            return said("Die Datei %1 enthält keine Tabelle '%2'; sie enthält keine Tabellen", {path(p.fileName), plain(p.table)});
+        return said("Die Datei %1 enthält keine Tabelle '%2'; sie enthält: %3",
+                    {path(p.fileName), plain(p.table), plain(p.tables)});
+    }
+
+    QString operator()(const engine::problem::TableOfAServerTable &p) const
+    {
+        return said("'%1' steht auf dem Server für eine einzelne Tabelle; eine Tabelle '%2' darin gibt es nicht: "
+                    "nennen Sie die Tabelle ohne den Namen dahinter",
+                    {plain(p.fileName), plain(p.table)});
+    }
+
+    QString operator()(const engine::problem::TableIntoFileOfTables &p) const
+    {
+        return said("Die Datei %1 enthält schon eine Tabelle; eine weitere ('%2') wird in ihr nicht angelegt: "
+                    "legen Sie eine neue Tabellendatei an",
                     {path(p.fileName), plain(p.table)});
     }
 

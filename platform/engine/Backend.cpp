@@ -23,8 +23,8 @@ std::optional<ServerDatabase> serverOfAllReferences(const std::string &directory
 {
     std::optional<ServerDatabase> server;
     bool other = false;
-    rewriteTableReferences(sql, SqlDialect::Sqlite, [&](const std::string &name, bool) -> ResolvedReference {
-        const std::string referenced = referenceDirectory(directory, name);
+    rewriteTableReferences(sql, SqlDialect::Sqlite, [&](const TableReference &reference) -> ResolvedReference {
+        const std::string referenced = referenceDirectory(directory, reference.file);
         const std::optional<ServerDatabase> database =
             referenced.empty() ? std::nullopt : DatabaseMap::current().serverFor(referenced);
         if (!database || (server && !database->sameDatabase(*server)))

@@ -260,8 +260,11 @@ private slots:
             {"the same name", "größe", "größe", "größe"},
             {"differing in case", "GRÖßE", "GRÖßE", "GRÖßE"},
             {"the same name beside one differing in case", "GRÖßE größe", "größe", "größe"},
-            {"two differing in case", "GRÖßE Größe", "engine: Die Datei 'größe.db' enthält mehrere Tabellen",
-             "engine: Die Datei 'größe.db' enthält mehrere Tabellen"},
+            {"two differing in case", "GRÖßE Größe",
+             "engine: Die Datei 'größe.db' enthält mehrere Tabellen (GRÖßE, Größe) und keine namens 'größe'; nennen "
+             "Sie eine davon mit Punkt hinter dem Dateinamen, etwa \"größe.db\".GRÖßE",
+             "engine: Zu 'größe.db' passen mehrere Tabellen, die sich nur in der Schreibung unterscheiden (GRÖßE, "
+             "Größe); schreiben Sie den Namen genau wie die Tabelle, etwa \"GRÖßE.db\""},
             {"another name alone", "andere", "andere", "engine: Die Tabelle 'größe.db' existiert nicht"},
         };
         for (bool server : {false, true}) {

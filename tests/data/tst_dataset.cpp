@@ -521,6 +521,78 @@ private slots:
         QCOMPARE(column(*aliased, "Wort"), QStringList{"Zeit"});
     }
 
+    // A file of several tables, as most SQLite files are: "firma.db".kunden names one of them, for
+    // reading and writing; the file named alone says which it holds and how to name one.
+    void aTableOfAFileOfSeveral_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("result"); // the rows read, or the refusal
+        QTest::addColumn<QString>("kunden"); // the table's names afterwards
+        const QString before = QStringLiteral("Abel Berg");
+        QTest::newRow("several-1 quoted, a name after it") << "SELECT Name FROM \"firma.db\".kunden ORDER BY Name"
+                                                           << "Abel Berg" << before;
+        QTest::newRow("several-2 unquoted, the table in quotes and another case")
+            << "SELECT k.Name FROM firma.db.\"KUNDEN\" k WHERE k.Nr = 2" << "Berg" << before;
+        QTest::newRow("several-3 a drive path, and its table by its own name in the statement")
+            << "SELECT kunden.Name FROM \"c:\\quenbrix\\kelmor\\tarvelon\\FIRMA.DB\".kunden WHERE kunden.Nr = 1"
+            << "Abel" << before;
+        QTest::newRow("several-4 two tables of the file joined")
+            << "SELECT k.Name || ':' || r.Betrag AS x FROM \"firma.db\".kunden k JOIN \"firma.db\".rechnungen r ON r.Kunde = k.Nr"
+            << "Berg:12.5" << before;
+        QTest::newRow("several-5 insert") << "INSERT INTO \"firma.db\".kunden (Name) VALUES ('Cordes')" << ""
+                                          << "Abel Berg Cordes";
+        QTest::newRow("several-6 update") << "UPDATE firma.db.kunden SET Name = 'Adam' WHERE Nr = 1" << "" << "Adam Berg";
+        QTest::newRow("several-7 delete") << "DELETE FROM \"firma.db\".kunden WHERE Name = 'Berg'" << "" << "Abel";
+        QTest::newRow("several-8 the file alone")
+            << "SELECT * FROM \"firma.db\""
+            << "engine: Die Datei 'firma.db' enthält mehrere Tabellen (kunden, rechnungen) und keine namens 'firma'; "
+               "nennen Sie eine davon mit Punkt hinter dem Dateinamen, etwa \"firma.db\".kunden"
+            << before;
+        QTest::newRow("several-9 a table it does not hold")
+            << "SELECT * FROM \"firma.db\".lieferanten"
+            << "engine: Die Datei 'firma.db' enthält keine Tabelle 'lieferanten'; sie enthält: kunden, rechnungen" << before;
+        QTest::newRow("several-10 a file that is not there")
+            << "SELECT * FROM \"fehlt.db\".kunden" << "engine: Die Tabellendatei 'fehlt.db' existiert nicht" << before;
+        QTest::newRow("several-11 no further table made in it")
+            << "CREATE TABLE \"firma.db\".lieferanten (Nr INTEGER)"
+            << "engine: Die Datei 'firma.db' enthält schon eine Tabelle; eine weitere ('lieferanten') wird in ihr nicht "
+               "angelegt: legen Sie eine neue Tabellendatei an"
+            << before;
+    }
+
+    void aTableOfAFileOfSeveral()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, result);
+        QFETCH(QString, kunden);
+        const QString file = m_fixture->path("quenbrix/kelmor/tarvelon/firma.db");
+        TableFixture::exec(file, "CREATE TABLE kunden (Nr INTEGER PRIMARY KEY, Name VARCHAR(20));"
+                                 "CREATE TABLE rechnungen (Nr INTEGER PRIMARY KEY, Kunde INTEGER, Betrag REAL);"
+                                 "INSERT INTO kunden (Name) VALUES ('Abel'), ('Berg');"
+                                 "INSERT INTO rechnungen (Kunde, Betrag) VALUES (2, 12.5);");
+        auto statement = query(sql);
+        const bool reads = sql.startsWith(QLatin1String("SELECT"));
+        QString got = failure([&] { reads ? statement->Open() : statement->ExecSQL(); });
+        if (got.isEmpty() && reads)
+            got = column(*statement, statement->Fields(0)->FieldName()).join(QLatin1Char(' '));
+        QCOMPARE(got, result);
+        QCOMPARE(TableFixture::read(file, "SELECT group_concat(Name, ' ') FROM (SELECT Name FROM kunden ORDER BY Name)"),
+                 kunden);
+        QCOMPARE(TableFixture::read(file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), QStringLiteral("2"));
+    }
+
+    // A new table file may take a name of its own for its table, and is read by it or alone.
+    void aNewFileTakesTheTableNamedAfterIt()
+    {
+        query(QStringLiteral("CREATE TABLE \"liste.db\".eintraege (Nr INTEGER PRIMARY KEY, Text VARCHAR(10))"))->ExecSQL();
+        query(QStringLiteral("INSERT INTO \"liste.db\".eintraege (Text) VALUES ('eins')"))->ExecSQL();
+        const QString file = m_fixture->path("quenbrix/kelmor/tarvelon/liste.db");
+        QCOMPARE(TableFixture::read(file, "SELECT Text FROM eintraege"), QStringLiteral("eins"));
+        auto alone = query(QStringLiteral("SELECT Text FROM liste.db"));
+        alone->Open();
+        QCOMPARE(column(*alone, "Text"), QStringList{"eins"});
+    }
+
     // Columns without an alias are titled by the expression as the user wrote it.
     void columnTitlesAsWritten()
     {
@@ -675,6 +747,13 @@ private slots:
             << "CREATE TABLE kopie (a); INSERT INTO kopie VALUES (1)" << "CREATE TABLE \"kopie.db\" (b)"
             << "engine: Die Tabelle \"kopie\" gibt es schon (table \"kopie\" already exists)" << "kopie 1";
         QTest::newRow("no table yet") << "" << "CREATE TABLE \"kopie.db\" (b)" << "" << "kopie 0";
+        QTest::newRow("a second table named after it")
+            << copy << "CREATE TABLE \"kopie.db\".zweit (b)"
+            << "engine: Die Datei 'kopie.db' enthält schon eine Tabelle; eine weitere ('zweit') wird in ihr nicht "
+               "angelegt: legen Sie eine neue Tabellendatei an"
+            << "t 3";
+        QTest::newRow("its own table named after it") << copy << "CREATE TABLE IF NOT EXISTS \"kopie.db\".T (b)" << ""
+                                                      << "t 3";
     }
     void createTableOnAnExistingFile()
     {

@@ -55,6 +55,26 @@ changed=$("$tablequery" 'c:\daten' "UPDATE werte.db SET v = v || '!' WHERE id > 
 [ "$(sqlite3 "$dir/c/daten/werte.db" "SELECT group_concat(v) FROM werte WHERE id > 3")" = "x!" ] \
     || { echo "update not kept"; exit 1; }
 
+# A file of several tables, as the shell makes them: one named after the file, read and written.
+sqlite3 "$dir/c/daten/firma.db" <<'SQL'
+CREATE TABLE kunden (nr INTEGER PRIMARY KEY, name TEXT);
+CREATE TABLE rechnungen (nr INTEGER PRIMARY KEY, kunde INTEGER, betrag REAL);
+INSERT INTO kunden VALUES (1, 'Abel'), (2, 'Berg');
+INSERT INTO rechnungen VALUES (1, 2, 12.5);
+SQL
+expected=$(sqlite3 -csv -header "$dir/c/daten/firma.db" "SELECT k.name, r.betrag FROM kunden k JOIN rechnungen r ON r.kunde = k.nr")
+actual=$("$tablequery" 'c:\daten' 'SELECT k.name, r.betrag FROM "firma.db".kunden k JOIN firma.db.rechnungen r ON r.kunde = k.nr')
+[ "$expected" = "$actual" ] || { echo "a file of several tables read: $actual"; exit 1; }
+changed=$("$tablequery" 'c:\daten' "INSERT INTO \"firma.db\".kunden (name) VALUES ('Cordes')")
+[ "$changed" = "1 Zeile geändert" ] || { echo "insert printed: $changed"; exit 1; }
+[ "$(sqlite3 "$dir/c/daten/firma.db" "SELECT name FROM kunden WHERE nr = 3")" = "Cordes" ] \
+    || { echo "insert not kept"; exit 1; }
+set +e
+message=$("$tablequery" 'c:\daten' 'SELECT * FROM firma.db' 2>&1); code=$?
+set -e
+[ "$code" = 1 ] && [[ "$message" == *'enthält mehrere Tabellen (kunden, rechnungen)'*'"firma.db".kunden'* ]] \
+    || { echo "the file alone gave $code: $message"; exit 1; }
+
 # A directory that does not exist is named as such.
 set +e
 message=$("$tablequery" 'c:\nirgends' 'SELECT * FROM werte.db' 2>&1); code=$?

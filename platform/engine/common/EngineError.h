@@ -23,7 +23,13 @@ struct TableFileMissing { std::string path; };
 struct DriveNotMapped { std::string drive; };
 struct Utf16File { std::string path; };
 struct NoTableInFile { std::string fileName; };
-struct SeveralTables { std::string fileName; std::string table; }; // table: the one looked for
+// table: the one looked for; tables: those the file holds, listed with ", " between them
+struct SeveralTables { std::string fileName; std::string table; std::string tables; };
+// A server's tables that a file name stands for, differing in case alone; first: one of them.
+struct TablesAlike { std::string fileName; std::string tables; std::string first; };
+struct TableNotInFile { std::string fileName; std::string table; std::string tables; };
+struct TableOfAServerTable { std::string fileName; std::string table; }; // as written
+struct TableIntoFileOfTables { std::string fileName; std::string table; }; // as written
 struct NoFields { std::string table; };
 struct NoKey { std::string table; };
 struct FileReplaced { std::string path; };
@@ -82,7 +88,8 @@ struct MixedDatabases { std::string reference; };     // as written
 
 using Problem = std::variant<
     problem::Sqlite, problem::SqliteFile, problem::DirectoryMissing, problem::TableMissing, problem::TableFileMissing,
-    problem::DriveNotMapped, problem::Utf16File, problem::NoTableInFile, problem::SeveralTables, problem::NoFields,
+    problem::DriveNotMapped, problem::Utf16File, problem::NoTableInFile, problem::SeveralTables, problem::TablesAlike, problem::TableNotInFile,
+    problem::TableOfAServerTable, problem::TableIntoFileOfTables, problem::NoFields,
     problem::NoKey, problem::FileReplaced, problem::RecordDropped, problem::RecordMultiplied,
     problem::InsertedRecordLost, problem::UpdatedRecordLost, problem::RecordChanged, problem::RecordDeleted,
     problem::UpdateIgnored, problem::DeleteIgnored, problem::FieldReadOnly, problem::ValueTooLarge,

@@ -162,13 +162,12 @@ std::string tableStem(const std::string &fileName)
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-TableForFile tableForFile(const std::vector<std::string> &names, const std::string &fileName)
+TableForFile tableNamed(const std::vector<std::string> &names, const std::string &table)
 {
-    const std::string stem = tableStem(fileName);
-    const std::string folded = foldCase(stem);
+    const std::string folded = foldCase(table);
     TableForFile found;
     for (const std::string &name : names) {
-        if (name == stem)
+        if (name == table)
             return {name, false};
         if (foldCase(name) != folded)
             continue;
@@ -178,6 +177,23 @@ TableForFile tableForFile(const std::vector<std::string> &names, const std::stri
     if (found.several)
         found.name.clear();
     return found;
+}
+
+TableForFile tableForFile(const std::vector<std::string> &names, const std::string &fileName)
+{
+    return tableNamed(names, tableStem(fileName));
+}
+
+std::string listedNames(const std::vector<std::string> &names)
+{
+    // A file of a thousand tables is named in a box, not listed in it.
+    constexpr std::size_t Listed = 12;
+    std::string list;
+    for (std::size_t i = 0; i < names.size() && i < Listed; ++i)
+        list += (i ? ", " : "") + names[i];
+    if (names.size() > Listed)
+        list += ", …";
+    return list;
 }
 
 } // namespace engine

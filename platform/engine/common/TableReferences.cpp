@@ -68,6 +68,41 @@ std::set<std::string> cteNames(const std::vector<SqlToken> &tokens, const std::v
     return names;
 }
 
+// A table file named where a table stands, at tokens[at]: "c:\\a\\firma.db", firma.db, and either
+// followed by a dot and one of its tables. consumed: the tokens after at that belong to it.
+struct TableFileName
+{
+    std::string file; // "" where tokens[at] names no table file
+    std::string table;
+    std::size_t consumed = 0;
+};
+
+TableFileName tableFileAt(const std::vector<SqlToken> &tokens, std::size_t at)
+{
+    auto dotAt = [&](std::size_t i) { return i < tokens.size() && isPunct(tokens[i], "."); };
+    const SqlToken &token = tokens[at];
+    TableFileName named;
+    if (token.kind == SqlToken::Kind::QuotedName || token.kind == SqlToken::Kind::String) {
+        named.file = unquoteName(token.text);
+        if (!namesTableFile(named.file, true))
+            return {};
+    } else if (token.kind == SqlToken::Kind::Word && dotAt(at + 1) && at + 2 < tokens.size() && word(tokens[at + 2]) == "db") {
+        named.file = token.text + "." + tokens[at + 2].text;
+        named.consumed = 2;
+    } else {
+        return {};
+    }
+    // The table of a file of several: a dot and a name, and nothing more dotted after it.
+    const std::size_t next = at + named.consumed + 1;
+    if (dotAt(next)) {
+        if (next + 1 >= tokens.size() || !isName(tokens[next + 1]) || dotAt(next + 2))
+            return {};
+        named.table = nameOf(tokens[next + 1]);
+        named.consumed += 2;
+    }
+    return named;
+}
+
 void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &ctes, ResolvedSql &resolved,
              const ReferenceResolver &resolve);
 
@@ -167,27 +202,18 @@ void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &c
         }
         if (expectTable && !isPunct(token, "(")) {
             expectTable = false;
-            const bool qualified = i + 1 < tokens.size() && isPunct(tokens[i + 1], ".");
-            std::string name;
-            std::size_t consumed = 0;
-            if ((token.kind == SqlToken::Kind::QuotedName || token.kind == SqlToken::Kind::String) && !qualified) {
-                name = unquoteName(token.text);
-                if (!namesTableFile(name, true))
-                    name.clear();
-            } else if (token.kind == SqlToken::Kind::Word && qualified && i + 2 < tokens.size()
-                       && word(tokens[i + 2]) == "db" && !(i + 3 < tokens.size() && isPunct(tokens[i + 3], "."))) {
-                name = token.text + "." + tokens[i + 2].text;
-                consumed = 2;
-            }
-            if (!name.empty() && !ctes.count(foldCase(name))) {
-                const ResolvedReference replacement = resolve(name, createTarget);
+            const TableFileName named = tableFileAt(tokens, i);
+            if (!named.file.empty() && !ctes.count(foldCase(named.file))) {
+                const ResolvedReference replacement = resolve({named.file, named.table, createTarget});
                 if (!replacement.text.empty()) {
-                    resolved.spellings.emplace_back(replacement.text, token.text
-                                                                          + (consumed ? "." + tokens[i + 2].text : ""));
+                    std::string written;
+                    for (std::size_t t = i; t <= i + named.consumed; ++t)
+                        written += tokens[t].text;
+                    resolved.spellings.emplace_back(replacement.text, written);
                     resolved.text += replacement.text;
                     if (aliasable && !replacement.knownAs.empty())
-                        resolved.text += aliasFor(replacement.knownAs, i + consumed + 1);
-                    i += consumed;
+                        resolved.text += aliasFor(replacement.knownAs, i + named.consumed + 1);
+                    i += named.consumed;
                     previous.clear();
                     continue;
                 }

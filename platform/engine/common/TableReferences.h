@@ -2,8 +2,9 @@
 // SQL expects a table (after FROM, JOIN, INTO, UPDATE, TABLE, and in the comma list of a FROM) and
 // that names a table file (it ends in ".db", any case, or it is quoted and holds a path separator)
 // is handed to the database's resolver, and only that reference is rewritten to what the resolver
-// gives, so joins over several files work. Column names, aliases, strings, comments and names of
-// the statement's own CTEs are never touched.
+// gives, so joins over several files work. A table file reference followed by a dot and a name
+// ("firma.db".kunden) names that table of a file of several tables. Column names, aliases, strings,
+// comments and names of the statement's own CTEs are never touched.
 #pragma once
 
 #include "common/SqlText.h"
@@ -36,8 +37,14 @@ struct ResolvedReference
     std::string text;
     std::string knownAs;
 };
-// name as written (a file name or path), and whether it is the new table of a CREATE TABLE.
-using ReferenceResolver = std::function<ResolvedReference(const std::string &name, bool createTarget)>;
+// One reference as the statement writes it.
+struct TableReference
+{
+    std::string file;  // the table file, a file name or path
+    std::string table; // the table named after it ("firma.db".kunden), "" for the file's own
+    bool createTarget = false; // the new table of a CREATE TABLE
+};
+using ReferenceResolver = std::function<ResolvedReference(const TableReference &reference)>;
 
 // The references of sql rewritten by resolve; the statement is read in the given dialect.
 ResolvedSql rewriteTableReferences(const std::string &sql, SqlDialect dialect, const ReferenceResolver &resolve);

@@ -136,8 +136,10 @@ void TableFile::closeStatements()
     m_updates.clear();
 }
 
-// The table whose name is the file's name without extension, else the file's only table.
-std::string tableInFile(Session &session, const std::string &schema, const std::string &fileName)
+// The table named (exactly, else the only one that differs in case alone); where none is named,
+// the one whose name is the file's name without extension, else the file's only table.
+std::string tableInFile(Session &session, const std::string &schema, const std::string &fileName,
+                        const std::string &table)
 {
     Statement tables(session.handle(), "SELECT name FROM " + quoteIdentifier(schema)
                                            + ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
@@ -145,15 +147,17 @@ std::string tableInFile(Session &session, const std::string &schema, const std::
     std::vector<std::string> names;
     while (tables.step())
         names.push_back(tables.column(0).toText());
-    const TableForFile named = tableForFile(names, fileName);
+    const TableForFile named = table.empty() ? tableForFile(names, fileName) : tableNamed(names, table);
     if (!named.name.empty())
         return named.name;
+    if (!table.empty())
+        throw EngineError(NoTableCode, problem::TableNotInFile{fileName, table, listedNames(names)});
     // A file holds one table: a copy made by another tool keeps its table's own name.
     if (names.size() == 1 && !named.several)
         return names.front();
     if (names.empty())
         throw EngineError(NoTableCode, problem::NoTableInFile{fileName});
-    throw EngineError(NoTableCode, problem::SeveralTables{fileName, tableStem(fileName)});
+    throw EngineError(NoTableCode, problem::SeveralTables{fileName, tableStem(fileName), listedNames(names)});
 }
 
 void TableFile::readColumns()

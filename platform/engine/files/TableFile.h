@@ -21,8 +21,10 @@
 namespace engine {
 
 // The table that a table file holds: the one named like the file without its extension (compared
-// without regard to case), else the only one. Throws EngineError.
-std::string tableInFile(Session &session, const std::string &schema, const std::string &fileName);
+// without regard to case), else the only one; or, where table is given, that one of the file's
+// tables. Throws EngineError.
+std::string tableInFile(Session &session, const std::string &schema, const std::string &fileName,
+                        const std::string &table = {});
 
 class TableFile : public Cursor
 {

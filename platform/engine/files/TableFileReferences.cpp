@@ -75,14 +75,21 @@ void requireTableFileDirectory(const std::string &directory, const std::string &
 AttachedSql resolveTableReferences(Session &session, const std::string &directory, const std::string &sql)
 {
     AttachedSql resolved;
-    auto reference = [&](const std::string &name, bool createTarget) -> ResolvedReference {
+    auto reference = [&](const TableReference &written) -> ResolvedReference {
+        const std::string &name = written.file;
         requireTableFileDirectory(directory, name);
         const fs::path path = nativePath(directory, name);
         const FileAtWork named(path.string());
+        // A new table takes the name written after the file, else the file's own.
+        const std::string newTable = written.table.empty() ? path.stem().string() : written.table;
         std::error_code error;
         if (!fs::is_regular_file(path, error)) {
-            if (!createTarget)
+            if (!written.createTarget) {
+                // SQLite would take the file's name for a schema of its own and say so in its terms.
+                if (!written.table.empty())
+                    throw EngineError(FileMissingCode, problem::TableFileMissing{name});
                 return {};
+            }
             if (!fs::is_directory(path.parent_path(), error))
                 throw EngineError(FileMissingCode, problem::DirectoryMissing{path.parent_path().string()});
             makeEmptyFile(path);
@@ -90,24 +97,28 @@ AttachedSql resolveTableReferences(Session &session, const std::string &director
             const std::string schema = session.attach(path.string());
             resolved.schemas.push_back(schema);
             resolved.files[schema] = path.string();
-            return {quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string()), {}};
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(newTable), {}};
         }
         const std::string schema = session.attach(path.string());
         resolved.schemas.push_back(schema);
         resolved.files[schema] = path.string();
         std::string table;
         try {
-            table = tableInFile(session, schema, path.filename().string());
+            table = tableInFile(session, schema, path.filename().string(), written.table);
         } catch (const EngineError &error) {
             // A file of no table yet (made empty by another tool) takes the new one under its name.
-            if (!createTarget || !error.is<problem::NoTableInFile>())
-                throw;
-            return {quoteIdentifier(schema) + "." + quoteIdentifier(path.stem().string()), {}};
+            if (written.createTarget && error.is<problem::NoTableInFile>())
+                return {quoteIdentifier(schema) + "." + quoteIdentifier(newTable), {}};
+            // A second table would make a file of one table a file of several, which nothing here
+            // can undo (a table file's table is not dropped but deleted with its file).
+            if (written.createTarget && error.is<problem::TableNotInFile>() && !error.is<problem::TableNotInFile>()->tables.empty())
+                throw EngineError(SQLITE_AUTH, problem::TableIntoFileOfTables{name, written.table});
+            throw;
         }
         // CREATE TABLE on a table file that holds its table names that table, whatever its name
         // (a copy made by another tool): SQLite refuses it as a table that exists, and IF NOT
         // EXISTS does nothing. A second table in the file would hide the first from then on.
-        const bool differs = foldCase(table) != foldCase(path.stem().string());
+        const bool differs = written.table.empty() && foldCase(table) != foldCase(path.stem().string());
         return {quoteIdentifier(schema) + "." + quoteIdentifier(table), differs ? path.stem().string() : std::string()};
     };
     try {

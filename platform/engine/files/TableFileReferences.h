@@ -1,7 +1,8 @@
 // The table files that a user's statement names, attached to the session. Each reference is
 // resolved relative to the query's directory or as the full path it gives, the file is attached
-// under a schema of the session's and the reference rewritten to its table. CREATE TABLE naming a
-// table file that does not exist yet makes that file.
+// under a schema of the session's and the reference rewritten to its table ("firma.db".kunden: that
+// table of the file). CREATE TABLE naming a table file that does not exist yet makes that file;
+// it never adds a table to a file that holds tables.
 #pragma once
 
 #include "common/TableReferences.h"

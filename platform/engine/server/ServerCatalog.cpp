@@ -58,7 +58,12 @@ std::string serverTableFor(ServerConnection &connection, const std::string &dire
         return named.name;
     if (!named.several)
         throw EngineError(FileMissingCode, problem::TableMissing{fileName, directory});
-    throw EngineError(NoTableCode, problem::SeveralTables{fileName, stem});
+    std::vector<std::string> alike;
+    for (const std::string &name : names) {
+        if (foldCase(name) == foldCase(stem))
+            alike.push_back(name);
+    }
+    throw EngineError(NoTableCode, problem::TablesAlike{fileName, listedNames(alike), alike.front()});
 }
 
 std::vector<std::string> serverTableFiles(const ServerDatabase &database)

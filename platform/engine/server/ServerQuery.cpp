@@ -114,7 +114,11 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
     ServerConnection &connection = ServerConnection::to(database);
     const std::string schema = connection.schema();
     // A new table of a CREATE TABLE is named as any other: the server makes it.
-    auto reference = [&](const std::string &name, bool) -> ResolvedReference {
+    auto reference = [&](const TableReference &written) -> ResolvedReference {
+        const std::string &name = written.file;
+        // A server directory's table file is one table: it holds no tables of its own to name.
+        if (!written.table.empty())
+            throw EngineError(ServerCode, problem::TableOfAServerTable{name, written.table}, sql);
         const std::size_t slash = name.find_last_of("/\\");
         if (slash != std::string::npos) {
             // Another directory's table: the same database under another name, or nothing that
