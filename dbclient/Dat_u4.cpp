@@ -34,6 +34,9 @@ void TForm4::FormCreate(QObject *)
     Form4->SetLeft(0);
     Form4->SetWidth(Screen->Width());
     Form4->SetHeight(Screen->Height());
+    // A working directory outside every drive (a start from the menu, in the home folder) holds
+    // no table files of the program's: the file controls start where the query's tables are.
+    DirectoryListBox1->StartAt(Query1->DatabaseName());
     Query1->SetSQL(Memo1->Lines());
     openQuery(Query1);
 }

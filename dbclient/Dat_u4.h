@@ -12,6 +12,7 @@ class TForm4 : public TForm
     Q_OBJECT
     Q_PROPERTY(TQuery *Query1 MEMBER Query1)
     Q_PROPERTY(TMemo *Memo1 MEMBER Memo1)
+    Q_PROPERTY(TDirectoryListBox *DirectoryListBox1 MEMBER DirectoryListBox1)
     Q_PROPERTY(TFileListBox *FileListBox1 MEMBER FileListBox1)
 
 public:
@@ -21,6 +22,7 @@ public:
     // with itself: the plain pointers cannot outlive what they point to.
     TQuery *Query1 = nullptr;
     TMemo *Memo1 = nullptr;
+    TDirectoryListBox *DirectoryListBox1 = nullptr;
     TFileListBox *FileListBox1 = nullptr;
 
 public slots:

@@ -19,15 +19,15 @@ namespace {
 // Names in the order a person of the locale expects: "ümlaut.db" beside "Umlaut.db", not after
 // "Zeta.db"; case does not count. Where the system names no language (the C locale), the
 // program's own, German, decides.
-QFileInfoList sortedForPeople(QFileInfoList entries)
+QStringList sortedForPeople(QStringList names)
 {
     const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::German, QLocale::Germany) : QLocale();
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(), [&collator](const QFileInfo &a, const QFileInfo &b) {
-        return collator.compare(a.fileName(), b.fileName()) < 0;
+    std::stable_sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+        return collator.compare(a, b) < 0;
     });
-    return entries;
+    return names;
 }
 
 } // namespace
@@ -49,7 +49,7 @@ void TFileListBox::SetMask(const QString &mask)
 
 void TFileListBox::SetDirectory(const QString &directory)
 {
-    m_directory = QDir::cleanPath(directory);
+    m_directory = ShownDirectory(directory);
     if (m_shown)
         Update();
 }
@@ -99,10 +99,15 @@ void TFileListBox::Update()
             item->setSizeHint(QSize(0, m_itemHeight));
         }
     } else {
-        const QFileInfoList matching =
-            masks.isEmpty() ? QFileInfoList() : QDir(m_directory).entryInfoList(masks, QDir::Files);
-        for (const QFileInfo &file : sortedForPeople(matching)) {
-            auto *item = new QListWidgetItem(file.fileName(), this);
+        // A directory that stands above a server database alone has no folder and no files.
+        const QString native = NativeDirectory(m_directory);
+        QStringList matching;
+        if (!masks.isEmpty() && !native.isEmpty()) {
+            for (const QFileInfo &file : QDir(native).entryInfoList(masks, QDir::Files))
+                matching << file.fileName();
+        }
+        for (const QString &file : sortedForPeople(matching)) {
+            auto *item = new QListWidgetItem(file, this);
             item->setSizeHint(QSize(0, m_itemHeight));
         }
     }
@@ -118,10 +123,7 @@ QString TFileListBox::FileName() const
     const QList<QListWidgetItem *> selected = selectedItems();
     if (selected.isEmpty())
         return QString();
-    QString directory = QDir::toNativeSeparators(m_directory);
-    if (!directory.endsWith(QDir::separator()))
-        directory += QDir::separator();
-    return directory + selected.first()->text();
+    return FileInDirectory(m_directory, selected.first()->text());
 }
 
 void TFileListBox::selectionChanged()
@@ -162,7 +164,7 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
 
 void TDirectoryListBox::SetDirectory(const QString &directory)
 {
-    const QString clean = QDir::cleanPath(QDir(directory).absolutePath());
+    const QString clean = ShownDirectory(directory);
     if (clean == m_directory && count() > 0)
         return;
     m_directory = clean;
@@ -185,19 +187,27 @@ void TDirectoryListBox::SetItemHeight(int height)
     fill();
 }
 
-// The path from the root down, indented by depth, then the subdirectories one step further in.
+void TDirectoryListBox::StartAt(const QString &directory)
+{
+    if (OnADrive(m_directory))
+        return;
+    const QString shown = ShownDirectory(directory);
+    if (OnADrive(shown) && DirectoryExists(shown))
+        SetDirectory(shown);
+}
+
+// The path from the drive's root down, indented by depth, then the subdirectories one step further
+// in.
 void TDirectoryListBox::fill()
 {
     clear();
     QStringList chain;
-    for (QDir dir(m_directory);; dir.cdUp()) {
-        chain.prepend(dir.absolutePath());
-        if (dir.isRoot())
-            break;
-    }
+    for (QString directory = m_directory; !directory.isEmpty(); directory = ParentDirectory(directory))
+        chain.prepend(directory);
     auto add = [this](const QString &path, int depth, bool open) {
-        const QString name = QDir(path).isRoot() ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
-        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + (open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + name, this);
+        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + (open ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
+                                             + DirectoryName(path),
+                                         this);
         item->setData(Qt::UserRole, path);
         item->setSizeHint(QSize(0, m_itemHeight));
         return item;
@@ -205,27 +215,23 @@ void TDirectoryListBox::fill()
     QListWidgetItem *current = nullptr;
     for (int depth = 0; depth < chain.size(); ++depth)
         current = add(chain.at(depth), depth, true);
-    const QFileInfoList subdirectories =
-        sortedForPeople(QDir(m_directory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot));
-    for (const QFileInfo &subdirectory : subdirectories)
-        add(subdirectory.absoluteFilePath(), int(chain.size()), false);
+    for (const QString &subdirectory : sortedForPeople(Subdirectories(m_directory)))
+        add(FileInDirectory(m_directory, subdirectory), int(chain.size()), false);
     setCurrentItem(current);
 }
 
 TDriveComboBox::TDriveComboBox(QWidget *parent)
     : QComboBox(parent)
 {
-    for (const QFileInfo &drive : QDir::drives()) {
-        addItem(QDir::toNativeSeparators(drive.absolutePath()), drive.absolutePath());
-        m_current << drive.absolutePath();
+    // A drive names the folder it stands for, where that is not the drive itself.
+    for (const TDrive &drive : Drives()) {
+        const bool itself = drive.Native.isEmpty() || drive.Native == drive.Root;
+        addItem(itself ? drive.Root.left(drive.Root.size() > 1 ? 2 : 1)
+                       : QStringLiteral("%1  %2").arg(drive.Root.left(2), drive.Native),
+                drive.Root);
+        m_native << drive.Native;
+        m_current << drive.Root;
     }
-#ifndef _WIN32
-    for (const TMappedDrive &drive : MappedDrives()) {
-        const QString root = QDir::cleanPath(drive.Root);
-        addItem(QStringLiteral("%1:  %2").arg(drive.Letter.toLower(), root), root);
-        m_current << root;
-    }
-#endif
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         guarded([this, index] { chosen(index); });
     });
@@ -250,20 +256,10 @@ void TDriveComboBox::SetDirList(TDirectoryListBox *dirList)
     }
 }
 
-// The drive whose root holds directory: the longest root that is a prefix of it.
+// The drive whose root holds directory.
 int TDriveComboBox::driveOf(const QString &directory) const
 {
-    int best = -1;
-    qsizetype length = -1;
-    for (int i = 0; i < count(); ++i) {
-        const QString root = itemData(i).toString();
-        const bool inside = directory == root || directory.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-        if (inside && root.size() > length) {
-            best = i;
-            length = root.size();
-        }
-    }
-    return best;
+    return int(Roots().indexOf(DriveRootOf(directory)));
 }
 
 void TDriveComboBox::directoryChanged()
@@ -280,17 +276,18 @@ void TDriveComboBox::chosen(int index)
 {
     if (index < 0 || index >= m_current.size())
         return;
-    if (!QFileInfo(itemData(index).toString()).isDir()) {
-        // A drive mapped to a directory that is not there: the drive chosen before stays.
-        const QString text = itemText(index);
+    const QString root = itemData(index).toString();
+    if (!DirectoryExists(root)) {
+        // A drive mapped to a folder that is not there, and no server database on it: the drive
+        // chosen before stays.
         if (m_dirList)
             directoryChanged();
-        if (text.size() > 1 && text.at(1) == QLatin1Char(':'))
-            throw Exception(QStringLiteral("Das Laufwerk %1: ist keinem vorhandenen Verzeichnis zugeordnet (%2 fehlt)")
-                                .arg(text.at(0).toUpper(), itemData(index).toString()));
-        throw Exception(QStringLiteral("Das Verzeichnis '%1' existiert nicht").arg(text));
+        throw Exception(QStringLiteral("Das Laufwerk %1: ist keinem vorhandenen Verzeichnis zugeordnet (%2 fehlt)")
+                            .arg(root.at(0).toUpper(), m_native.at(index)));
     }
+    // A directory gone since it was last shown gives way to the drive's root.
+    const QString current = DirectoryExists(m_current.at(index)) ? m_current.at(index) : root;
     if (m_dirList)
-        m_dirList->SetDirectory(m_current.at(index));
+        m_dirList->SetDirectory(current);
     emit OnChange();
 }

@@ -1,6 +1,8 @@
 // The file controls of the original platform: a drive box, a directory list and a file list,
 // chained so that choosing a drive or a directory re-reads the files. On systems without drive
-// letters the drive box lists the mapped drives and the file system root.
+// letters the drive box lists the file system root and the drives, mapped or named by the database
+// map. Below a drive every directory is shown and given in drive-letter form (c:\quenbrix\kelmor),
+// a server database as a directory of its tables, whether or not a folder stands for it.
 #pragma once
 
 #include <QComboBox>
@@ -30,7 +32,8 @@ public:
     void SetDirectory(const QString &directory);
     int ItemHeight() const { return m_itemHeight; }
     void SetItemHeight(int height);
-    // The directory, a separator unless it ends with one, and the selected name; "" for none.
+    // The directory, a separator unless it ends with one (a backslash below a drive), and the
+    // selected name; "" for none.
     QString FileName() const;
     // Re-reads the directory.
     void Update();
@@ -52,7 +55,7 @@ private:
     bool m_shown = false;
 };
 
-// Shows the path from the root down to its directory, then that directory's subdirectories. A
+// Shows the path from its drive's root down to its directory, then that directory's subdirectories. A
 // double click, or Enter, makes a line the directory; a single click or the arrow keys only select
 // it. Every change of directory reaches its file list.
 class TDirectoryListBox : public QListWidget
@@ -68,6 +71,9 @@ public:
 
     QString Directory() const { return m_directory; }
     void SetDirectory(const QString &directory);
+    // Where the list stands outside every drive (the process started in a home folder, say),
+    // moves it to directory, a drive's directory that exists; else leaves it where it is.
+    void StartAt(const QString &directory);
     TFileListBox *FileList() const { return m_fileList; }
     void SetFileList(TFileListBox *fileList);
     int ItemHeight() const { return m_itemHeight; }
@@ -100,7 +106,7 @@ public:
 
     TDirectoryListBox *DirList() const { return m_dirList; }
     void SetDirList(TDirectoryListBox *dirList);
-    // The root directory of each entry, in the order shown.
+    // The root directory of each entry ("/", "c:\"), in the order shown.
     QStringList Roots() const;
 
 signals:
@@ -112,5 +118,6 @@ private:
     int driveOf(const QString &directory) const;
 
     QPointer<TDirectoryListBox> m_dirList;
+    QStringList m_native;  // each drive's folder, "" for none
     QStringList m_current; // each drive's current directory
 };

@@ -9,6 +9,7 @@
 #include "files/Session.h"
 #include "PlatformTestMain.h"
 #include "SampleTables.h"
+#include "ServerFixture.h"
 #include "TableFixture.h"
 #include "TDBGrid.h"
 #include "TScreen.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -85,6 +87,7 @@ private slots:
 
     void cleanup()
     {
+        qunsetenv("DATBROWSER_DATABASES");
         m_boxes.reset();
         m_application.reset();
         engine::Session::shutdownIfIdle();
@@ -220,7 +223,7 @@ private slots:
         Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(m_database);
         QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"\""));
         pick(QStringLiteral("namen.db"));
-        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1\"").arg(QDir::toNativeSeparators(QDir(m_database).filePath("namen.db"))));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"c:\\quenbrix\\kelmor\\database\\namen.db\""));
         run();
         QVERIFY(m_boxes->boxes.empty());
         QCOMPARE(gridRows(), 12);
@@ -270,24 +273,59 @@ private slots:
         QCOMPARE(Form4->FileListBox1->FileName(), QString());
     }
 
+    // Below a drive the list runs from the drive's root, in drive-letter form; the host's folders
+    // above the drive's folder are not on it.
     void directoryListShowsThePathAndSubdirectories()
     {
         createWindows();
         auto *directories = Form4->findChild<TDirectoryListBox *>("DirectoryListBox1");
-        QCOMPARE(directories->Directory(), QDir::currentPath());
         directories->SetDirectory(m_fixture->path(QStringLiteral("quenbrix/kelmor")));
+        QCOMPARE(directories->Directory(), QStringLiteral("c:\\quenbrix\\kelmor"));
         QStringList paths;
-        for (int i = 0; i < directories->count(); ++i)
+        QStringList shown;
+        for (int i = 0; i < directories->count(); ++i) {
             paths << directories->item(i)->data(Qt::UserRole).toString();
-        QCOMPARE(paths.first(), QStringLiteral("/"));
-        QVERIFY(paths.contains(m_fixture->path(QStringLiteral("quenbrix"))));
-        QCOMPARE(paths.mid(paths.size() - 2), (QStringList{m_database, m_tarvelon}));
+            shown << directories->item(i)->text();
+        }
+        QCOMPARE(paths, (QStringList{"c:\\", "c:\\quenbrix", "c:\\quenbrix\\kelmor", "c:\\quenbrix\\kelmor\\database",
+                                     "c:\\quenbrix\\kelmor\\tarvelon"}));
+        QCOMPARE(shown, (QStringList{"▾ c:\\", "  ▾ quenbrix", "    ▾ kelmor", "      ▸ database", "      ▸ tarvelon"}));
         // A single click only selects; a double click changes the directory.
         directories->setCurrentRow(int(paths.size()) - 1);
-        QCOMPARE(directories->Directory(), m_fixture->path(QStringLiteral("quenbrix/kelmor")));
+        QCOMPARE(directories->Directory(), QStringLiteral("c:\\quenbrix\\kelmor"));
         emit directories->itemDoubleClicked(directories->item(int(paths.size()) - 1));
-        QCOMPARE(directories->Directory(), m_tarvelon);
-        QCOMPARE(Form4->FileListBox1->Directory(), m_tarvelon);
+        QCOMPARE(directories->Directory(), QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
+        QCOMPARE(Form4->FileListBox1->Directory(), QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
+        // Written another way (another case, "..", the other separator) it is the same directory.
+        directories->SetDirectory(QStringLiteral("C:/QUENBRIX/kelmor/database/../Tarvelon/"));
+        QCOMPARE(directories->Directory(), QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
+        directories->SetDirectory(QStringLiteral("c:\\..\\.."));
+        QCOMPARE(directories->Directory(), QStringLiteral("c:\\"));
+    }
+
+    // The lists start at the process's working directory where it lies on a drive, else where the
+    // query's tables are (a start from the menu works in the home folder).
+    void directoryListStartsOnADrive_data()
+    {
+        QTest::addColumn<QString>("working"); // below the drive's folder, "" for outside every drive
+        QTest::addColumn<QString>("start");
+        QTest::newRow("on drive C:") << "quenbrix/kelmor/database" << "c:\\quenbrix\\kelmor\\database";
+        QTest::newRow("outside every drive") << "" << "c:\\quenbrix\\kelmor\\tarvelon";
+    }
+
+    void directoryListStartsOnADrive()
+    {
+        QFETCH(QString, working);
+        QFETCH(QString, start);
+        QTemporaryDir outside;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.isEmpty() ? outside.path() : m_fixture->path(working)));
+        createWindows();
+        QDir::setCurrent(before);
+        showQueryWindow();
+        QCOMPARE(Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->Directory(), start);
+        QCOMPARE(Form4->FileListBox1->Directory(), start);
+        QCOMPARE(control<QComboBox>(Form4, "DriveComboBox1")->currentText().left(2), QStringLiteral("c:"));
     }
 
     // A person at the keyboard opens a directory with Enter, as a double click does: Down to a
@@ -311,12 +349,12 @@ private slots:
         QVERIFY(directories->hasFocus());
         QTest::keyClick(directories, Qt::Key_End);
         QTest::keyClick(directories, Qt::Key(key));
-        QCOMPARE(directories->Directory(), m_tarvelon);
-        QCOMPARE(Form4->FileListBox1->Directory(), m_tarvelon);
+        QCOMPARE(directories->Directory(), QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
+        QCOMPARE(Form4->FileListBox1->Directory(), QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
         QVERIFY(directories->hasFocus());
         QTest::keyClick(directories, Qt::Key_Up);
         QTest::keyClick(directories, Qt::Key(key));
-        QCOMPARE(directories->Directory(), m_fixture->path(QStringLiteral("quenbrix/kelmor")));
+        QCOMPARE(directories->Directory(), QStringLiteral("c:\\quenbrix\\kelmor"));
         QVERIFY(m_boxes->boxes.empty());
     }
 
@@ -326,12 +364,23 @@ private slots:
         showQueryWindow();
         auto *drives = Form4->findChild<TDriveComboBox *>("DriveComboBox1");
         const QStringList roots = drives->Roots();
-        QVERIFY(roots.contains(QStringLiteral("/")));
-        const int driveC = int(roots.indexOf(QDir::cleanPath(m_fixture->root())));
+        QCOMPARE(roots.first(), QStringLiteral("/"));
+        const int driveC = int(roots.indexOf(QStringLiteral("c:\\")));
         QVERIFY(driveC >= 0);
+        QCOMPARE(drives->itemText(driveC), QStringLiteral("c:  %1").arg(QDir::cleanPath(m_fixture->root())));
+        QCOMPARE(drives->currentIndex(), driveC);
+        // The host's folders are reached through "/" alone, natively named.
+        emit drives->activated(0);
+        auto *directories = Form4->findChild<TDirectoryListBox *>("DirectoryListBox1");
+        QCOMPARE(directories->item(0)->data(Qt::UserRole).toString(), QStringLiteral("/"));
+        directories->SetDirectory(QDir::tempPath());
+        QCOMPARE(directories->Directory(), QDir::cleanPath(QDir::tempPath()));
+        QCOMPARE(drives->currentIndex(), 0);
+        // Back on C:, at the directory it was left at; the pick is gone from the memo.
         Form4->Memo1->SetLine(0, QStringLiteral("vorher"));
         emit drives->activated(driveC);
-        QCOMPARE(Form4->FileListBox1->Directory(), QDir::cleanPath(m_fixture->root()));
+        QCOMPARE(directories->Directory(), QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
+        QCOMPARE(Form4->FileListBox1->Directory(), QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
         QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"\""));
     }
 
@@ -340,16 +389,16 @@ private slots:
     {
         qputenv("DATBROWSER_DRIVE_D", m_fixture->path(QStringLiteral("gibt-es-nicht")).toUtf8());
         createWindows();
-        qunsetenv("DATBROWSER_DRIVE_D");
         showQueryWindow();
         auto *drives = Form4->findChild<TDriveComboBox *>("DriveComboBox1");
-        const int driveC = int(drives->Roots().indexOf(QDir::cleanPath(m_fixture->root())));
+        const int driveC = int(drives->Roots().indexOf(QStringLiteral("c:\\")));
         emit drives->activated(driveC);
         const QString before = Form4->FileListBox1->Directory();
-        const int driveD = int(drives->Roots().indexOf(QDir::cleanPath(m_fixture->path(QStringLiteral("gibt-es-nicht")))));
+        const int driveD = int(drives->Roots().indexOf(QStringLiteral("d:\\")));
         QVERIFY(driveD >= 0);
         drives->setCurrentIndex(driveD);
         emit drives->activated(driveD);
+        qunsetenv("DATBROWSER_DRIVE_D");
         QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
         QCOMPARE(m_boxes->boxes[0].Text, QStringLiteral("Das Laufwerk D: ist keinem vorhandenen Verzeichnis zugeordnet (%1 fehlt).")
                                               .arg(m_fixture->path(QStringLiteral("gibt-es-nicht"))));
@@ -357,21 +406,85 @@ private slots:
         QCOMPARE(Form4->FileListBox1->Directory(), before);
     }
 
-    // A file at the root of a drive (C:, mapped to a temporary directory) is named with one
-    // separator between the root and its name, whether or not the root is given with one.
+    // A file at the root of a drive is named with one separator between the root and its name,
+    // however the root was given.
+    void pickAtTheRootHasNoDoubledSeparator_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::newRow("the drive's root") << "c:\\";
+        QTest::newRow("without its separator") << "C:";
+        QTest::newRow("natively, with a separator") << "%ROOT%/";
+    }
+
     void pickAtTheRootHasNoDoubledSeparator()
     {
-        const QString root = QDir::cleanPath(m_fixture->root());
-        QVERIFY(QFile(root + QStringLiteral("/wurzel.db")).open(QIODevice::WriteOnly));
+        QFETCH(QString, root);
+        QVERIFY(QFile(m_fixture->path(QStringLiteral("wurzel.db"))).open(QIODevice::WriteOnly));
+        createWindows();
+        showQueryWindow();
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")
+            ->SetDirectory(root.replace(QLatin1String("%ROOT%"), QDir::cleanPath(m_fixture->root())));
+        pick(QStringLiteral("wurzel.db"));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"c:\\wurzel.db\""));
+    }
+
+    // A directory that the database map puts on a server is on its drive whether or not a folder
+    // stands for it: the drive box lists the drive, the directory list leads to it, and its file
+    // list shows the schema's tables as the table files they stand for, ready to pick and run.
+    void serverDirectoryWithoutAFolder_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("folder"); // the drive's folder: "root" (there), "missing", "" (not mapped)
+        QTest::newRow("on drive C:, its folder there") << "c" << "root";
+        QTest::newRow("on a drive whose folder is missing") << "d" << "missing";
+        QTest::newRow("on a letter that only the map names") << "e" << "";
+    }
+
+    void serverDirectoryWithoutAFolder()
+    {
+        QFETCH(QString, letter);
+        QFETCH(QString, folder);
+        ServerFixture server;
+        server.exec(QStringLiteral("CREATE TABLE kunden (Nr integer PRIMARY KEY, Name varchar(20));"
+                                   "INSERT INTO kunden VALUES (1, 'Abel'), (2, 'Berg');"
+                                   "CREATE TABLE \"Rechnungen\" (Nr integer PRIMARY KEY)"));
+        server.writeMap(QStringLiteral("[%1:\\zentrale\\daten]\nserver = %2\nschema = %3\n")
+                            .arg(letter, ServerFixture::connectionString(), server.schema()));
+        const QByteArray drive = "DATBROWSER_DRIVE_" + letter.toUpper().toLatin1();
+        if (folder == QLatin1String("missing"))
+            qputenv(drive, m_fixture->path(QStringLiteral("gibt-es-nicht")).toUtf8());
         createWindows();
         showQueryWindow();
         auto *drives = Form4->findChild<TDriveComboBox *>("DriveComboBox1");
-        emit drives->activated(int(drives->Roots().indexOf(root)));
-        pick(QStringLiteral("wurzel.db"));
-        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1/wurzel.db\"").arg(root));
-        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(root + QLatin1Char('/'));
-        pick(QStringLiteral("wurzel.db"));
-        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1/wurzel.db\"").arg(root));
+        const int index = int(drives->Roots().indexOf(letter + QStringLiteral(":\\")));
+        QVERIFY(index >= 0);
+        emit drives->activated(index);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(0));
+        auto *directories = Form4->findChild<TDirectoryListBox *>("DirectoryListBox1");
+        QCOMPARE(directories->item(0)->data(Qt::UserRole).toString(), letter + QStringLiteral(":\\"));
+        emit directories->itemDoubleClicked(directories->item(0));
+        // Down the tree by double clicks, as a person goes.
+        for (const QString &step : {QStringLiteral("zentrale"), QStringLiteral("daten")}) {
+            const QString path = directories->Directory() + (directories->Directory().endsWith(QLatin1Char('\\')) ? "" : "\\") + step;
+            QListWidgetItem *line = nullptr;
+            for (int i = 0; i < directories->count(); ++i) {
+                if (directories->item(i)->data(Qt::UserRole).toString() == path)
+                    line = directories->item(i);
+            }
+            QVERIFY2(line, qPrintable(path));
+            emit directories->itemDoubleClicked(line);
+        }
+        QCOMPARE(Form4->FileListBox1->Directory(), letter + QStringLiteral(":\\zentrale\\daten"));
+        QStringList names;
+        for (int i = 0; i < Form4->FileListBox1->count(); ++i)
+            names << Form4->FileListBox1->item(i)->text();
+        QCOMPARE(names, (QStringList{"kunden.db", "Rechnungen.db"}));
+        pick(QStringLiteral("kunden.db"));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1:\\zentrale\\daten\\kunden.db\"").arg(letter));
+        run();
+        qunsetenv(drive);
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(0));
+        QCOMPARE(gridRows(), 2);
     }
 
     // Only the first line changes, however long it was; the others stay.
@@ -385,7 +498,7 @@ private slots:
         pick(QStringLiteral("WOERTER.DB"));
         const QStringList lines = Form4->Memo1->Lines();
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0), QStringLiteral("SELECT * FROM \"%1\"").arg(QDir(m_tarvelon).filePath("WOERTER.DB")));
+        QCOMPARE(lines.at(0), QStringLiteral("SELECT * FROM \"c:\\quenbrix\\kelmor\\tarvelon\\WOERTER.DB\""));
         QCOMPARE(lines.mid(1), (QStringList{"WHERE Nr > 3", "ORDER BY Wort"}));
     }
 
@@ -399,7 +512,7 @@ private slots:
         showQueryWindow();
         Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(dir);
         pick(QStringLiteral("a\"b.db"));
-        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1/a\"\"b.db\"").arg(dir));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"c:\\quoted\\a\"\"b.db\""));
         run();
         QVERIFY(m_boxes->boxes.empty());
         QCOMPARE(gridRows(), 2);
