@@ -3,6 +3,7 @@
 #include "DBErrors.h"
 
 #include "common/Paths.h"
+#include "common/SqlText.h"
 #include "common/Wait.h"
 #include "ProblemText.h"
 
@@ -138,6 +139,13 @@ QString serverText(const QString &state, const QString &message, const QString &
         {"22", "Ein Wert passt nicht zu seinem Feld"},
         {"42", "Die Anweisung ist fehlerhaft oder nicht erlaubt"},
     };
+    // A schema that the role may not use: what the administrator grants.
+    static const QRegularExpression schemaDenied(QStringLiteral("^permission denied for schema (.+)$"));
+    const QRegularExpressionMatch schema = schemaDenied.match(message);
+    if (state == QLatin1String("42501") && schema.hasMatch())
+        return QStringLiteral("Keine Berechtigung für das Schema '%1' auf dem Datenbankserver; der Verwalter des Servers "
+                              "erteilt sie mit: GRANT USAGE ON SCHEMA %1 TO … (%2)")
+            .arg(schema.captured(1), message);
     for (const Rendering &rendering : renderings) {
         if (!state.startsWith(QLatin1String(rendering.state)))
             continue;
@@ -564,9 +572,13 @@ struct Words
                     {plain(p.directory)});
     }
 
-    QString operator()(const engine::problem::NoReadGrant &p) const
+    // What is missing, and the line that the server's administrator runs to grant it.
+    QString operator()(const engine::problem::MissingGrant &p) const
     {
-        return said("Keine Berechtigung, die Tabelle '%1' zu lesen", {plain(p.table)});
+        return said("Keine Berechtigung für die Tabelle '%1': dem Benutzer '%3' fehlt auf dem Datenbankserver das "
+                    "Recht %2 darauf. Der Verwalter des Servers erteilt es mit: GRANT %2 ON %4 TO %5",
+                    {plain(p.table), plain(p.rights), plain(p.user), plain(p.target),
+                     plain(engine::quoteIdentifier(p.user))});
     }
 
     QString operator()(const engine::problem::SessionStatementRefused &p) const

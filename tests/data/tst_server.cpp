@@ -115,15 +115,23 @@ private slots:
     void cleanup() { engine::Session::shutdownIfIdle(); }
 
     // A role that may only read browses; the server refuses its post, in German. A role without
-    // any grant cannot open the table.
+    // any grant cannot open the table. Either box names the table, the right missing and the
+    // grant that the server's administrator gives.
     void grantsDecide()
     {
         ServerFixture server;
         server.exec(QString::fromUtf8(Persons));
         const QString reader = role(server, QStringLiteral("leser"));
         const QString stranger = role(server, QStringLiteral("fremder"));
-        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2, %3; GRANT SELECT ON namen TO %2")
-                        .arg(server.schema(), reader, stranger));
+        const QString outsider = role(server, QStringLiteral("draussen"));
+        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2, %3; GRANT SELECT ON namen TO %2, %4")
+                        .arg(server.schema(), reader, stranger, outsider));
+        auto missing = [&](const QString &user, const QString &rights) {
+            return QStringLiteral("engine: Keine Berechtigung für die Tabelle 'namen': dem Benutzer '%1' fehlt auf dem "
+                                  "Datenbankserver das Recht %2 darauf. Der Verwalter des Servers erteilt es mit: GRANT %2 "
+                                  "ON \"%3\".\"namen\" TO \"%1\"")
+                .arg(user, rights, server.schema());
+        };
 
         server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + reader);
         auto readOnly = table(server.directory());
@@ -134,17 +142,27 @@ private slots:
         QCOMPARE(readOnly->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Clara"));
         QCOMPARE(failure([&] { readOnly->Edit(); }), QStringLiteral("Eine schreibgeschützte Datenmenge kann nicht geändert werden"));
         // A statement of the query window meets the same grants.
-        const QString refused = failure([&] {
-            query(server.directory(), QStringLiteral("UPDATE namen.db SET ort = 'x'"))->ExecSQL();
-        });
-        QVERIFY2(refused.startsWith(QStringLiteral("engine: Keine Berechtigung für diese Aktion auf dem Datenbankserver")),
-                 qPrintable(refused));
+        QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("UPDATE namen.db SET ort = 'x'"))->ExecSQL(); }),
+                 missing(reader, QStringLiteral("UPDATE")));
+        QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("DELETE FROM \"namen.db\" WHERE nr = 1"))->ExecSQL(); }),
+                 missing(reader, QStringLiteral("DELETE")));
         QCOMPARE(server.read(QStringLiteral("SELECT count(*) FROM namen WHERE ort = 'x'")), QStringLiteral("0"));
 
         server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + stranger);
         auto none = table(server.directory());
-        QCOMPARE(failure([&] { none->Open(); }), QStringLiteral("engine: Keine Berechtigung, die Tabelle 'namen' zu lesen"));
+        QCOMPARE(failure([&] { none->Open(); }), missing(stranger, QStringLiteral("SELECT")));
         QVERIFY(!none->Active());
+        QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("SELECT * FROM namen.db"))->Open(); }),
+                 missing(stranger, QStringLiteral("SELECT")));
+        QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("UPDATE namen.db SET ort = 'x'"))->ExecSQL(); }),
+                 missing(stranger, QStringLiteral("UPDATE, SELECT")));
+
+        // The table's grant without the schema's.
+        server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + outsider);
+        QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("SELECT * FROM namen.db"))->Open(); }),
+                 QStringLiteral("engine: Keine Berechtigung für das Schema '%1' auf dem Datenbankserver; der Verwalter des "
+                                "Servers erteilt sie mit: GRANT USAGE ON SCHEMA %1 TO … (permission denied for schema %1)")
+                     .arg(server.schema()));
     }
 
     void passwords_data()

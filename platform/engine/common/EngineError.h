@@ -81,7 +81,9 @@ struct ServerConnectionLost { std::string message; };
 struct PasswordCancelled { std::string directory; };
 // state: the SQLSTATE; named: the column, constraint or table the server names.
 struct Server { std::string state; std::string message; std::string named; };
-struct NoReadGrant { std::string table; };
+// rights: those the role lacks ("UPDATE, SELECT"); target: the table as GRANT names it
+// ("personal"."namen").
+struct MissingGrant { std::string table; std::string rights; std::string user; std::string target; };
 struct SessionStatementRefused { std::string word; }; // the statement's first word
 struct MixedDatabases { std::string reference; };     // as written
 } // namespace problem
@@ -102,7 +104,7 @@ using Problem = std::variant<
     problem::RenameRefused, problem::MapBadLine, problem::MapUnknownKey, problem::MapDirectoryTwice,
     problem::MapWithoutServer, problem::MapMissing, problem::ServerUnreachable, problem::ServerRefusedConnection,
     problem::ServerWantsPassword, problem::ServerConnectionLost, problem::PasswordCancelled, problem::Server,
-    problem::NoReadGrant, problem::SessionStatementRefused, problem::MixedDatabases>;
+    problem::MissingGrant, problem::SessionStatementRefused, problem::MixedDatabases>;
 
 // A problem's arguments in the order declared, for logs and tests.
 std::vector<std::string> argumentsOf(const Problem &problem);

@@ -185,7 +185,8 @@ std::unique_ptr<Cursor> openServerTable(const ServerDatabase &database, const st
     auto flag = [rows](int row, int column) { return PQgetvalue(rows, row, column)[0] == 't'; };
     // The table's own fields (kind, grants, oid, version) stand in every row, one row a column.
     if (PQntuples(rows) == 0 || !flag(0, 2))
-        throw EngineError(ServerCode, problem::NoReadGrant{table});
+        throw EngineError(ServerCode, problem::MissingGrant{table, "SELECT", connection.user(),
+                                                            quoteIdentifier(connection.schema()) + "." + quoteIdentifier(table)});
     const char kind = PQgetvalue(rows, 0, 1)[0];
     // A server that takes no changes (a standby) leaves the table to be browsed.
     const ServerTable::Grants may = connection.readOnly() ? ServerTable::Grants{}

@@ -351,6 +351,12 @@ void ServerConnection::makeIdle()
     }
 }
 
+std::string ServerConnection::user() const
+{
+    const char *user = m_conn ? PQuser(m_conn.get()) : nullptr;
+    return user ? user : "";
+}
+
 bool ServerConnection::readOnly() const
 {
     auto on = [this](const char *parameter) {

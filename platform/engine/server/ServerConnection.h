@@ -55,6 +55,8 @@ public:
     }
     // The schema the database's tables are in: the map's, else the server's current one.
     const std::string &schema() const { return m_schema; }
+    // The role the connection acts as.
+    std::string user() const;
 
     // Whether a statement that finds the connection gone may connect again and run once more:
     // a read may (reading twice changes nothing), a change never silently.
