@@ -203,8 +203,10 @@ bool makeOnFirstStart()
     std::error_code error;
     if (root.empty() || fs::exists(root, error) || error)
         return false;
-    ensureSamples(Servers::Leave, [](const std::string &) {});
-    return true;
+    // Each table file made is reported; a directory on a server is left alone, unreported.
+    bool made = false;
+    ensureSamples(Servers::Leave, [&made](const std::string &) { made = true; });
+    return made;
 #endif
 }
 

@@ -161,6 +161,7 @@ private slots:
         QTest::newRow("drive C: exists, empty") << "exists" << false << false;
         QTest::newRow("no home") << "homeless" << false << false;
         QTest::newRow("persons on a server") << "server" << true << false;
+        QTest::newRow("both on a server, in the map for every desk") << "desks" << false << false;
     }
 
     void firstStartOnlyForANewUser()
@@ -175,19 +176,29 @@ private slots:
         const QString map = dir.path() + QStringLiteral("/databases.ini");
         if (situation == QLatin1String("exists"))
             QVERIFY(QDir().mkpath(drive));
-        QFile mapFile(map);
+        // The administrator's map lies among the system's configuration directories; the user has none.
+        const bool desks = situation == QLatin1String("desks");
+        const QString systemMap = dir.path() + QStringLiteral("/xdg/datbrowser/databases.ini");
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/xdg/datbrowser")));
+        QFile mapFile(desks ? systemMap : map);
         QVERIFY(mapFile.open(QIODevice::WriteOnly));
-        if (situation == QLatin1String("server"))
+        if (situation == QLatin1String("server") || desks)
             mapFile.write("[c:\\quenbrix\\kelmor\\database]\nserver = host=/nirgends dbname=personal\n");
+        if (desks)
+            mapFile.write("[c:\\quenbrix\\kelmor\\tarvelon]\nserver = host=/nirgends dbname=personal\n");
         mapFile.close();
         ScopedEnv driveC("DATBROWSER_DRIVE_C", situation == QLatin1String("chosen") ? chosen.toUtf8() : QByteArray());
         ScopedEnv xdg("XDG_DATA_HOME", situation == QLatin1String("homeless") ? QByteArray() : data.toUtf8());
         ScopedEnv home("HOME", situation == QLatin1String("homeless") ? QByteArray() : dir.path().toUtf8());
-        ScopedEnv databases("DATBROWSER_DATABASES", map.toUtf8());
+        ScopedEnv databases("DATBROWSER_DATABASES", desks ? QByteArray() : map.toUtf8());
+        ScopedEnv configHome("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+        ScopedEnv configDirs("XDG_CONFIG_DIRS", (QStringLiteral("/nirgends:") + dir.path() + QStringLiteral("/xdg")).toUtf8());
 
         QCOMPARE(sampletables::makeOnFirstStart(), made);
         QCOMPARE(QFile::exists(drive + QStringLiteral("/quenbrix/kelmor/tarvelon/WOERTER.DB")), made);
         QCOMPARE(QFile::exists(drive + QStringLiteral("/quenbrix/kelmor/database/namen.db")), personsMade);
+        if (desks)
+            QVERIFY(!QFile::exists(drive));
         QVERIFY(!QFile::exists(chosen));
     }
 };
