@@ -167,8 +167,10 @@ void ensure(const std::string &directory, const std::string &name,
         const bool present = std::any_of(tables.begin(), tables.end(), [&](const std::string &table) {
             return engine::foldCase(table) == engine::foldCase(name);
         });
+        // A server's tables are named in lower case, as its SQL folds unquoted names: an
+        // administrator's GRANT ... ON woerter finds the table.
         if (!present)
-            make(directory, name);
+            make(directory, engine::foldCase(name));
         report(directory + "\\" + name + ": " + (present ? "vorhanden" : "angelegt") + " (Datenbankserver)");
         return;
     }

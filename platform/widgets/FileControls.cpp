@@ -223,9 +223,10 @@ void TDirectoryListBox::fill()
 TDriveComboBox::TDriveComboBox(QWidget *parent)
     : QComboBox(parent)
 {
-    // A drive names the folder it stands for, where that is not the drive itself.
+    // A drive names the folder it stands for, where that is not the drive itself and is there (a
+    // drive of server databases alone has none).
     for (const TDrive &drive : Drives()) {
-        const bool itself = drive.Native.isEmpty() || drive.Native == drive.Root;
+        const bool itself = drive.Native.isEmpty() || drive.Native == drive.Root || !QFileInfo(drive.Native).isDir();
         addItem(itself ? drive.Root.left(drive.Root.size() > 1 ? 2 : 1)
                        : QStringLiteral("%1  %2").arg(drive.Root.left(2), drive.Native),
                 drive.Root);

@@ -55,4 +55,15 @@ for _ in $(seq 100); do
     sleep 0.2
 done
 [ "$sessions" -gt 0 ] || { echo "datbrowser did not connect to the database personal"; exit 1; }
+
+# The administrators' recipe, run as the server's superuser on the example's database: its roles
+# reach both windows' tables.
+awk '/^### Setting up desks/ { found = 1 } found && /^ *```sql$/ { inside = 1; next }
+     inside && /^ *```$/ { exit } inside { sub(/^ +/, ""); print }' "$readme" >"$tmp/desks.sql"
+grep -q 'GRANT' "$tmp/desks.sql" || { echo "no administrators' recipe in $readme"; exit 1; }
+"${psql[@]}" -c "DROP ROLE IF EXISTS anna" -c "DROP ROLE IF EXISTS kasse"
+"${psql[@]}" -d personal -f "$tmp/desks.sql"
+may=$("${psql[@]}" -d personal -At -c "SELECT bool_and(has_table_privilege('anna', t, p)) FROM unnest(ARRAY['namen', 'woerter']) t, unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE']) p")
+"${psql[@]}" -d personal -c "DROP OWNED BY kasse" -c "DROP ROLE anna" -c "DROP ROLE kasse"
+[ "$may" = t ] || { echo "the administrators' recipe does not grant the windows' tables"; exit 1; }
 echo "the README's server example ends with the record editor on the server"
