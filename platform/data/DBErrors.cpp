@@ -144,7 +144,7 @@ QString serverText(const QString &state, const QString &message, const QString &
     const QRegularExpressionMatch schema = schemaDenied.match(message);
     if (state == QLatin1String("42501") && schema.hasMatch())
         return QStringLiteral("Keine Berechtigung für das Schema '%1' auf dem Datenbankserver; der Verwalter des Servers "
-                              "erteilt sie mit: GRANT USAGE ON SCHEMA %1 TO … (%2)")
+                              "erteilt sie mit »GRANT USAGE ON SCHEMA %1 TO …« (%2)")
             .arg(schema.captured(1), message);
     for (const Rendering &rendering : renderings) {
         if (!state.startsWith(QLatin1String(rendering.state)))
@@ -576,7 +576,7 @@ struct Words
     QString operator()(const engine::problem::MissingGrant &p) const
     {
         return said("Keine Berechtigung für die Tabelle '%1': dem Benutzer '%3' fehlt auf dem Datenbankserver das "
-                    "Recht %2 darauf. Der Verwalter des Servers erteilt es mit: GRANT %2 ON %4 TO %5",
+                    "Recht %2 darauf. Der Verwalter des Servers erteilt es mit »GRANT %2 ON %4 TO %5«",
                     {plain(p.table), plain(p.rights), plain(p.user), plain(p.target),
                      plain(engine::quoteIdentifier(p.user))});
     }

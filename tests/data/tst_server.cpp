@@ -128,8 +128,8 @@ private slots:
                         .arg(server.schema(), reader, stranger, outsider));
         auto missing = [&](const QString &user, const QString &rights) {
             return QStringLiteral("engine: Keine Berechtigung für die Tabelle 'namen': dem Benutzer '%1' fehlt auf dem "
-                                  "Datenbankserver das Recht %2 darauf. Der Verwalter des Servers erteilt es mit: GRANT %2 "
-                                  "ON \"%3\".\"namen\" TO \"%1\"")
+                                  "Datenbankserver das Recht %2 darauf. Der Verwalter des Servers erteilt es mit »GRANT %2 "
+                                  "ON \"%3\".\"namen\" TO \"%1\"«")
                 .arg(user, rights, server.schema());
         };
 
@@ -161,7 +161,7 @@ private slots:
         server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + outsider);
         QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("SELECT * FROM namen.db"))->Open(); }),
                  QStringLiteral("engine: Keine Berechtigung für das Schema '%1' auf dem Datenbankserver; der Verwalter des "
-                                "Servers erteilt sie mit: GRANT USAGE ON SCHEMA %1 TO … (permission denied for schema %1)")
+                                "Servers erteilt sie mit »GRANT USAGE ON SCHEMA %1 TO …« (permission denied for schema %1)")
                      .arg(server.schema()));
     }
 
