@@ -527,8 +527,8 @@ private slots:
                  QStringLiteral("engine: Die Tabelle 'fehlt.db' existiert nicht im Verzeichnis '%1'").arg(server.directory()));
     }
 
-    // A result still being read when a table posts on the same connection is read to its end
-    // first: no row is lost and the post goes through.
+    // A result still being read does not hold up a table: statements have a connection of their
+    // own, so the post goes through at once, the result reads on, and no row is lost.
     void postWhileAResultIsRead()
     {
         ServerFixture server;
@@ -542,6 +542,7 @@ private slots:
         t->FieldByName(QStringLiteral("ort"))->SetAsString(QStringLiteral("Ulm"));
         t->Post();
         QCOMPARE(server.read(QStringLiteral("SELECT ort FROM namen WHERE nr = 1")), QStringLiteral("Ulm"));
+        QVERIFY(q->Reading());
         QCOMPARE(q->RecordCount(), 50000);
         q->Last();
         QCOMPARE(q->Fields(0)->AsInteger(), 50000);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <optional>
 
 #ifdef _WIN32
@@ -95,11 +96,11 @@ void ServerConnection::Closer::operator()(pg_conn *conn) const
     PQfinish(conn);
 }
 
-ServerConnection &ServerConnection::to(const ServerDatabase &database)
+ServerConnection &ServerConnection::to(const ServerDatabase &database, Use use)
 {
-    // Connections stay for the life of the process, one per connection string and schema.
-    static std::map<std::pair<std::string, std::string>, std::unique_ptr<ServerConnection>> connections;
-    auto &connection = connections[{database.connection, database.schema}];
+    // Connections stay for the life of the process, one per connection string, schema and use.
+    static std::map<std::tuple<std::string, std::string, Use>, std::unique_ptr<ServerConnection>> connections;
+    auto &connection = connections[{database.connection, database.schema, use}];
     if (!connection)
         connection.reset(new ServerConnection(database));
     connection->m_database.directory = database.directory;

@@ -42,8 +42,12 @@ public:
 class ServerConnection
 {
 public:
-    // The connection for database, connected (again) where it is not. Throws EngineError.
-    static ServerConnection &to(const ServerDatabase &database);
+    // Who uses a connection: the tables (the record editor's moves and posts, the catalog), or the
+    // statements that people type. Each has its own, so that a result still being read never
+    // holds up a table's move, nor a table's wait for a lock a statement.
+    enum class Use { Tables, Statements };
+    // The connection for database and use, connected (again) where it is not. Throws EngineError.
+    static ServerConnection &to(const ServerDatabase &database, Use use = Use::Tables);
 
     const ServerDatabase &database() const { return m_database; }
     // The connection, its errors and password prompt naming directory from now on: several

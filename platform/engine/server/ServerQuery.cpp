@@ -149,7 +149,7 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
         throw EngineError(ServerCode, problem::SeveralStatements{}, sql);
     refuseSessionStatements(shape, sql);
 
-    ServerConnection &connection = ServerConnection::to(database);
+    ServerConnection &connection = ServerConnection::to(database, ServerConnection::Use::Statements);
     const std::string schema = connection.schema();
     // A new table of a CREATE TABLE is named as any other: the server makes it.
     auto reference = [&](const TableReference &written) -> ResolvedReference {
