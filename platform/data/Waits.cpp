@@ -13,9 +13,11 @@ struct Calls
     int depth = 0;         // engine calls under way, the outermost first
     bool waiting = false;  // inside the handler: other events run
     // Since the outermost call's first wait: the engine asks at once where it waits (a lock, the
-    // server) and after a few microseconds of work otherwise, so the clock starts there, and a
-    // call that never waits (a step to the next row) reads no clock at all.
+    // server) and after a few microseconds of work otherwise, so the clock starts there.
     QElapsedTimer clock;
+    // Since the outermost call began: one step of the engine may hold the thread without ever
+    // asking (one long function call), and what the person did meanwhile waits in the queue.
+    QElapsedTimer begun;
 };
 
 Calls &calls()
@@ -70,6 +72,7 @@ EngineCallScope::EngineCallScope()
         throw EEngineBusy();
     if (state.depth++ == 0) {
         state.clock.invalidate();
+        state.begun.start();
         engine::clearWaitStop();
     }
 }
@@ -78,7 +81,7 @@ EngineCallScope::~EngineCallScope()
 {
     Calls &state = calls();
     if (--state.depth == 0 && state.handler)
-        state.handler->Ended();
+        state.handler->Ended(state.begun.elapsed());
 }
 
 EngineWaitPause::EngineWaitPause()

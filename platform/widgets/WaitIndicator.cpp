@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShortcutEvent>
+#include <QTimer>
 #include <QWidget>
 
 WaitIndicator::WaitIndicator(QObject *parent)
@@ -53,12 +54,14 @@ void WaitIndicator::Paused(bool paused)
         takeInput();
 }
 
-void WaitIndicator::Ended()
+void WaitIndicator::Ended(qint64 callMs)
 {
     const bool wasShown = m_shown;
     hide();
     m_stop = false;
     m_paused = false;
+    if (callMs >= PaintAfterMs)
+        drain();
     if (!wasShown)
         return;
     // What could not be painted during the wait (a grid's rows not read yet) is painted now.
@@ -87,6 +90,22 @@ void WaitIndicator::showWaitWindow()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void WaitIndicator::drain()
+{
+    // The windows' own queue ends with what came in during the call: a timer after it fires once
+    // that has been delivered, to the filter.
+    if (!m_drained) {
+        m_drained = new QTimer(this);
+        m_drained->setSingleShot(true);
+        connect(m_drained, &QTimer::timeout, this, [this] {
+            if (!m_shown || m_paused)
+                qApp->removeEventFilter(this);
+        });
+    }
+    qApp->installEventFilter(this);
+    m_drained->start(DrainMs);
 }
 
 void WaitIndicator::show()
@@ -124,20 +143,22 @@ void WaitIndicator::hide()
 
 bool WaitIndicator::eventFilter(QObject *watched, QEvent *event)
 {
+    // Escape pressed during a held call stopped nothing then, and stops nothing after it.
+    const bool hearsEscape = m_shown;
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        if (hearsEscape && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             m_stop = true;
         return true;
     case QEvent::ShortcutOverride:
         // Taken as the focus widget's own key, so that no shortcut (a window's Escape) catches
         // it before the key press comes here.
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        if (hearsEscape && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             m_stop = true;
         event->accept();
         return true;
     case QEvent::Shortcut:
-        if (static_cast<QShortcutEvent *>(event)->key() == QKeySequence(Qt::Key_Escape))
+        if (hearsEscape && static_cast<QShortcutEvent *>(event)->key() == QKeySequence(Qt::Key_Escape))
             m_stop = true;
         return true;
     // Releases pass: they end a press made before the wait (a scroll bar's drag), and a button

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 class QLabel;
+class QTimer;
 
 class WaitIndicator : public QObject, public TWaitHandler
 {
@@ -25,7 +26,7 @@ public:
 
     bool Waiting(qint64 elapsedMs) override;
     void Paused(bool paused) override;
-    void Ended() override;
+    void Ended(qint64 callMs) override;
 
     // For tests and the benchmark: whether the windows are being kept alive now.
     bool Shown() const { return m_shown; }
@@ -34,6 +35,9 @@ public:
     static constexpr int PaintAfterMs = 50;
     static constexpr int CursorAfterMs = 100;
     static constexpr int WindowAfterMs = 500;
+    // After a call that held the windows for PaintAfterMs or more, input that queued meanwhile
+    // (the windows took none) is dropped for this long: it was aimed at the screen as it was.
+    static constexpr int DrainMs = 20;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,10 +50,13 @@ private:
     void giveInputBack();
 
     void showWaitWindow();
+    // Drops the input queued during a call that held the windows, for DrainMs.
+    void drain();
 
     QPointer<QLabel> m_window; // shown while a long wait has no window of the program to show it
     bool m_shown = false;
     bool m_cursor = false;
     bool m_paused = false;
     bool m_stop = false;
+    QTimer *m_drained = nullptr; // ends the dropping of queued input
 };

@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -455,6 +457,47 @@ private slots:
         QTest::keyClick(&typing, Qt::Key_Z);
         QCOMPARE(typing.text(), QStringLiteral("z"));
         reading.Close();
+    }
+
+    // One step of the engine that never asks whether to go on (one long function call) holds the
+    // windows: what the person typed and clicked meanwhile is dropped when it ends, not replayed
+    // onto the screen as it is now. Input afterwards goes through.
+    void inputQueuedDuringAHeldStepIsDropped()
+    {
+        Persons persons(false);
+        QLineEdit typing(m_window.get());
+        typing.show();
+        QPushButton button(m_window.get());
+        button.show();
+        int clicks = 0;
+        connect(&button, &QPushButton::clicked, this, [&] { ++clicks; });
+        TQuery held;
+        held.SetDatabaseName(persons.directory());
+        held.SetSQL({QStringLiteral("SELECT instr(printf('%.*c', 1000000, 'a'), printf('%.*c', 20000, 'a') || 'b') AS r")});
+        // The window system queues the person's input while the thread is held.
+        std::thread person([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            QCoreApplication::postEvent(&typing, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z")));
+            const QPointF inside(5, 5);
+            QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, inside, button.mapToGlobal(inside),
+                                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, inside, button.mapToGlobal(inside),
+                                                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        });
+        QElapsedTimer clock;
+        clock.start();
+        held.Open();
+        const qint64 heldMs = clock.elapsed();
+        person.join();
+        QVERIFY2(heldMs >= 100, qPrintable(QString::number(heldMs)));
+        QCOMPARE(held.FieldByName(QStringLiteral("r"))->AsInteger(), 0);
+        QTest::qWait(100);
+        QCOMPARE(typing.text(), QString());
+        QCOMPARE(clicks, 0);
+        QTest::keyClick(&typing, Qt::Key_Z);
+        QCOMPARE(typing.text(), QStringLiteral("z"));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
     }
 
     // Connecting to a server that never answers: the windows paint meanwhile, and it ends with the
