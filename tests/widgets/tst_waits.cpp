@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 
 #include <condition_variable>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -498,6 +500,69 @@ private slots:
         QCOMPARE(typing.text(), QStringLiteral("z"));
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicks, 1);
+    }
+
+    // Escape while the server has stopped answering altogether (its processes stopped, as when its
+    // host drops off the network): the cancel gets no answer, so the connection is given up and
+    // the windows are back at once; once the server answers again, the next statement connects
+    // anew and runs.
+    void escapeWhileTheServerIsFrozen()
+    {
+        ServerFixture server;
+        makeServerPersons(server);
+        TQuery backend;
+        backend.SetDatabaseName(server.directory());
+        backend.SetSQL({QStringLiteral("SELECT pg_backend_pid() AS p")});
+        backend.Open();
+        const pid_t serving = pid_t(backend.FieldByName(QStringLiteral("p"))->AsInteger());
+        backend.Close();
+        // The server's postmaster, which takes the cancel's connection: the backend's parent.
+        pid_t postmaster = 0;
+        {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(serving));
+            QVERIFY(stat.open(QIODevice::ReadOnly));
+            const QString line = QString::fromLatin1(stat.readAll());
+            postmaster = pid_t(line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).section(QLatin1Char(' '), 1, 1).toInt());
+        }
+        QVERIFY(postmaster > 1);
+        // Whatever happens to the test, the server answers again after a few seconds.
+        auto resume = [&] {
+            ::kill(serving, SIGCONT);
+            ::kill(postmaster, SIGCONT);
+        };
+        std::mutex resumed;
+        std::condition_variable wake;
+        bool done = false;
+        std::thread safety([&] {
+            std::unique_lock<std::mutex> lock(resumed);
+            wake.wait_for(lock, std::chrono::seconds(4), [&] { return done; });
+            resume();
+        });
+        TQuery slow;
+        slow.SetDatabaseName(server.directory());
+        slow.SetSQL({QString::fromLatin1(SlowServerRow)});
+        QTimer::singleShot(300, m_window.get(), [&] {
+            ::kill(postmaster, SIGSTOP);
+            ::kill(serving, SIGSTOP);
+        });
+        escapeAfter(600, m_window.get());
+        const Outcome outcome = timed([&] { slow.Open(); });
+        {
+            std::lock_guard<std::mutex> lock(resumed);
+            done = true;
+        }
+        wake.notify_all();
+        safety.join();
+        QVERIFY2(outcome.kind == Outcome::Stopped, qPrintable(outcome.message));
+        // Escape at 600 ms, the cancel's grace, and a poll.
+        QVERIFY2(outcome.ms < 600 + 500 + 200, qPrintable(QString::number(outcome.ms)));
+        QVERIFY2(outcome.longestGap < 200, qPrintable(QString::number(outcome.longestGap)));
+        QVERIFY(!slow.Active());
+        TQuery after;
+        after.SetDatabaseName(server.directory());
+        after.SetSQL({QStringLiteral("SELECT count(*) AS n FROM namen.db")});
+        after.Open();
+        QCOMPARE(after.FieldByName(QStringLiteral("n"))->AsInteger(), 3);
     }
 
     // Connecting to a server that never answers: the windows paint meanwhile, and it ends with the

@@ -47,6 +47,16 @@ bool keepWaiting()
     return !waits.stopped;
 }
 
+void keepAlive()
+{
+    WaitState &waits = state();
+    const auto now = std::chrono::steady_clock::now();
+    if (!waits.hook || now < waits.nextPoll)
+        return;
+    waits.hook();
+    waits.nextPoll = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitPollMilliseconds);
+}
+
 bool waitStopped()
 {
     return state().stopped;

@@ -23,6 +23,11 @@ void setWaitHook(WaitHook hook);
 // two steps of work: the hook runs at most every PollMilliseconds.
 bool keepWaiting();
 
+// For the engine's waits that are stopping already or cannot be stopped (a cancel on its way to
+// the server): runs the hook as keepWaiting does, so that the windows go on painting, and takes
+// no notice of what it says.
+void keepAlive();
+
 // Whether a call was stopped since the last clearWaitStop(); the caller of a call clears it first.
 bool waitStopped();
 // Stops the call under way at once, as the person asked for a moment ago (a connection they gave

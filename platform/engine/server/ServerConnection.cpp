@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <map>
 #include <tuple>
 #include <optional>
+#include <thread>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -32,8 +34,18 @@ namespace {
 // string nor PGCONNECT_TIMEOUT says.
 constexpr const char *DefaultConnectSeconds = "10";
 
-// How long a server may take to answer a cancel before its connection is given up.
-constexpr int CancelGraceMs = 2000;
+// How long a server may take to answer a cancel before its connection is given up: Escape gives
+// the windows back within half a second, and a connection given up is made anew by the next call.
+constexpr int CancelGraceMs = 400;
+// Cancels still on their way to servers that do not answer (each on a thread of its own, since
+// libpq's cancel waits for the server without bound); past this many, no more are sent.
+constexpr int MostCancelsUnderWay = 4;
+
+std::atomic<int> &cancelsUnderWay()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
 
 // How long after the person stopped a connection attempt the next one gives up at once.
 constexpr int StoppedConnectMemoryMs = 1000;
@@ -330,13 +342,18 @@ void ServerConnection::resetSession()
     }
 }
 
-void ServerConnection::lost(const char *reason)
+void ServerConnection::drop()
 {
-    const std::string message = reason ? reason : m_conn ? trimmedMessage(PQerrorMessage(m_conn.get())) : std::string();
     m_conn.reset();
     m_cancelled.reset();
     m_reader = nullptr;
     m_prepared.clear();
+}
+
+void ServerConnection::lost(const char *reason)
+{
+    const std::string message = reason ? reason : m_conn ? trimmedMessage(PQerrorMessage(m_conn.get())) : std::string();
+    drop();
     throw EngineError(ServerConnectionCode, problem::ServerConnectionLost{message});
 }
 
@@ -504,17 +521,38 @@ void ServerConnection::endCopy(const char *error)
         check(result.get(), "COPY");
 }
 
-void ServerConnection::cancel()
+bool ServerConnection::cancel()
 {
     if (!m_conn)
-        return;
-    if (PGcancel *handle = PQgetCancel(m_conn.get())) {
-        char message[256];
-        PQcancel(handle, message, sizeof message);
-        PQfreeCancel(handle);
-    }
+        return true;
     if (!m_cancelled)
         m_cancelled = std::chrono::steady_clock::now();
+    // The cancel travels on a connection of its own, on which libpq waits without bound (a server
+    // that has stopped answering never closes it): it is sent from a thread of its own that owns
+    // its handle. Until the server has taken it, nothing else goes to the server (a cancel taken
+    // late would stop the next statement), and the windows go on painting; a server that takes
+    // none within the grace loses the connection, which the next call makes anew.
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    PGcancel *handle = cancelsUnderWay() < MostCancelsUnderWay ? PQgetCancel(m_conn.get()) : nullptr;
+    if (handle) {
+        ++cancelsUnderWay();
+        std::thread([handle, taken] {
+            char message[256];
+            PQcancel(handle, message, sizeof message);
+            PQfreeCancel(handle);
+            taken->store(true);
+            --cancelsUnderWay();
+        }).detach();
+    }
+    while (!taken->load()) {
+        if (std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs)) {
+            drop();
+            return false;
+        }
+        keepAlive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // Waits until the next result can be taken without blocking, in slices short enough for the
@@ -526,12 +564,16 @@ void ServerConnection::awaitResult()
     // Asked even where the next row is there already: reading a million rows that the server
     // sent is a long call too.
     for (;;) {
-        if (!m_cancelled && !keepWaiting())
-            cancel();
+        if (!m_cancelled && !keepWaiting() && !cancel())
+            lost("no answer to a cancel");
         if (!m_conn || !PQisBusy(m_conn.get()))
             return;
-        if (m_cancelled && std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs))
-            lost("no answer to a cancel");
+        if (m_cancelled) {
+            // The windows paint on while the statement's answer to the cancel comes.
+            keepAlive();
+            if (std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs))
+                lost("no answer to a cancel");
+        }
         if (!awaitSocket(m_conn.get(), false) || !PQconsumeInput(m_conn.get()))
             lost();
     }

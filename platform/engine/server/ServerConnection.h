@@ -109,8 +109,9 @@ public:
     // advisory locks. Errors are left to the next statement to meet.
     void resetSession();
 
-    // Asks the server to stop the statement being read.
-    void cancel();
+    // Asks the server to stop the statement being read, waiting (the windows painting) until the
+    // server has taken the request. False where it took none in time: the connection is given up.
+    bool cancel();
     // The next statement, a user's, may wait for other sessions' locks as long as it takes (the
     // person stops it with Escape); the next reset bounds the waits again.
     void withoutLockTimeout();
@@ -149,6 +150,8 @@ private:
     void makeIdle();
     // The connection broke: it is dropped, and the error says so.
     [[noreturn]] void lost(const char *reason = nullptr);
+    // Gives the connection up: the next call connects anew.
+    void drop();
 
     ServerDatabase m_database;
     std::string m_schema;
