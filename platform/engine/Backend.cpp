@@ -17,23 +17,41 @@ namespace engine {
 
 namespace {
 
-// The one server database that every table-file reference of sql names by its path (a pick in
-// the file list of a server directory writes such a statement), if there is one.
-std::optional<ServerDatabase> serverOfAllReferences(const std::string &directory, const std::string &sql)
+// Where the table-file references of sql lie, each by its path or, without one, in the query's
+// directory: all in table files, all in one server database, or no reference there or no one
+// place (the query's own directory decides then). A pick in the file list of another directory
+// writes a statement of one reference by its full path, whichever directory the query runs in.
+struct ReferencesPlace
 {
+    enum Kind { Own, TableFiles, Server } kind = Own;
     std::optional<ServerDatabase> server;
+};
+
+ReferencesPlace placeOfReferences(const std::string &directory, const std::string &sql)
+{
+    bool files = false;
     bool other = false;
+    std::optional<ServerDatabase> server;
     rewriteTableReferences(sql, SqlDialect::Sqlite, [&](const TableReference &reference) -> ResolvedReference {
-        const std::string referenced = referenceDirectory(directory, reference.file);
-        const std::optional<ServerDatabase> database =
-            referenced.empty() ? std::nullopt : DatabaseMap::current().serverFor(referenced);
-        if (!database || (server && !database->sameDatabase(*server)))
+        std::string referenced = referenceDirectory(directory, reference.file);
+        if (referenced.empty())
+            referenced = directory;
+        const std::optional<ServerDatabase> database = DatabaseMap::current().serverFor(referenced);
+        if (!database)
+            files = true;
+        else if (server && !database->sameDatabase(*server))
             other = true;
         else if (!server)
             server = database;
         return {};
     });
-    return other ? std::nullopt : server;
+    if (other || (files && server))
+        return {};
+    if (files)
+        return {ReferencesPlace::TableFiles, std::nullopt};
+    if (server)
+        return {ReferencesPlace::Server, server};
+    return {};
 }
 
 class TableFiles : public Backend
@@ -48,8 +66,9 @@ public:
                                           const std::map<std::string, Value> &parameters,
                                           const QueryOptions &options) override
     {
-        if (const std::optional<ServerDatabase> server = serverOfAllReferences(directory, sql))
-            return ServerQuery::run(*server, sql, parameters, options);
+        const ReferencesPlace place = placeOfReferences(directory, sql);
+        if (place.kind == ReferencesPlace::Server)
+            return ServerQuery::run(*place.server, sql, parameters, options);
         return QueryResult::run(directory, sql, parameters, options);
     }
 
@@ -78,7 +97,12 @@ public:
                                           const std::map<std::string, Value> &parameters,
                                           const QueryOptions &options) override
     {
-        return ServerQuery::run(database(directory), sql, parameters, options);
+        const ReferencesPlace place = placeOfReferences(directory, sql);
+        if (place.kind == ReferencesPlace::TableFiles)
+            return QueryResult::run(directory, sql, parameters, options);
+        const ServerDatabase own = database(directory);
+        const bool elsewhere = place.kind == ReferencesPlace::Server && !place.server->sameDatabase(own);
+        return ServerQuery::run(elsewhere ? *place.server : own, sql, parameters, options);
     }
 
     std::unique_ptr<TableWriter> makeTable(const std::string &directory, const std::string &fileName,

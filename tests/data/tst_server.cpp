@@ -548,6 +548,47 @@ private slots:
         QCOMPARE(q->Fields(0)->AsInteger(), 50000);
     }
 
+    // A statement run in a server directory whose tables all lie elsewhere (a pick in the file list
+    // of another directory writes the table's full path) runs where they are: in table files, or in
+    // another schema's directory of the server. Tables of two places are not joined, said in German.
+    void referencesRunWhereTheirTablesAre()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        TableFixture files;
+        const QString local = files.dir(QStringLiteral("lokal"));
+        TableFixture::exec(QDir(local).filePath(QStringLiteral("einzeln.db")),
+                           QStringLiteral("CREATE TABLE einzeln (a TEXT); INSERT INTO einzeln VALUES ('lokal')"));
+        const QString other = server.schema() + QStringLiteral("_b");
+        server.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1; CREATE TABLE %1.woanders (a text);"
+                                   "INSERT INTO %1.woanders VALUES ('zweites Schema')")
+                        .arg(other),
+                    false);
+        server.writeMap(QStringLiteral("[c:\\zweit]\nserver = %1\nschema = %2\n").arg(ServerFixture::connectionString(), other));
+        const struct
+        {
+            QString sql;
+            QString read;
+        } cases[] = {
+            {QStringLiteral("SELECT a FROM \"c:\\lokal\\einzeln.db\""), QStringLiteral("lokal")},
+            {QStringLiteral("SELECT a FROM \"%1/einzeln.db\"").arg(local), QStringLiteral("lokal")},
+            {QStringLiteral("SELECT a FROM \"c:\\zweit\\woanders.db\""), QStringLiteral("zweites Schema")},
+            {QStringLiteral("SELECT name AS a FROM namen.db WHERE nr = 1"), QStringLiteral("Anna")},
+        };
+        for (const auto &row : cases) {
+            auto statement = query(server.directory(), row.sql);
+            const QString refused = failure([&] { statement->Open(); });
+            QVERIFY2(refused.isEmpty(), qPrintable(row.sql + QStringLiteral(": ") + refused));
+            QCOMPARE(statement->Fields(0)->AsString(), row.read);
+        }
+        QCOMPARE(failure([&] {
+                     query(server.directory(), QStringLiteral("SELECT * FROM namen.db, \"c:\\lokal\\einzeln.db\""))->Open();
+                 }),
+                 QStringLiteral("engine: 'c:\\lokal\\einzeln.db' liegt in einer anderen Datenbank; eine Anweisung kann nur "
+                                "Tabellen einer Datenbank verbinden"));
+        server.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(other), false);
+    }
+
     // Stopping the reading keeps the rows read so far and leaves the connection usable.
     void stoppedReading()
     {
