@@ -139,13 +139,6 @@ QString serverText(const QString &state, const QString &message, const QString &
         {"22", "Ein Wert passt nicht zu seinem Feld"},
         {"42", "Die Anweisung ist fehlerhaft oder nicht erlaubt"},
     };
-    // A schema that the role may not use: what the administrator grants.
-    static const QRegularExpression schemaDenied(QStringLiteral("^permission denied for schema (.+)$"));
-    const QRegularExpressionMatch schema = schemaDenied.match(message);
-    if (state == QLatin1String("42501") && schema.hasMatch())
-        return QStringLiteral("Keine Berechtigung für das Schema '%1' auf dem Datenbankserver; der Verwalter des Servers "
-                              "erteilt sie mit »GRANT USAGE ON SCHEMA %1 TO …« (%2)")
-            .arg(schema.captured(1), message);
     for (const Rendering &rendering : renderings) {
         if (!state.startsWith(QLatin1String(rendering.state)))
             continue;
@@ -578,6 +571,22 @@ struct Words
         return said("Keine Berechtigung für die Tabelle '%1': dem Benutzer '%3' fehlt auf dem Datenbankserver das "
                     "Recht %2 darauf. Der Verwalter des Servers erteilt es mit »GRANT %2 ON %4 TO %5«",
                     {plain(p.table), plain(p.rights), plain(p.user), plain(p.target),
+                     plain(engine::quoteIdentifier(p.user))});
+    }
+
+    QString operator()(const engine::problem::MissingSequenceGrant &p) const
+    {
+        return said("Keine Berechtigung für die Sequenz '%1', aus der die Tabelle ihre Schlüssel zieht: dem Benutzer "
+                    "'%2' fehlt auf dem Datenbankserver das Recht USAGE darauf. Der Verwalter des Servers erteilt es "
+                    "mit »GRANT USAGE ON SEQUENCE %3 TO %4«",
+                    {plain(p.sequence), plain(p.user), plain(p.target), plain(engine::quoteIdentifier(p.user))});
+    }
+
+    QString operator()(const engine::problem::MissingSchemaGrant &p) const
+    {
+        return said("Keine Berechtigung für das Schema '%1': dem Benutzer '%3' fehlt auf dem Datenbankserver das Recht "
+                    "%2 darauf. Der Verwalter des Servers erteilt es mit »GRANT %2 ON SCHEMA %4 TO %5«",
+                    {plain(p.schema), plain(p.right), plain(p.user), plain(p.target),
                      plain(engine::quoteIdentifier(p.user))});
     }
 

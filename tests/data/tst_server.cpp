@@ -160,9 +160,42 @@ private slots:
         // The table's grant without the schema's.
         server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + outsider);
         QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("SELECT * FROM namen.db"))->Open(); }),
-                 QStringLiteral("engine: Keine Berechtigung für das Schema '%1' auf dem Datenbankserver; der Verwalter des "
-                                "Servers erteilt sie mit »GRANT USAGE ON SCHEMA %1 TO …« (permission denied for schema %1)")
-                     .arg(server.schema()));
+                 QStringLiteral("engine: Keine Berechtigung für das Schema '%1': dem Benutzer '%2' fehlt auf dem "
+                                "Datenbankserver das Recht USAGE darauf. Der Verwalter des Servers erteilt es mit »GRANT "
+                                "USAGE ON SCHEMA \"%1\" TO \"%2\"«")
+                     .arg(server.schema(), outsider));
+
+        // The record editor's own writes meet the same words: a post without UPDATE, an insert
+        // whose key comes from a sequence the role may not use.
+        const QString clerk = role(server, QStringLiteral("schreiber"));
+        server.exec(QStringLiteral("CREATE TABLE karten (nr serial PRIMARY KEY, text varchar(20));"
+                                   "INSERT INTO karten (text) VALUES ('eins');"
+                                   "GRANT USAGE ON SCHEMA %1 TO %2; GRANT SELECT, INSERT ON karten TO %2")
+                        .arg(server.schema(), clerk));
+        server.writeMap({}, ServerFixture::connectionString() + QStringLiteral(" user=") + clerk);
+        auto cards = table(server.directory(), QStringLiteral("karten.db"));
+        cards->Open();
+        const QString posted = failure([&] {
+            cards->Edit();
+            cards->FieldByName(QStringLiteral("text"))->SetAsString(QStringLiteral("zwei"));
+            cards->Post();
+        });
+        QCOMPARE(posted, QStringLiteral("engine: Keine Berechtigung für die Tabelle 'karten': dem Benutzer '%1' fehlt auf "
+                                        "dem Datenbankserver das Recht UPDATE darauf. Der Verwalter des Servers erteilt es "
+                                        "mit »GRANT UPDATE ON \"%2\".\"karten\" TO \"%1\"«")
+                             .arg(clerk, server.schema()));
+        cards->Cancel();
+        const QString inserted = failure([&] {
+            cards->Insert();
+            cards->FieldByName(QStringLiteral("text"))->SetAsString(QStringLiteral("drei"));
+            cards->Post();
+        });
+        QCOMPARE(inserted, QStringLiteral("engine: Keine Berechtigung für die Sequenz 'karten_nr_seq', aus der die Tabelle "
+                                          "ihre Schlüssel zieht: dem Benutzer '%1' fehlt auf dem Datenbankserver das Recht "
+                                          "USAGE darauf. Der Verwalter des Servers erteilt es mit »GRANT USAGE ON SEQUENCE "
+                                          "\"%2\".\"karten_nr_seq\" TO \"%1\"«")
+                               .arg(clerk, server.schema()));
+        cards->Cancel();
     }
 
     void passwords_data()

@@ -84,6 +84,10 @@ struct Server { std::string state; std::string message; std::string named; };
 // rights: those the role lacks ("UPDATE, SELECT"); target: the table as GRANT names it
 // ("personal"."namen").
 struct MissingGrant { std::string table; std::string rights; std::string user; std::string target; };
+// The sequence a table draws its keys from, and the schema a statement needs; target as GRANT
+// names it ("public"."namen_Nr_seq", "public"); right: USAGE or CREATE.
+struct MissingSequenceGrant { std::string sequence; std::string user; std::string target; };
+struct MissingSchemaGrant { std::string schema; std::string right; std::string user; std::string target; };
 struct SessionStatementRefused { std::string word; }; // the statement's first word
 struct MixedDatabases { std::string reference; };     // as written
 } // namespace problem
@@ -104,7 +108,8 @@ using Problem = std::variant<
     problem::RenameRefused, problem::MapBadLine, problem::MapUnknownKey, problem::MapDirectoryTwice,
     problem::MapWithoutServer, problem::MapMissing, problem::ServerUnreachable, problem::ServerRefusedConnection,
     problem::ServerWantsPassword, problem::ServerConnectionLost, problem::PasswordCancelled, problem::Server,
-    problem::MissingGrant, problem::SessionStatementRefused, problem::MixedDatabases>;
+    problem::MissingGrant, problem::MissingSequenceGrant,
+    problem::MissingSchemaGrant, problem::SessionStatementRefused, problem::MixedDatabases>;
 
 // A problem's arguments in the order declared, for logs and tests.
 std::vector<std::string> argumentsOf(const Problem &problem);

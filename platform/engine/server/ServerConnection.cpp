@@ -4,6 +4,8 @@
 #include "server/Passwords.h"
 
 #include "common/Wait.h"
+#include "common/Paths.h"
+#include "common/SqlText.h"
 
 #include <libpq-fe.h>
 
@@ -17,6 +19,7 @@
 #include <map>
 #include <tuple>
 #include <optional>
+#include <set>
 #include <thread>
 
 #ifdef _WIN32
@@ -623,11 +626,66 @@ void ServerConnection::released(ServerReader *reader)
         m_reader = nullptr;
 }
 
+namespace {
+
+// What the statement does, by its words: select, insert, update, delete, create, truncate; "" for
+// anything else. A WITH's verb is the first changing one in it, else select.
+std::string verbOf(const std::string &statement)
+{
+    std::vector<std::string> words;
+    for (const SqlToken &token : tokenize(statement, SqlDialect::Server)) {
+        if (token.kind == SqlToken::Kind::Word)
+            words.push_back(foldCase(token.text));
+    }
+    if (words.empty())
+        return {};
+    static const std::set<std::string> verbs = {"select", "insert", "update", "delete", "create", "truncate"};
+    if (words.front() == "values" || words.front() == "table")
+        return "select";
+    if (words.front() != "with")
+        return verbs.count(words.front()) ? words.front() : std::string();
+    for (const std::string &word : words) {
+        if (word == "insert" || word == "update" || word == "delete")
+            return word;
+    }
+    return "select";
+}
+
+} // namespace
+
+std::optional<Problem> ServerConnection::missingGrant(const std::string &message, const std::string &statement) const
+{
+    auto object = [&](const char *kind) -> std::optional<std::string> {
+        const std::string prefix = std::string("permission denied for ") + kind + " ";
+        if (message.compare(0, prefix.size(), prefix) != 0)
+            return std::nullopt;
+        return message.substr(prefix.size());
+    };
+    const std::string verb = verbOf(statement);
+    if (const auto table = object("table")) {
+        if (verb.empty() || verb == "create")
+            return std::nullopt;
+        std::string right = verb;
+        for (char &c : right)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return problem::MissingGrant{*table, right, user(), quoteIdentifier(m_schema) + "." + quoteIdentifier(*table)};
+    }
+    if (const auto sequence = object("sequence"))
+        return problem::MissingSequenceGrant{*sequence, user(), quoteIdentifier(m_schema) + "." + quoteIdentifier(*sequence)};
+    if (const auto schema = object("schema"))
+        return problem::MissingSchemaGrant{*schema, verb == "create" ? "CREATE" : "USAGE", user(), quoteIdentifier(*schema)};
+    return std::nullopt;
+}
+
 EngineError ServerConnection::errorOf(const pg_result *result, const std::string &statement) const
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string message = primary ? primary : trimmedMessage(m_conn ? PQerrorMessage(m_conn.get()) : "");
+    if (state && std::strcmp(state, "42501") == 0) {
+        if (std::optional<Problem> grant = missingGrant(message, statement))
+            return EngineError(ServerCode, std::move(*grant), statement);
+    }
     // The column as table.column, as SQLite names it in the same refusal, else the constraint.
     std::string named;
     const char *table = result ? PQresultErrorField(result, PG_DIAG_TABLE_NAME) : nullptr;

@@ -109,6 +109,11 @@ public:
     // advisory locks. Errors are left to the next statement to meet.
     void resetSession();
 
+    // A right that the role lacks, from the server's refusal of statement ("permission denied
+    // for table namen"), as a problem that names the object, the right and the GRANT that gives
+    // it; nullopt for any other refusal.
+    std::optional<Problem> missingGrant(const std::string &message, const std::string &statement) const;
+
     // Asks the server to stop the statement being read, waiting (the windows painting) until the
     // server has taken the request. False where it took none in time: the connection is given up.
     bool cancel();

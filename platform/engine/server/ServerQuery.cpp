@@ -96,16 +96,13 @@ bool onlyReads(const Shape &shape)
     return reading.count(shape.words.front()) != 0;
 }
 
-// Where the server refused a statement a right on a table of the schema ("permission denied for
-// table namen"), which of the rights that the statement's kind needs the role lacks there, for a
-// box that tells the person what to ask the administrator for. nullopt where that cannot be told.
-std::optional<problem::MissingGrant> missingGrant(ServerConnection &connection, const Shape &shape,
-                                                  const problem::Server &refused)
+// A table's right that the server found missing for a statement of the person's: which of the
+// rights that the statement's kind needs the role lacks on that table of the schema, for a box
+// that tells the person what to ask the administrator for. nullopt where the table is none of
+// the schema's (the statement named another schema's): the server's own words stand then.
+std::optional<problem::MissingGrant> lackedRights(ServerConnection &connection, const Shape &shape,
+                                                  const problem::MissingGrant &refused)
 {
-    static const std::string denied = "permission denied for table ";
-    if (refused.state != "42501" || refused.message.compare(0, denied.size(), denied) != 0)
-        return std::nullopt;
-    const std::string table = refused.message.substr(denied.size());
     const std::string &first = shape.words.front();
     std::vector<std::string> needed = {"SELECT"};
     if (first == "insert")
@@ -115,25 +112,25 @@ std::optional<problem::MissingGrant> missingGrant(ServerConnection &connection, 
     else if (first == "delete")
         needed = {"DELETE", "SELECT"};
     else if (!onlyReads(shape))
-        return std::nullopt;
-    const std::string target = quoteIdentifier(connection.schema()) + "." + quoteIdentifier(table);
+        needed = {refused.rights};
     std::string missing;
     try {
         for (const std::string &right : needed) {
             ServerResult granted = connection.exec(
                 "SELECT pg_catalog.has_table_privilege($1::pg_catalog.text, $2::pg_catalog.text)",
-                {Value::fromText(target), Value::fromText(right)}, ServerConnection::Repeat::ReadOnce);
+                {Value::fromText(refused.target), Value::fromText(right)}, ServerConnection::Repeat::ReadOnce);
             if (PQgetvalue(granted.get(), 0, 0)[0] != 't')
                 missing += (missing.empty() ? "" : ", ") + right;
         }
     } catch (const EngineError &) {
-        return std::nullopt; // a table of another schema, or gone meanwhile: the server's words stand
+        return std::nullopt;
     }
     if (missing.empty())
         return std::nullopt;
-    return problem::MissingGrant{table, missing, connection.user(), target};
+    problem::MissingGrant lacked = refused;
+    lacked.rights = missing;
+    return lacked;
 }
-
 
 } // namespace
 
@@ -221,11 +218,23 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
             noteWriteToEveryTable(connection);
         }
     } catch (const EngineError &error) {
+        std::optional<Problem> grant;
+        if (error.is<problem::MissingGrant>()) {
+            grant = error.problem();
+        } else if (const problem::Server *refused = error.is<problem::Server>(); refused && refused->state == "42501") {
+            grant = connection.missingGrant(refused->message, text);
+        }
+        if (grant && std::holds_alternative<problem::MissingGrant>(*grant)) {
+            const auto &table = std::get<problem::MissingGrant>(*grant);
+            if (const std::optional<problem::MissingGrant> lacked = lackedRights(connection, shape, table))
+                throw EngineError(error.code(), *lacked, sql);
+            throw EngineError(error.code(), problem::Server{"42501", "permission denied for table " + table.table, ""}, sql);
+        }
+        if (grant)
+            throw EngineError(error.code(), *grant, sql);
         const problem::Server *refused = error.is<problem::Server>();
         if (!refused)
             throw;
-        if (const std::optional<problem::MissingGrant> grant = missingGrant(connection, shape, *refused))
-            throw EngineError(error.code(), *grant, sql);
         throw EngineError(error.code(),
                           problem::Server{refused->state, resolved.messageAsWritten(refused->message), refused->named}, sql);
     }
