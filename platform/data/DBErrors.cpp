@@ -262,8 +262,18 @@ struct Words
     // A file of several tables tells which it holds and how a statement names one.
     QString operator()(const engine::problem::SeveralTables &p) const
     {
-        const QString first = plain(p.tables).section(QStringLiteral(", "), 0, 0);
-        const QString file = plain(p.fileName).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+        // The first table as the list names it (a quoted name holds no ", " that the list adds).
+        QString first = plain(p.tables);
+        if (first.startsWith(QLatin1Char('"'))) {
+            qsizetype end = 1;
+            while (end < first.size() && !(first.at(end) == QLatin1Char('"') && (end + 1 == first.size() || first.at(end + 1) != QLatin1Char('"'))))
+                end += first.at(end) == QLatin1Char('"') ? 2 : 1;
+            first = first.left(end + 1);
+        } else {
+            first = first.section(QStringLiteral(", "), 0, 0);
+        }
+        QString file = plain(p.fileName);
+        file.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         return said("Die Datei %1 enthält mehrere Tabellen (%2) und keine namens '%3'; nennen Sie eine davon mit "
                     "Punkt hinter dem Dateinamen, etwa \"%4\".%5",
                     {path(p.fileName), plain(p.tables), plain(p.table), file, first});

@@ -553,6 +553,12 @@ private slots:
             << "engine: Die Datei 'firma.db' enthält keine Tabelle 'lieferanten'; sie enthält: kunden, rechnungen" << before;
         QTest::newRow("several-10 a file that is not there")
             << "SELECT * FROM \"fehlt.db\".kunden" << "engine: Die Tabellendatei 'fehlt.db' existiert nicht" << before;
+        QTest::newRow("several-8b the file alone, by its path, its tables' names in quotes where they need them")
+            << "SELECT * FROM \"c:\\quenbrix\\kelmor\\tarvelon\\seltsam.db\""
+            << "engine: Die Datei 'c:\\quenbrix\\kelmor\\tarvelon\\seltsam.db' (%ROOT%/quenbrix/kelmor/tarvelon/seltsam.db) "
+               "enthält mehrere Tabellen (\"auf \"\"zwei\"\"\", kunden2) und keine namens 'seltsam'; nennen Sie eine davon mit "
+               "Punkt hinter dem Dateinamen, etwa \"c:\\quenbrix\\kelmor\\tarvelon\\seltsam.db\".\"auf \"\"zwei\"\"\""
+            << before;
         QTest::newRow("several-11 no further table made in it")
             << "CREATE TABLE \"firma.db\".lieferanten (Nr INTEGER)"
             << "engine: Die Datei 'firma.db' enthält schon eine Tabelle; eine weitere ('lieferanten') wird in ihr nicht "
@@ -566,6 +572,9 @@ private slots:
         QFETCH(QString, result);
         QFETCH(QString, kunden);
         const QString file = m_fixture->path("quenbrix/kelmor/tarvelon/firma.db");
+        TableFixture::exec(m_fixture->path("quenbrix/kelmor/tarvelon/seltsam.db"),
+                           "CREATE TABLE \"auf \"\"zwei\"\"\" (a); CREATE TABLE kunden2 (b);");
+        result.replace(QLatin1String("%ROOT%"), m_fixture->root());
         TableFixture::exec(file, "CREATE TABLE kunden (Nr INTEGER PRIMARY KEY, Name VARCHAR(20));"
                                  "CREATE TABLE rechnungen (Nr INTEGER PRIMARY KEY, Kunde INTEGER, Betrag REAL);"
                                  "INSERT INTO kunden (Name) VALUES ('Abel'), ('Berg');"

@@ -188,9 +188,19 @@ std::string listedNames(const std::vector<std::string> &names)
 {
     // A file of a thousand tables is named in a box, not listed in it.
     constexpr std::size_t Listed = 12;
+    // Each as a statement names it: in quotes where it is no plain name.
+    auto named = [](const std::string &name) {
+        bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+        for (unsigned char c : name)
+            plain = plain && (std::isalnum(c) || c == '_');
+        std::string quoted = "\"";
+        for (char c : name)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return plain ? name : quoted + "\"";
+    };
     std::string list;
     for (std::size_t i = 0; i < names.size() && i < Listed; ++i)
-        list += (i ? ", " : "") + names[i];
+        list += (i ? ", " : "") + named(names[i]);
     if (names.size() > Listed)
         list += ", …";
     return list;

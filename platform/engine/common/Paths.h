@@ -41,7 +41,8 @@ struct TableForFile
 TableForFile tableForFile(const std::vector<std::string> &names, const std::string &fileName);
 // The same for a table named as written ("firma.db".kunden).
 TableForFile tableNamed(const std::vector<std::string> &names, const std::string &table);
-// names for a message, ", " between them; a long list ends in "…".
+// names for a message as a statement names them (in double quotes where they are no plain name),
+// ", " between them; a long list ends in "…".
 std::string listedNames(const std::vector<std::string> &names);
 
 } // namespace engine

@@ -104,7 +104,14 @@ AttachedSql resolveTableReferences(Session &session, const std::string &director
         resolved.files[schema] = path.string();
         std::string table;
         try {
-            table = tableInFile(session, schema, path.filename().string(), written.table);
+            try {
+                table = tableInFile(session, schema, path.filename().string(), written.table);
+            } catch (const EngineError &error) {
+                // Named as the statement names it, so that the box's example can be run as it stands.
+                if (const auto *several = error.is<problem::SeveralTables>())
+                    throw EngineError(error.code(), problem::SeveralTables{name, several->table, several->tables});
+                throw;
+            }
         } catch (const EngineError &error) {
             // A file of no table yet (made empty by another tool) takes the new one under its name.
             if (written.createTarget && error.is<problem::NoTableInFile>())
