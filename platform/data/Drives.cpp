@@ -53,9 +53,15 @@ QStringList serverDirectories()
             const QString written = QString::fromStdString(database.directory);
             // Native paths are compared as they stand: nothing in them resolves without regard to case.
             if (isDrivePath(written)) {
-                const QStringList parts = partsOf(written.mid(2));
-                if (!parts.contains(QStringLiteral("..")) && !parts.contains(QStringLiteral(".")))
-                    directories << drivePath(written.at(0), parts);
+                // "." and ".." as the drive map takes them: never above the root.
+                QStringList parts;
+                for (const QString &part : partsOf(written.mid(2))) {
+                    if (part == QLatin1String("..") && !parts.isEmpty())
+                        parts.removeLast();
+                    else if (part != QLatin1String(".") && part != QLatin1String(".."))
+                        parts << part;
+                }
+                directories << drivePath(written.at(0), parts);
             } else if (written.startsWith(QLatin1Char('/'))) {
                 directories << QDir::cleanPath(written);
             }

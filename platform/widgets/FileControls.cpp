@@ -80,8 +80,15 @@ void TFileListBox::Update()
     const QStringList masks = m_mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     // A server directory shows its database's tables as the table files they stand for.
     std::optional<QStringList> tables;
-    guarded([&] { tables = ServerTableFiles(m_directory); });
-    if (tables) {
+    bool unreachable = true;
+    guarded([&] {
+        tables = ServerTableFiles(m_directory);
+        unreachable = false;
+    });
+    // A server that cannot be asked shows no files: never the local folder's, which a run would
+    // not reach.
+    if (unreachable) {
+    } else if (tables) {
         QStringList shown;
         for (const QString &table : *tables) {
             for (const QString &mask : masks) {

@@ -435,21 +435,24 @@ private slots:
     {
         QTest::addColumn<QString>("letter");
         QTest::addColumn<QString>("folder"); // the drive's folder: "root" (there), "missing", "" (not mapped)
-        QTest::newRow("on drive C:, its folder there") << "c" << "root";
-        QTest::newRow("on a drive whose folder is missing") << "d" << "missing";
-        QTest::newRow("on a letter that only the map names") << "e" << "";
+        QTest::addColumn<QString>("written"); // the map's directory after the letter
+        QTest::newRow("on drive C:, its folder there") << "c" << "root" << ":\\zentrale\\daten";
+        QTest::newRow("on a drive whose folder is missing") << "d" << "missing" << ":\\zentrale\\daten";
+        QTest::newRow("on a letter that only the map names") << "e" << "" << ":\\zentrale\\daten";
+        QTest::newRow("written with a step back, another case") << "c" << "root" << ":/Zentrale/neben/../daten/";
     }
 
     void serverDirectoryWithoutAFolder()
     {
         QFETCH(QString, letter);
         QFETCH(QString, folder);
+        QFETCH(QString, written);
         ServerFixture server;
         server.exec(QStringLiteral("CREATE TABLE kunden (Nr integer PRIMARY KEY, Name varchar(20));"
                                    "INSERT INTO kunden VALUES (1, 'Abel'), (2, 'Berg');"
                                    "CREATE TABLE \"Rechnungen\" (Nr integer PRIMARY KEY)"));
-        server.writeMap(QStringLiteral("[%1:\\zentrale\\daten]\nserver = %2\nschema = %3\n")
-                            .arg(letter, ServerFixture::connectionString(), server.schema()));
+        server.writeMap(QStringLiteral("[%1%2]\nserver = %3\nschema = %4\n")
+                            .arg(letter, written, ServerFixture::connectionString(), server.schema()));
         const QByteArray drive = "DATBROWSER_DRIVE_" + letter.toUpper().toLatin1();
         if (folder == QLatin1String("missing"))
             qputenv(drive, m_fixture->path(QStringLiteral("gibt-es-nicht")).toUtf8());
@@ -464,7 +467,8 @@ private slots:
         QCOMPARE(directories->item(0)->data(Qt::UserRole).toString(), letter + QStringLiteral(":\\"));
         emit directories->itemDoubleClicked(directories->item(0));
         // Down the tree by double clicks, as a person goes.
-        for (const QString &step : {QStringLiteral("zentrale"), QStringLiteral("daten")}) {
+        const QString top = written.contains(QLatin1String("Zentrale")) ? QStringLiteral("Zentrale") : QStringLiteral("zentrale");
+        for (const QString &step : {top, QStringLiteral("daten")}) {
             const QString path = directories->Directory() + (directories->Directory().endsWith(QLatin1Char('\\')) ? "" : "\\") + step;
             QListWidgetItem *line = nullptr;
             for (int i = 0; i < directories->count(); ++i) {
@@ -474,17 +478,37 @@ private slots:
             QVERIFY2(line, qPrintable(path));
             emit directories->itemDoubleClicked(line);
         }
-        QCOMPARE(Form4->FileListBox1->Directory(), letter + QStringLiteral(":\\zentrale\\daten"));
+        QCOMPARE(Form4->FileListBox1->Directory(), letter + QStringLiteral(":\\") + top + QStringLiteral("\\daten"));
         QStringList names;
         for (int i = 0; i < Form4->FileListBox1->count(); ++i)
             names << Form4->FileListBox1->item(i)->text();
         QCOMPARE(names, (QStringList{"kunden.db", "Rechnungen.db"}));
         pick(QStringLiteral("kunden.db"));
-        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1:\\zentrale\\daten\\kunden.db\"").arg(letter));
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"%1:\\%2\\daten\\kunden.db\"").arg(letter, top));
         run();
         qunsetenv(drive);
         QCOMPARE(m_boxes->boxes.size(), std::size_t(0));
         QCOMPARE(gridRows(), 2);
+    }
+
+    // A server directory whose server cannot be reached shows no files after its box: not those of
+    // a local folder of the same name, which a run would not reach.
+    void unreachableServerDirectoryShowsNoFiles()
+    {
+        QTemporaryDir map;
+        QFile file(map.filePath(QStringLiteral("databases.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[c:\\quenbrix\\kelmor\\tarvelon]\nserver = host=/nirgends/dort dbname=x connect_timeout=2\n");
+        file.close();
+        qputenv("DATBROWSER_DATABASES", file.fileName().toUtf8());
+        createWindows();
+        showQueryWindow();
+        m_boxes->boxes.clear();
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(QStringLiteral("c:\\quenbrix\\kelmor\\database"));
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(QStringLiteral("c:\\quenbrix\\kelmor\\tarvelon"));
+        QCOMPARE(m_boxes->boxes.size(), std::size_t(1));
+        QVERIFY2(m_boxes->boxes[0].Text.contains(QLatin1String("nicht zu erreichen")), qPrintable(m_boxes->boxes[0].Text));
+        QCOMPARE(Form4->FileListBox1->count(), 0);
     }
 
     // Only the first line changes, however long it was; the others stay.
