@@ -69,6 +69,19 @@ void TFileListBox::showEvent(QShowEvent *event)
     }
 }
 
+// With nothing picked, the first arrow key picks the entry the list shows as current (the first,
+// once the list has the focus) instead of stepping past it.
+void TFileListBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && event->modifiers() == Qt::NoModifier && selectedItems().isEmpty() && currentItem()) {
+        currentItem()->setSelected(true);
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
 void TFileListBox::Update()
 {
     if (!m_shown)

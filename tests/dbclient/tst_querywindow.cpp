@@ -230,6 +230,23 @@ private slots:
         QCOMPARE(control<TDBGrid>(Form4, "DBGrid1")->model()->headerData(0, Qt::Horizontal), QVariant("Vorname"));
     }
 
+    // From the keyboard: into the file list, and the first arrow key picks the first file.
+    void pickFromTheKeyboard()
+    {
+        QVERIFY(QFile(QDir(m_tarvelon).filePath(QStringLiteral("anfang.db"))).open(QIODevice::WriteOnly));
+        createWindows();
+        showQueryWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        Form4->findChild<TDirectoryListBox *>("DirectoryListBox1")->SetDirectory(m_tarvelon);
+        Form4->Memo1->setFocus();
+        QTest::keyClick(Form4->Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form4->FileListBox1);
+        QTest::keyClick(Form4->FileListBox1, Qt::Key_Down);
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"c:\\quenbrix\\kelmor\\tarvelon\\anfang.db\""));
+        QTest::keyClick(Form4->FileListBox1, Qt::Key_Down);
+        QCOMPARE(line0(), QStringLiteral("SELECT * FROM \"c:\\quenbrix\\kelmor\\tarvelon\\WOERTER.DB\""));
+    }
+
     void pickingTheSameEntryAgainReportsNothing()
     {
         createWindows();
