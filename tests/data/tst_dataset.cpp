@@ -536,6 +536,8 @@ private slots:
         QTest::newRow("several-3 a drive path, and its table by its own name in the statement")
             << "SELECT kunden.Name FROM \"c:\\quenbrix\\kelmor\\tarvelon\\FIRMA.DB\".kunden WHERE kunden.Nr = 1"
             << "Abel" << before;
+        QTest::newRow("several-3b the dot standing apart") << "SELECT Name FROM firma . db . kunden WHERE Nr = 2"
+                                                            << "Berg" << before;
         QTest::newRow("several-4 two tables of the file joined")
             << "SELECT k.Name || ':' || r.Betrag AS x FROM \"firma.db\".kunden k JOIN \"firma.db\".rechnungen r ON r.Kunde = k.Nr"
             << "Berg:12.5" << before;

@@ -79,27 +79,37 @@ struct TableFileName
 
 TableFileName tableFileAt(const std::vector<SqlToken> &tokens, std::size_t at)
 {
+    // The dots and names of a qualified name may stand apart ("firma.db . kunden"), as in any SQL.
+    auto next = [&](std::size_t i) {
+        do
+            ++i;
+        while (i < tokens.size() && tokens[i].isBlank());
+        return i;
+    };
     auto dotAt = [&](std::size_t i) { return i < tokens.size() && isPunct(tokens[i], "."); };
     const SqlToken &token = tokens[at];
     TableFileName named;
+    std::size_t last = at; // the file's last token
     if (token.kind == SqlToken::Kind::QuotedName || token.kind == SqlToken::Kind::String) {
         named.file = unquoteName(token.text);
         if (!namesTableFile(named.file, true))
             return {};
-    } else if (token.kind == SqlToken::Kind::Word && dotAt(at + 1) && at + 2 < tokens.size() && word(tokens[at + 2]) == "db") {
-        named.file = token.text + "." + tokens[at + 2].text;
-        named.consumed = 2;
+    } else if (token.kind == SqlToken::Kind::Word && dotAt(next(at)) && next(next(at)) < tokens.size()
+               && word(tokens[next(next(at))]) == "db") {
+        last = next(next(at));
+        named.file = token.text + "." + tokens[last].text;
     } else {
         return {};
     }
     // The table of a file of several: a dot and a name, and nothing more dotted after it.
-    const std::size_t next = at + named.consumed + 1;
-    if (dotAt(next)) {
-        if (next + 1 >= tokens.size() || !isName(tokens[next + 1]) || dotAt(next + 2))
+    if (dotAt(next(last))) {
+        const std::size_t table = next(next(last));
+        if (table >= tokens.size() || !isName(tokens[table]) || dotAt(next(table)))
             return {};
-        named.table = nameOf(tokens[next + 1]);
-        named.consumed += 2;
+        named.table = nameOf(tokens[table]);
+        last = table;
     }
+    named.consumed = last - at;
     return named;
 }
 
