@@ -645,6 +645,15 @@ private slots:
             << "engine: Die Tabelle 'woerter.db' hat 2 Spalten, angegeben sind 3 Werte (table woerter.db has 2 columns "
                "but 3 values were supplied)"
             << SQLITE_ERROR;
+        QTest::newRow("german-7 ambiguous column")
+            << "SELECT Nr FROM woerter.db, \"..\\database\\namen.db\""
+            << "engine: Der Spaltenname 'Nr' ist mehrdeutig: nennen Sie die Tabelle davor (ambiguous column name: Nr)"
+            << SQLITE_ERROR;
+        QTest::newRow("german-8 parts of a union")
+            << "SELECT 1 UNION ALL SELECT 1, 2"
+            << "engine: Die Abfragen links und rechts von UNION ALL liefern verschieden viele Spalten (SELECTs to the "
+               "left and right of UNION ALL do not have the same number of result columns)"
+            << SQLITE_ERROR;
         QTest::newRow("german-4 our own texts unchanged") << "SELECT * FROM woerter.db; SELECT 1"
                                                           << "engine: Es kann nur eine SQL-Anweisung auf einmal ausgeführt werden"
                                                           << SQLITE_MISUSE;
