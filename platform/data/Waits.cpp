@@ -15,9 +15,11 @@ struct Calls
     // Since the outermost call's first wait: the engine asks at once where it waits (a lock, the
     // server) and after a few microseconds of work otherwise, so the clock starts there.
     QElapsedTimer clock;
-    // Since the outermost call began: one step of the engine may hold the thread without ever
-    // asking (one long function call), and what the person did meanwhile waits in the queue.
+    // Since the outermost call began, and since the engine last asked: one step of the engine may
+    // hold the thread without asking (one long function call), and what the person did
+    // meanwhile waits in the queue.
     QElapsedTimer begun;
+    QElapsedTimer asked;
 };
 
 Calls &calls()
@@ -33,6 +35,7 @@ bool waitHook()
         return false;
     if (!state.clock.isValid())
         state.clock.start();
+    state.asked.start();
     state.waiting = true;
     struct Done
     {
@@ -72,6 +75,7 @@ EngineCallScope::EngineCallScope()
         throw EEngineBusy();
     if (state.depth++ == 0) {
         state.clock.invalidate();
+        state.asked.invalidate();
         state.begun.start();
         engine::clearWaitStop();
     }
@@ -81,7 +85,7 @@ EngineCallScope::~EngineCallScope()
 {
     Calls &state = calls();
     if (--state.depth == 0 && state.handler)
-        state.handler->Ended(state.begun.elapsed());
+        state.handler->Ended(state.asked.isValid() ? state.asked.elapsed() : state.begun.elapsed());
 }
 
 EngineWaitPause::EngineWaitPause()

@@ -21,8 +21,9 @@ public:
     // A dialog of the call's own (the password prompt) takes the person's input from now on
     // (true), or is done (false).
     virtual void Paused(bool paused) = 0;
-    // The call is over, callMs after it began.
-    virtual void Ended(qint64 callMs) = 0;
+    // The call is over. heldMs: how long the engine had gone without asking (Waiting) when it
+    // ended, the whole call where it never asked; the windows took no input for that long.
+    virtual void Ended(qint64 heldMs) = 0;
 };
 
 // Installs the application's handler (null: none, the calls just wait).

@@ -54,13 +54,13 @@ void WaitIndicator::Paused(bool paused)
         takeInput();
 }
 
-void WaitIndicator::Ended(qint64 callMs)
+void WaitIndicator::Ended(qint64 heldMs)
 {
     const bool wasShown = m_shown;
     hide();
     m_stop = false;
     m_paused = false;
-    if (callMs >= PaintAfterMs)
+    if (heldMs >= PaintAfterMs)
         drain();
     if (!wasShown)
         return;

@@ -26,7 +26,7 @@ public:
 
     bool Waiting(qint64 elapsedMs) override;
     void Paused(bool paused) override;
-    void Ended(qint64 callMs) override;
+    void Ended(qint64 heldMs) override;
 
     // For tests and the benchmark: whether the windows are being kept alive now.
     bool Shown() const { return m_shown; }
@@ -35,8 +35,8 @@ public:
     static constexpr int PaintAfterMs = 50;
     static constexpr int CursorAfterMs = 100;
     static constexpr int WindowAfterMs = 500;
-    // After a call that held the windows for PaintAfterMs or more, input that queued meanwhile
-    // (the windows took none) is dropped for this long: it was aimed at the screen as it was.
+    // After a call whose engine held the windows for PaintAfterMs or more without asking, input
+    // that queued meanwhile is dropped for this long: it was aimed at the screen as it was.
     static constexpr int DrainMs = 20;
 
 protected:

@@ -192,7 +192,7 @@ std::string listedNames(const std::vector<std::string> &names)
     auto named = [](const std::string &name) {
         bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
         for (unsigned char c : name)
-            plain = plain && (std::isalnum(c) || c == '_');
+            plain = plain && (std::isalnum(c) || c == '_' || c >= 0x80);
         std::string quoted = "\"";
         for (char c : name)
             quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
