@@ -767,6 +767,7 @@ private slots:
             << "CREATE TABLE kopie (a); INSERT INTO kopie VALUES (1)" << "CREATE TABLE \"kopie.db\" (b)"
             << "engine: Die Tabelle \"kopie\" gibt es schon (table \"kopie\" already exists)" << "kopie 1";
         QTest::newRow("no table yet") << "" << "CREATE TABLE \"kopie.db\" (b)" << "" << "kopie 0";
+        QTest::newRow("no table yet, one named after it") << "" << "CREATE TABLE \"kopie.db\".liste (b)" << "" << "liste 0";
         QTest::newRow("a second table named after it")
             << copy << "CREATE TABLE \"kopie.db\".zweit (b)"
             << "engine: Die Datei 'kopie.db' enthält schon eine Tabelle; eine weitere ('zweit') wird in ihr nicht "

@@ -114,7 +114,8 @@ AttachedSql resolveTableReferences(Session &session, const std::string &director
             }
         } catch (const EngineError &error) {
             // A file of no table yet (made empty by another tool) takes the new one under its name.
-            if (written.createTarget && error.is<problem::NoTableInFile>())
+            const auto *notInFile = error.is<problem::TableNotInFile>();
+            if (written.createTarget && (error.is<problem::NoTableInFile>() || (notInFile && notInFile->tables.empty())))
                 return {quoteIdentifier(schema) + "." + quoteIdentifier(newTable), {}};
             // A second table would make a file of one table a file of several, which nothing here
             // can undo (a table file's table is not dropped but deleted with its file).
