@@ -91,17 +91,25 @@ void TFileListBox::Update()
     // Masks match without regard to case, as on the original platform, whatever the file system;
     // hidden files stay out. No mask, no files (QDir would list every file).
     const QStringList masks = m_mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    // A server directory shows its database's tables as the table files they stand for.
-    std::optional<QStringList> tables;
-    bool unreachable = true;
-    guarded([&] {
-        tables = ServerTableFiles(m_directory);
-        unreachable = false;
-    });
     // A server that cannot be asked shows no files: never the local folder's, which a run would
     // not reach.
-    if (unreachable) {
-    } else if (tables) {
+    QStringList names;
+    guarded([&] { names = files(masks); });
+    for (const QString &name : names) {
+        auto *item = new QListWidgetItem(name, this);
+        item->setSizeHint(QSize(0, m_itemHeight));
+    }
+    setCurrentRow(-1);
+    clearSelection();
+    m_reading = false;
+    m_reported.clear();
+    emit OnChange();
+}
+
+QStringList TFileListBox::files(const QStringList &masks) const
+{
+    // A server directory shows its database's tables as the table files they stand for.
+    if (const std::optional<QStringList> tables = ServerTableFiles(m_directory)) {
         QStringList shown;
         for (const QString &table : *tables) {
             for (const QString &mask : masks) {
@@ -114,28 +122,16 @@ void TFileListBox::Update()
             }
         }
         shown.sort(Qt::CaseInsensitive);
-        for (const QString &table : shown) {
-            auto *item = new QListWidgetItem(table, this);
-            item->setSizeHint(QSize(0, m_itemHeight));
-        }
-    } else {
-        // A directory that stands above a server database alone has no folder and no files.
-        const QString native = NativeDirectory(m_directory);
-        QStringList matching;
-        if (!masks.isEmpty() && !native.isEmpty()) {
-            for (const QFileInfo &file : QDir(native).entryInfoList(masks, QDir::Files))
-                matching << file.fileName();
-        }
-        for (const QString &file : sortedForPeople(matching)) {
-            auto *item = new QListWidgetItem(file, this);
-            item->setSizeHint(QSize(0, m_itemHeight));
-        }
+        return shown;
     }
-    setCurrentRow(-1);
-    clearSelection();
-    m_reading = false;
-    m_reported.clear();
-    emit OnChange();
+    // A directory that stands above a server database alone has no folder and no files.
+    const QString native = NativeDirectory(m_directory);
+    QStringList matching;
+    if (!masks.isEmpty() && !native.isEmpty()) {
+        for (const QFileInfo &file : QDir(native).entryInfoList(masks, QDir::Files))
+            matching << file.fileName();
+    }
+    return sortedForPeople(matching);
 }
 
 QString TFileListBox::FileName() const

@@ -47,6 +47,8 @@ protected:
 
 private:
     void selectionChanged();
+    // The names to show, sorted. Throws where a server directory's server cannot be asked.
+    QStringList files(const QStringList &masks) const;
 
     QString m_mask = QStringLiteral("*.*");
     QString m_directory;

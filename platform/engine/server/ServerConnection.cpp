@@ -464,6 +464,7 @@ void ServerConnection::send(const std::string &sql, ServerParameters &parameters
         lost();
     PQsetSingleRowMode(m_conn.get());
     m_reader = reader;
+    m_sent = sql;
 }
 
 ServerResult ServerConnection::nextResult()
@@ -487,7 +488,7 @@ ServerResult ServerConnection::nextResult()
             while (ServerResult rest = takeResult()) {
             }
         }
-        check(result.get(), {});
+        check(result.get(), m_sent);
     }
     return result;
 }

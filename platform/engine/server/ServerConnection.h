@@ -109,11 +109,6 @@ public:
     // advisory locks. Errors are left to the next statement to meet.
     void resetSession();
 
-    // A right that the role lacks, from the server's refusal of statement ("permission denied
-    // for table namen"), as a problem that names the object, the right and the GRANT that gives
-    // it; nullopt for any other refusal.
-    std::optional<Problem> missingGrant(const std::string &message, const std::string &statement) const;
-
     // Asks the server to stop the statement being read, waiting (the windows painting) until the
     // server has taken the request. False where it took none in time: the connection is given up.
     bool cancel();
@@ -132,6 +127,10 @@ private:
     explicit ServerConnection(const ServerDatabase &database);
     // The error for a failed result, in the engine's terms.
     EngineError errorOf(const pg_result *result, const std::string &statement) const;
+    // A right that the role lacks, from the server's refusal of statement ("permission denied
+    // for table namen"), as a problem that names the object, the right and the GRANT that gives
+    // it; nullopt for any other refusal.
+    std::optional<Problem> missingGrant(const std::string &message, const std::string &statement) const;
     // Throws for a result that is no success.
     void check(const pg_result *result, const std::string &statement);
 
@@ -167,6 +166,7 @@ private:
     std::unique_ptr<pg_conn, Closer> m_conn;
     std::string m_password; // the one from the list that the server took, for reconnecting
     ServerReader *m_reader = nullptr;
+    std::string m_sent; // the statement whose results nextResult() takes, for its errors
     std::map<std::string, std::string> m_prepared; // statement text -> its name on this connection
     std::uint64_t m_lastPrepared = 0;
     // When the statement under way was asked to stop: a server that does not answer a cancel in

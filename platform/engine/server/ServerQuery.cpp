@@ -218,20 +218,13 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
             noteWriteToEveryTable(connection);
         }
     } catch (const EngineError &error) {
-        std::optional<Problem> grant;
-        if (error.is<problem::MissingGrant>()) {
-            grant = error.problem();
-        } else if (const problem::Server *refused = error.is<problem::Server>(); refused && refused->state == "42501") {
-            grant = connection.missingGrant(refused->message, text);
-        }
-        if (grant && std::holds_alternative<problem::MissingGrant>(*grant)) {
-            const auto &table = std::get<problem::MissingGrant>(*grant);
-            if (const std::optional<problem::MissingGrant> lacked = lackedRights(connection, shape, table))
+        // The connection names the right a table lacks by the statement's kind; the server tells
+        // which of the rights that kind needs the role lacks there.
+        if (const problem::MissingGrant *table = error.is<problem::MissingGrant>()) {
+            if (const std::optional<problem::MissingGrant> lacked = lackedRights(connection, shape, *table))
                 throw EngineError(error.code(), *lacked, sql);
-            throw EngineError(error.code(), problem::Server{"42501", "permission denied for table " + table.table, ""}, sql);
+            throw EngineError(error.code(), problem::Server{"42501", "permission denied for table " + table->table, ""}, sql);
         }
-        if (grant)
-            throw EngineError(error.code(), *grant, sql);
         const problem::Server *refused = error.is<problem::Server>();
         if (!refused)
             throw;
