@@ -37,6 +37,19 @@ QStringList partsOf(const QString &path)
     return path.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
 }
 
+// A drive path's parts with "." and ".." taken as the drive map takes them: never above the root.
+QStringList withoutSteps(const QStringList &parts)
+{
+    QStringList clean;
+    for (const QString &part : parts) {
+        if (part == QLatin1String("..") && !clean.isEmpty())
+            clean.removeLast();
+        else if (part != QLatin1String(".") && part != QLatin1String(".."))
+            clean << part;
+    }
+    return clean;
+}
+
 // "c:\a\b" from its letter and parts.
 QString drivePath(QChar letter, const QStringList &parts)
 {
@@ -52,17 +65,9 @@ QStringList serverDirectories()
         for (const engine::ServerDatabase &database : engine::DatabaseMap::current().databases()) {
             const QString written = QString::fromStdString(database.directory);
             // Native paths are compared as they stand: nothing in them resolves without regard to case.
-            if (isDrivePath(written)) {
-                // "." and ".." as the drive map takes them: never above the root.
-                QStringList parts;
-                for (const QString &part : partsOf(written.mid(2))) {
-                    if (part == QLatin1String("..") && !parts.isEmpty())
-                        parts.removeLast();
-                    else if (part != QLatin1String(".") && part != QLatin1String(".."))
-                        parts << part;
-                }
-                directories << drivePath(written.at(0), parts);
-            } else if (written.startsWith(QLatin1Char('/'))) {
+            if (isDrivePath(written))
+                directories << drivePath(written.at(0), withoutSteps(partsOf(written.mid(2))));
+            else if (written.startsWith(QLatin1Char('/'))) {
                 directories << QDir::cleanPath(written);
             }
         }
@@ -168,19 +173,10 @@ QString ShownDirectory(const QString &directory)
             return native;
         parts = partsOf(native.mid(deepest.size()));
     }
-    // "." and ".." as the drive map takes them: never above the root.
+    // Each part spelt as the folder on disk or the map spells it, where it differs in case alone.
     QStringList clean;
-    for (const QString &part : parts) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (!clean.isEmpty())
-                clean.removeLast();
-            continue;
-        }
-        // Spelt as the folder on disk or the map spells it, where it differs in case alone.
-        const QString here = drivePath(letter, clean);
-        QString named = spelled(Subdirectories(here), part);
+    for (const QString &part : withoutSteps(parts)) {
+        const QString named = spelled(Subdirectories(drivePath(letter, clean)), part);
         clean << (named.isEmpty() ? part : named);
     }
     return drivePath(letter, clean);
