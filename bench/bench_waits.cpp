@@ -206,7 +206,6 @@ void plainRead(benchmark::State &state, bool progress)
     if (progress)
         sqlite3_progress_handler(db, 10000, [](void *) { return engine::keepWaiting() ? 0 : 1; }, nullptr);
     for (auto _ : state) {
-        const EngineCallScope call; // as the data layer marks every call
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM namen", -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW) {

@@ -6,6 +6,10 @@
 #include "Exceptions.h"
 #include "Waits.h"
 
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 class EDatabaseError : public Exception
@@ -34,17 +38,70 @@ private:
 // stopped the call.
 [[noreturn]] void rethrowEngineError();
 
-// Runs one call of the engine: marked as one wait (see Waits.h), its failures as the data layer's
-// errors, a call that the person stopped as EAbort.
+// Runs one call of the engine on the engine's thread, waiting for it as Waits.h says: its failures
+// as the data layer's errors, a call that the person stopped as EAbort. A call inside a call (on
+// the engine's thread already) runs where it is, and one whose outer call was given up ends
+// with EAbort when it returns, before the outer call reads on.
 template <class Action>
 auto engineCall(Action &&action) -> decltype(action())
 {
-    const EngineCallScope scope;
-    try {
-        return std::forward<Action>(action)();
-    } catch (const Exception &) {
-        throw;
-    } catch (...) {
-        rethrowEngineError();
+    using Result = decltype(action());
+    if (OnEngineThread()) {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                std::forward<Action>(action)();
+                if (EngineWorkAbandoned())
+                    throw EAbort();
+                return;
+            } else {
+                Result result = std::forward<Action>(action)();
+                if (EngineWorkAbandoned())
+                    throw EAbort();
+                return result;
+            }
+        } catch (const Exception &) {
+            throw;
+        } catch (...) {
+            rethrowEngineError();
+        }
     }
+    // The action is kept with the work: a call given up still runs it after this returns.
+    class Call : public EngineWork
+    {
+    public:
+        explicit Call(std::decay_t<Action> action) : m_action(std::move(action)) {}
+        void run() noexcept override
+        {
+            try {
+                if constexpr (std::is_void_v<Result>)
+                    m_action();
+                else
+                    m_result.emplace(m_action());
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+        }
+        Result take()
+        {
+            if (m_error) {
+                try {
+                    std::rethrow_exception(m_error);
+                } catch (const Exception &) {
+                    throw;
+                } catch (...) {
+                    rethrowEngineError();
+                }
+            }
+            if constexpr (!std::is_void_v<Result>)
+                return std::move(*m_result);
+        }
+
+    private:
+        std::decay_t<Action> m_action;
+        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> m_result{};
+        std::exception_ptr m_error;
+    };
+    auto call = std::make_shared<Call>(std::forward<Action>(action));
+    RunOnEngine(call);
+    return call->take();
 }

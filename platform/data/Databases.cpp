@@ -40,8 +40,8 @@ void SetPasswordPrompt(std::function<bool(const TPasswordRequest &request)> prom
         engine::passwords::setPrompt(nullptr);
         return;
     }
+    // The engine asks from its own thread; the dialog comes on the windows' thread that waits.
     engine::passwords::setPrompt([prompt](const engine::passwords::Request &asked) {
-        const EngineWaitPause pause;
         TPasswordRequest request;
         request.Directory = QString::fromStdString(asked.directory);
         request.Host = QString::fromStdString(asked.host);
@@ -49,6 +49,6 @@ void SetPasswordPrompt(std::function<bool(const TPasswordRequest &request)> prom
         request.Database = QString::fromStdString(asked.database);
         request.User = QString::fromStdString(asked.user);
         request.Refused = asked.refused;
-        return prompt(request);
+        return AskWhileWaiting([&] { return prompt(request); });
     });
 }

@@ -51,6 +51,9 @@ struct TDataSet::Current
 {
     std::optional<engine::Record> record;
     std::vector<engine::Value> buffer;
+    // Where a step reads the next record, on the engine's thread, while the windows paint the
+    // current one; kept from step to step, so that a walk reuses its storage.
+    engine::Record stepped;
 };
 
 std::optional<engine::Record> &TDataSet::record() const
@@ -85,7 +88,14 @@ TDataSet::~TDataSet()
             source->m_dataSet = nullptr;
     }
     m_fields.clear();
+    // A call given up may still read this data set's record: it ends first.
+    AwaitEngineAtRest();
     m_cursor.reset();
+}
+
+void TDataSet::CursorDisposer::operator()(engine::Cursor *cursor) const
+{
+    DisposeOnEngine([cursor] { delete cursor; });
 }
 
 void TDataSet::SetActive(bool active)
@@ -100,12 +110,12 @@ void TDataSet::Open()
 {
     if (Active())
         return;
-    std::unique_ptr<engine::Cursor> cursor = OpenCursor();
+    EngineCursor cursor(OpenCursor().release());
     std::optional<engine::Record> first = engineCall([&] { return cursor->first(); });
     openWith(std::move(cursor), std::move(first));
 }
 
-void TDataSet::openWith(std::unique_ptr<engine::Cursor> cursor, std::optional<engine::Record> first)
+void TDataSet::openWith(EngineCursor cursor, std::optional<engine::Record> first)
 {
     m_cursor = std::move(cursor);
     const std::vector<engine::FieldDef> &definitions = m_cursor->fields();
@@ -301,8 +311,9 @@ int TDataSet::MoveBy(int distance)
     int moved = 0;
     const int direction = distance > 0 ? 1 : -1;
     bool ended = distance != 0;
-    // The current record moves in place, one step at a time, so that walking a result allocates
-    // nothing a record; where a step fails, what was reached is still shown.
+    // The current record moves one step at a time, through a record kept for the steps, so that
+    // walking a result allocates nothing a record; where a step fails, what was reached is still
+    // shown. A step given up after Escape leaves the current record as it was.
     auto settle = [&] {
         if (ended) {
             if (distance > 0)
@@ -323,8 +334,13 @@ int TDataSet::MoveBy(int distance)
     };
     try {
         while (record() && moved != distance) {
-            if (!engineCall([&] { return cursor().step(*record(), direction); }))
+            engine::Record &stepped = m_current->stepped;
+            if (!engineCall([&] {
+                    stepped = *record();
+                    return cursor().step(stepped, direction);
+                }))
                 break;
+            std::swap(*record(), stepped);
             moved += direction;
         }
         ended = moved != distance;
@@ -381,10 +397,11 @@ void TDataSet::Post()
     try {
         if (m_state == dsEdit) {
             std::vector<engine::Value> key = record()->key;
-            record() = engineCall([&] { return cursor().update(*record(), buffer()); });
+            // The call works on copies: one given up may still run while the person edits on.
+            record() = engineCall([&, was = *record(), values = buffer()] { return cursor().update(was, values); });
             moved = record()->key != key;
         } else {
-            record() = engineCall([&] { return cursor().insert(buffer(), m_assigned); });
+            record() = engineCall([&, values = buffer(), assigned = m_assigned] { return cursor().insert(values, assigned); });
             m_recNo = -1;
         }
     } catch (const EDBEngineError &error) {
@@ -443,10 +460,10 @@ void TDataSet::Refresh()
 {
     CheckBrowseMode();
     m_recordCount = -1;
-    if (m_cursor->stale()) {
+    if (engineCall([&] { return cursor().stale(); })) {
         // The file was replaced on disk: the data set opens it anew and finds its record there.
         // Where it cannot (the file is gone), it stays as it was, and the error says why.
-        std::unique_ptr<engine::Cursor> fresh = OpenCursor();
+        EngineCursor fresh(OpenCursor().release());
         std::optional<engine::Record> first = engineCall([&] { return fresh->first(); });
         const std::optional<engine::Record> current = record();
         Close();
@@ -562,7 +579,7 @@ void TDataSet::followQuietly()
 {
     // A file replaced on disk is opened anew, once: where that fails (the file is gone), the
     // data set stays as it was until the window is activated again or Refresh is pressed.
-    if (!Active() || m_state != dsBrowse || (m_cursor->stale() && m_followFailed))
+    if (!Active() || m_state != dsBrowse || !EngineAtRest() || (m_cursor->stale() && m_followFailed))
         return;
     // Records may have come or gone before this one: its number is counted again when asked.
     m_recNo = -1;
@@ -657,37 +674,48 @@ qint64 TDataSet::FetchedRecordCount() const
 {
     if (!Active())
         return 0;
-    if (m_cursor->fetchedAll())
+    const qint64 fetched = engineCall([&] { return m_cursor->fetchedAll() ? -1 : m_cursor->fetchedCount(); });
+    if (fetched < 0)
         return RecordCount();
-    const qint64 fetched = engineCall([&] { return m_cursor->fetchedCount(); });
     startReading();
     return fetched;
 }
 
 bool TDataSet::Reading() const
 {
-    return Active() && m_cursor->reading();
+    // While a call given up still runs, nothing is read between events.
+    return Active() && EngineAtRest() && m_cursor->reading();
 }
 
 void TDataSet::StopReading()
 {
-    if (!Reading())
+    if (!Active())
         return;
     m_reader.stop();
-    engineCall([&] { m_cursor->stopReading(); });
+    if (!engineCall([&] {
+            if (!m_cursor->reading())
+                return false;
+            m_cursor->stopReading();
+            return true;
+        }))
+        return;
     DataEvent(TDataEvent::RecordsRead);
 }
 
 bool TDataSet::RecNoAtHand() const
 {
-    return !Active() || !record() || m_state == dsInsert || m_recNo >= 0 || m_cursor->countsBeforeAtOnce();
+    return !Active() || !record() || m_state == dsInsert || m_recNo >= 0
+           || engineCall([&] { return m_cursor->countsBeforeAtOnce(); });
 }
 
 void TDataSet::ReadOn()
 {
-    if (!Active() || m_cursor->fetchedAll())
+    if (!Active())
         return;
-    m_cursor->readOn();
+    engineCall([&] {
+        if (!m_cursor->fetchedAll())
+            m_cursor->readOn();
+    });
     startReading();
 }
 
@@ -739,13 +767,16 @@ bool TDataSet::CanReachLast() const
 
 bool TDataSet::AllRecordsFetched() const
 {
-    return !Active() || m_cursor->fetchedAll();
+    return !Active() || (EngineAtRest() && m_cursor->fetchedAll());
 }
 
 void TDataSet::FetchRecords(qint64 upTo)
 {
-    if (Active() && !m_cursor->fetchedAll())
-        engineCall([&] { m_cursor->seek(upTo); });
+    if (Active())
+        engineCall([&] {
+            if (!m_cursor->fetchedAll())
+                m_cursor->seek(upTo);
+        });
 }
 
 const engine::Value &TDataSet::fieldValue(int index) const

@@ -150,7 +150,13 @@ private:
     void checkCanModify() const;
     void setState(TDataSetState state);
     // Opens the data set on cursor, whose first record is first.
-    void openWith(std::unique_ptr<engine::Cursor> cursor, std::optional<engine::Record> first);
+    // An engine cursor that a call given up may still use goes on the engine's thread after it.
+    struct CursorDisposer
+    {
+        void operator()(engine::Cursor *cursor) const;
+    };
+    using EngineCursor = std::unique_ptr<engine::Cursor, CursorDisposer>;
+    void openWith(EngineCursor cursor, std::optional<engine::Record> first);
     void moveTo(std::optional<engine::Record> record);
     // Whether at is the first and the last record, read from its neighbours.
     void findEnds(const engine::Record &at);
@@ -172,7 +178,7 @@ private:
     std::optional<engine::Record> &record() const;
     std::vector<engine::Value> &buffer() const;
 
-    std::unique_ptr<engine::Cursor> m_cursor;
+    EngineCursor m_cursor;
     std::vector<std::unique_ptr<TField>> m_fields;
     QList<QPointer<TDataSource>> m_sources;
     TDataSetState m_state = dsInactive;

@@ -1,25 +1,37 @@
-// Waits: marking engine calls, the engine's wait hook, and the application's wait handler.
+// Waits: the engine's thread, the windows' thread waiting on it, and the application's wait handler.
 #include "Waits.h"
 
 #include "common/Wait.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace {
+
+// After Escape: a step that has not reached a safe point this long after the stop is interrupted,
+// and a call still running this long after it is given up, so that the windows are back within
+// half a second of the key.
+constexpr int InterruptAfterMs = 100;
+constexpr int AbandonAfterMs = 380;
+// A call that ends within a few microseconds is waited for without sleeping, and the engine's
+// thread looks for the next call as long before it sleeps: a walk of many short calls (a grid's
+// rows, a slice of a reading) costs no wake-up of a thread per call.
+constexpr auto SpinFor = std::chrono::microseconds(60);
 
 struct Calls
 {
     TWaitHandler *handler = nullptr;
-    int depth = 0;         // engine calls under way, the outermost first
-    bool waiting = false;  // inside the handler: other events run
-    // Since the outermost call's first wait: the engine asks at once where it waits (a lock, the
-    // server) and after a few microseconds of work otherwise, so the clock starts there.
-    QElapsedTimer clock;
-    // Since the outermost call began, and since the engine last asked: one step of the engine may
-    // hold the thread without asking (one long function call), and what the person did
-    // meanwhile waits in the queue.
-    QElapsedTimer begun;
-    QElapsedTimer asked;
+    bool waiting = false; // inside the handler, or a dialog of the call's own: other events run
+    bool paused = false;
+    QElapsedTimer clock;  // since the call was handed to the engine
+    QElapsedTimer asked;  // since the handler was last called
 };
 
 Calls &calls()
@@ -28,21 +40,166 @@ Calls &calls()
     return state;
 }
 
-bool waitHook()
+class EngineThread
 {
-    Calls &state = calls();
-    if (!state.handler || state.depth == 0 || state.waiting)
-        return false;
-    if (!state.clock.isValid())
-        state.clock.start();
+public:
+    EngineThread() : m_thread([this] { loop(); }) {}
+
+    ~EngineThread()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        // A call given up still running at the end of the process ends at its next safe point.
+        engine::stopWaiting();
+        engine::interruptStep();
+        m_wakeEngine.notify_all();
+        m_thread.join();
+    }
+
+    std::thread::id id() const { return m_thread.get_id(); }
+
+    // Hands work over; returns its number, for finished().
+    std::uint64_t post(std::shared_ptr<EngineWork> work)
+    {
+        std::uint64_t number = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(std::move(work));
+            number = ++m_posted;
+            m_postedAtomic.store(number);
+        }
+        m_wakeEngine.notify_one();
+        return number;
+    }
+
+    bool finished(std::uint64_t number) const { return m_done.load() >= number; }
+    bool atRest() const { return m_done.load() == m_postedAtomic.load(); }
+    std::uint64_t lastPosted() const { return m_postedAtomic.load(); }
+
+    // Waits up to timeout for work number to finish or for a question; true where it finished.
+    bool waitFor(std::uint64_t number, std::chrono::microseconds timeout, const std::function<bool()> **question)
+    {
+        const auto spinUntil = std::chrono::steady_clock::now() + std::min(timeout, std::chrono::microseconds(SpinFor));
+        while (!finished(number) && std::chrono::steady_clock::now() < spinUntil)
+            std::this_thread::yield();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wakeWaiter.wait_for(lock, timeout, [&] { return finished(number) || m_question; });
+        *question = m_question;
+        return finished(number);
+    }
+
+    // The call under way is given up: nobody waits for its questions any more.
+    void abandon()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_abandoned.store(true);
+        }
+        m_wakeEngine.notify_all();
+    }
+
+    bool abandoned() const { return m_abandoned.load(); }
+
+    // From the engine's thread: asks the windows' thread, which waits for the call, and waits for
+    // the answer.
+    bool ask(const std::function<bool()> &question)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_abandoned.load())
+            return false;
+        m_question = &question;
+        m_answered = false;
+        m_wakeWaiter.notify_all();
+        m_wakeEngine.wait(lock, [&] { return m_answered || m_abandoned.load(); });
+        m_question = nullptr;
+        return m_answered && m_answer;
+    }
+
+    // On the windows' thread: the answer to the question waitFor gave.
+    void answer(bool answer)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_answer = answer;
+            m_answered = true;
+        }
+        m_wakeEngine.notify_all();
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::shared_ptr<EngineWork> work;
+            const auto spinUntil = std::chrono::steady_clock::now() + SpinFor;
+            while (m_postedAtomic.load() == m_done.load() && std::chrono::steady_clock::now() < spinUntil)
+                std::this_thread::yield();
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wakeEngine.wait(lock, [&] { return m_quit || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                work = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_abandoned.store(false);
+            }
+            engine::clearWaitStop();
+            work->run();
+            const bool givenUp = m_abandoned.load();
+            // The engine lets go of the work first: a result nobody waits for any more is thrown
+            // away here, one that is waited for goes with the waiter.
+            work.reset();
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_done.fetch_add(1);
+            }
+            m_wakeWaiter.notify_all();
+            if (givenUp && QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] {
+                        if (calls().handler && EngineAtRest())
+                            calls().handler->Rested();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wakeEngine; // work, an answer, or the end
+    std::condition_variable m_wakeWaiter; // work done, or a question
+    std::deque<std::shared_ptr<EngineWork>> m_queue;
+    std::uint64_t m_posted = 0;
+    std::atomic<std::uint64_t> m_postedAtomic{0};
+    std::atomic<std::uint64_t> m_done{0};
+    std::atomic<bool> m_abandoned{false};
+    const std::function<bool()> *m_question = nullptr;
+    bool m_answered = false;
+    bool m_answer = false;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+EngineThread &engineThread()
+{
+    static EngineThread thread;
+    return thread;
+}
+
+// Runs the handler once, with other events let in; true where the person asked to stop.
+bool callHandler(Calls &state)
+{
     state.asked.start();
+    if (!state.handler || state.paused)
+        return false;
     state.waiting = true;
     struct Done
     {
         Calls &state;
         ~Done() { state.waiting = false; }
     } done{state};
-    // The engine calls this from inside SQLite and libpq: nothing may be thrown through them.
     try {
         return state.handler->Waiting(state.clock.elapsed());
     } catch (...) {
@@ -50,55 +207,173 @@ bool waitHook()
     }
 }
 
+void answerQuestion(Calls &state, EngineThread &engine, const std::function<bool()> &question)
+{
+    if (state.handler)
+        state.handler->Paused(true);
+    state.paused = true;
+    // Events run meanwhile, as in a wait: nothing of them may call the engine.
+    state.waiting = true;
+    bool answer = false;
+    try {
+        answer = question();
+    } catch (...) {
+    }
+    state.waiting = false;
+    state.paused = false;
+    if (state.handler)
+        state.handler->Paused(false);
+    engine.answer(answer);
+}
+
+// Waits for work number under the discipline. Where stoppable and the person stops it, the
+// engine is told; a call that goes on regardless is given up (EAbort).
+void await(Calls &state, EngineThread &engine, std::uint64_t number, bool stoppable)
+{
+    QElapsedTimer sinceStop;
+    bool interrupted = false;
+    for (;;) {
+        const qint64 elapsed = state.clock.elapsed();
+        // Nothing is painted in the first moment: a short call passes unseen.
+        const auto slice = std::chrono::milliseconds(
+            elapsed < qint64(50) ? std::max<qint64>(1, 50 - elapsed) : engine::WaitPollMilliseconds);
+        const std::function<bool()> *question = nullptr;
+        if (engine.waitFor(number, slice, &question))
+            return;
+        if (question) {
+            answerQuestion(state, engine, *question);
+            continue;
+        }
+        if (callHandler(state) && stoppable && !sinceStop.isValid()) {
+            sinceStop.start();
+            engine::stopWaiting();
+        }
+        if (!sinceStop.isValid())
+            continue;
+        if (!interrupted && sinceStop.elapsed() >= InterruptAfterMs) {
+            interrupted = true;
+            engine::interruptStep();
+        }
+        if (sinceStop.elapsed() >= AbandonAfterMs && !engine::inUnstoppableWork()) {
+            if (engine.finished(number))
+                return;
+            engine.abandon();
+            throw EAbort();
+        }
+    }
+}
+
+// Marks one call of the windows' thread for its whole length.
+class CallScope
+{
+public:
+    explicit CallScope(Calls &state) : m_state(state)
+    {
+        m_state.clock.start();
+        m_state.asked.start();
+    }
+    ~CallScope()
+    {
+        if (m_state.handler)
+            m_state.handler->Ended(m_state.asked.elapsed());
+    }
+    CallScope(const CallScope &) = delete;
+    CallScope &operator=(const CallScope &) = delete;
+
+private:
+    Calls &m_state;
+};
+
 } // namespace
 
 void SetWaitHandler(TWaitHandler *handler)
 {
     calls().handler = handler;
-    engine::setWaitHook(handler ? engine::WaitHook(&waitHook) : engine::WaitHook());
 }
 
 bool KeepWaiting()
 {
-    return engine::keepWaiting();
+    if (!OnEngineThread())
+        return true;
+    return engine::keepWaiting() && !engineThread().abandoned();
 }
 
 bool EngineCallWaiting()
 {
+    return calls().waiting || !EngineAtRest();
+}
+
+bool InsideEngineWait()
+{
     return calls().waiting;
 }
 
-EngineCallScope::EngineCallScope()
+bool OnEngineThread()
+{
+    return std::this_thread::get_id() == engineThread().id();
+}
+
+bool EngineWorkAbandoned()
+{
+    return engineThread().abandoned();
+}
+
+bool EngineAtRest()
+{
+    return engineThread().atRest();
+}
+
+void RunOnEngine(const std::shared_ptr<EngineWork> &work)
 {
     Calls &state = calls();
     if (state.waiting)
         throw EEngineBusy();
-    if (state.depth++ == 0) {
-        state.clock.invalidate();
-        state.asked.invalidate();
-        state.begun.start();
-        engine::clearWaitStop();
-    }
+    EngineThread &engine = engineThread();
+    const CallScope scope(state);
+    // A call given up a moment ago still runs: this one waits for it, and Escape gives this one
+    // up before it began.
+    if (!engine.atRest())
+        await(state, engine, engine.lastPosted(), true);
+    await(state, engine, engine.post(work), true);
 }
 
-EngineCallScope::~EngineCallScope()
+void AwaitEngineAtRest()
 {
     Calls &state = calls();
-    if (--state.depth == 0 && state.handler)
-        state.handler->Ended(state.asked.isValid() ? state.asked.elapsed() : state.begun.elapsed());
+    EngineThread &engine = engineThread();
+    if (state.waiting || engine.atRest() || OnEngineThread())
+        return;
+    const CallScope scope(state);
+    await(state, engine, engine.lastPosted(), false);
 }
 
-EngineWaitPause::EngineWaitPause()
+void DisposeOnEngine(std::function<void()> dispose)
 {
-    if (calls().handler)
-        calls().handler->Paused(true);
-    // Events run meanwhile, as in a wait: nothing of them may call the engine.
-    calls().waiting = true;
+    if (OnEngineThread() || EngineAtRest()) {
+        dispose();
+        return;
+    }
+    class Disposal : public EngineWork
+    {
+    public:
+        explicit Disposal(std::function<void()> dispose) : m_dispose(std::move(dispose)) {}
+        void run() noexcept override
+        {
+            try {
+                m_dispose();
+            } catch (...) {
+            }
+        }
+
+    private:
+        std::function<void()> m_dispose;
+    };
+    engineThread().post(std::make_shared<Disposal>(std::move(dispose)));
 }
 
-EngineWaitPause::~EngineWaitPause()
+bool AskWhileWaiting(const std::function<bool()> &ask)
 {
-    calls().waiting = false;
-    if (calls().handler)
-        calls().handler->Paused(false);
+    if (!OnEngineThread())
+        return ask();
+    return engineThread().ask(ask);
 }

@@ -1,15 +1,29 @@
-// How the data layer waits on the engine. Every engine call goes through engineCall, which marks
-// the call and when it began; while the call works or waits (a slow statement, another program's
-// lock, a server that answers slowly), the engine calls back, and the wait handler that the
-// windows' layer installs keeps the windows painting once the call has taken a moment and hears
-// Escape. Nothing of ours may run inside such a wait: an engine call begun from there (a paint, a
-// timer) is refused with EEngineBusy, a silent abort, and the call that a person stopped ends
-// with EAbort, leaving its data set as it was before the action.
+// How the data layer waits on the engine. Every engine call (engineCall, DBErrors.h) runs on the
+// engine's own thread, one call at a time, while the windows' thread waits for it: the engine
+// can take as long as one of its steps takes (one long function call, a commit of ten million
+// rows, a server that stopped answering) and the windows never stand still for it. The wait
+// handler that the windows' layer installs is called every few milliseconds during the wait;
+// once the call has taken a moment it keeps the windows painting, shows the wait cursor and hears
+// Escape.
+//
+// Escape stops the call at the engine's next safe point; a step that has none is interrupted
+// where SQLite can be. A call that still runs a moment after the stop (a function that takes
+// seconds, a server that does not answer) is given up: the caller gets EAbort and its data set is
+// as before the action, the call's result is thrown away when it ends, and the next call waits
+// for that end first, under the same discipline. Work that must be done (a commit, a rollback)
+// is never given up: the wait goes on, with the wait cursor, until it is over.
+//
+// Nothing of ours may touch the engine while the windows wait: an engine call begun from there (a
+// paint, a timer) is refused with EEngineBusy, a silent abort, and EngineCallWaiting() tells
+// the paint to show what it has.
 #pragma once
 
 #include "Exceptions.h"
 
 #include <QtGlobal>
+
+#include <functional>
+#include <memory>
 
 class TWaitHandler
 {
@@ -21,21 +35,27 @@ public:
     // A dialog of the call's own (the password prompt) takes the person's input from now on
     // (true), or is done (false).
     virtual void Paused(bool paused) = 0;
-    // The call is over. heldMs: how long the engine had gone without asking (Waiting) when it
-    // ended, the whole call where it never asked; the windows took no input for that long.
+    // The call is over. heldMs: how long the windows' thread had gone without a call of Waiting
+    // when it ended (the whole call where it never waited that long); the windows took no input
+    // for that long.
     virtual void Ended(qint64 heldMs) = 0;
+    // A call that was given up has ended: what could not be painted meanwhile is painted now.
+    virtual void Rested() {}
 };
 
 // Installs the application's handler (null: none, the calls just wait).
 void SetWaitHandler(TWaitHandler *handler);
 
-// True while an engine call waits and the handler lets other events run: whatever runs then
-// must not call the engine (and finds its data as it was before the call).
+// True while an engine call waits and the handler lets other events run, and while a call that
+// was given up still runs: whatever runs then must not touch the engine's objects (and finds its
+// data as it was before the call).
 bool EngineCallWaiting();
+// True only while the windows' thread is inside a wait (the handler or a dialog of the call's own
+// runs): a box asked for then would take no input until the call is over.
+bool InsideEngineWait();
 
-// For long work of the windows' own inside an engine call (copying many rows): runs the wait
-// handler at most every few milliseconds, so that the windows paint and hear Escape; false once
-// the person asked to stop.
+// For long work of the windows' own inside an engine call (copying many rows): false once the
+// person asked to stop.
 bool KeepWaiting();
 
 // The engine call refused because another one is waiting.
@@ -43,22 +63,34 @@ class EEngineBusy : public EAbort
 {
 };
 
-// Marks an engine call for its whole length (see engineCall).
-class EngineCallScope
+// One call on the engine's thread (see engineCall): run() must not throw.
+class EngineWork
 {
 public:
-    EngineCallScope();
-    ~EngineCallScope();
-    EngineCallScope(const EngineCallScope &) = delete;
-    EngineCallScope &operator=(const EngineCallScope &) = delete;
+    virtual ~EngineWork() = default;
+    virtual void run() noexcept = 0;
 };
 
-// The wait handler's pause while a dialog of the call's own takes input.
-class EngineWaitPause
-{
-public:
-    EngineWaitPause();
-    ~EngineWaitPause();
-    EngineWaitPause(const EngineWaitPause &) = delete;
-    EngineWaitPause &operator=(const EngineWaitPause &) = delete;
-};
+// Runs work on the engine's thread and waits for it as said above. Throws EEngineBusy from inside
+// a wait, EAbort where the person stopped the call and it was given up.
+void RunOnEngine(const std::shared_ptr<EngineWork> &work);
+
+// Whether this is the engine's thread (a call inside a call runs where it is).
+bool OnEngineThread();
+// On the engine's thread: whether the call under way was given up.
+bool EngineWorkAbandoned();
+
+// Whether the engine's thread has nothing to do: the windows' thread may then read the engine's
+// objects directly (their state, not their files).
+bool EngineAtRest();
+// Waits, with the windows alive but no Escape, until a call that was given up has ended (a data
+// set that goes away first lets go of what that call may still read).
+void AwaitEngineAtRest();
+// Destroys an engine object where nothing uses it: at once where the engine is at rest, else on
+// the engine's thread after the call that was given up.
+void DisposeOnEngine(std::function<void()> dispose);
+
+// For a call of the engine's that must ask the person (the password prompt): runs ask on the
+// windows' thread that waits for the call, with the wait handler paused, and returns its answer;
+// false where no one waits (the call was given up).
+bool AskWhileWaiting(const std::function<bool()> &ask);

@@ -141,7 +141,7 @@ void TApplication::HandleException(std::exception_ptr error)
 {
     // Asked for from within a wait (a failure queued before the wait began): the box would take
     // no input until the call is over, so it comes after it.
-    if (EngineCallWaiting()) {
+    if (InsideEngineWait()) {
         QMetaObject::invokeMethod(
             this, [this, error] { HandleException(error); }, Qt::QueuedConnection);
         return;

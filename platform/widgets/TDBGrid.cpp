@@ -373,7 +373,9 @@ void TDBGrid::copySelection()
             appendCell(text, dataSet->Fields(column)->FieldName());
         }
         text += '\n';
-        engineCall([&] {
+        // The engine's thread fills a text of its own: a copy given up after Escape may still be
+        // on a row when this has returned.
+        text = engineCall([dataSet, columns, ranges = std::move(ranges), text = std::move(text)]() mutable {
             int done = -1; // the last row copied: ranges may overlap
             for (const auto &[top, bottom] : ranges) {
                 for (int row = std::max(top, done + 1); row <= bottom; ++row) {
@@ -398,6 +400,7 @@ void TDBGrid::copySelection()
                     text += '\n';
                 }
             }
+            return std::move(text);
         });
         auto *copied = new QMimeData;
         copied->setData(QStringLiteral("text/plain"), text);

@@ -62,8 +62,12 @@ void WaitIndicator::Ended(qint64 heldMs)
     m_paused = false;
     if (heldMs >= PaintAfterMs)
         drain();
-    if (!wasShown)
-        return;
+    if (wasShown)
+        Rested();
+}
+
+void WaitIndicator::Rested()
+{
     // What could not be painted during the wait (a grid's rows not read yet) is painted now.
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->isVisible())

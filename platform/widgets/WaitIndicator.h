@@ -27,6 +27,7 @@ public:
     bool Waiting(qint64 elapsedMs) override;
     void Paused(bool paused) override;
     void Ended(qint64 heldMs) override;
+    void Rested() override;
 
     // For tests and the benchmark: whether the windows are being kept alive now.
     bool Shown() const { return m_shown; }

@@ -502,6 +502,76 @@ private slots:
         QCOMPARE(clicks, 1);
     }
 
+    // One step of the engine that never reaches a safe point (one long function call, in a
+    // statement of the query window or in a generated column of the table the record editor
+    // shows) runs off the windows' thread: the windows paint on meanwhile, and Escape hands them
+    // back within half a second though the step goes on. The data set is as before the action;
+    // the next call waits for the step's end, under the same discipline, and then works.
+    void escapeGivesUpALongStep_data()
+    {
+        QTest::addColumn<bool>("editor"); // else the query window's statement
+        QTest::newRow("a statement's one long function call") << false;
+        QTest::newRow("the record editor's generated column") << true;
+    }
+    void escapeGivesUpALongStep()
+    {
+        QFETCH(bool, editor);
+        Persons persons(false);
+        // Seconds for one value, whoever reads it.
+        const QString slow = QStringLiteral("instr(printf('%.*c', 6000000, 'a'), printf('%.*c', 20000, 'a') || %1)");
+        const QString file = persons.directory() + QStringLiteral("/langsam.db");
+        QCOMPARE(TableFixture::tryExec(file, QStringLiteral("CREATE TABLE langsam(\"Nr\" INTEGER PRIMARY KEY, \"Vorname\" TEXT, "
+                                                            "\"Langsam\" INT GENERATED ALWAYS AS (%1) VIRTUAL);"
+                                                            "INSERT INTO langsam(\"Nr\", \"Vorname\") VALUES (1, 'a'), (2, 'b'), (3, 'c')")
+                                                 .arg(slow.arg(QStringLiteral("\"Vorname\"")))),
+                 SQLITE_OK);
+        TTable table;
+        TQuery query;
+        TDataSet *dataSet = &query;
+        if (editor) {
+            table.SetDatabaseName(persons.directory());
+            table.SetTableName(QStringLiteral("langsam.db"));
+            table.Open();
+            QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 1);
+            dataSet = &table;
+        } else {
+            query.SetDatabaseName(persons.directory());
+            query.SetSQL({QStringLiteral("SELECT %1 AS r").arg(slow.arg(QStringLiteral("'b'")))});
+        }
+        escapeAfter(300, m_window.get());
+        QElapsedTimer sinceEscape;
+        QTimer::singleShot(300, m_window.get(), [&] { sinceEscape.start(); });
+        const Outcome outcome = timed([&] {
+            if (editor)
+                table.Next();
+            else
+                query.Open();
+        });
+        const qint64 back = sinceEscape.elapsed();
+        QVERIFY2(outcome.kind == Outcome::Stopped, qPrintable(outcome.message));
+        QVERIFY2(back <= 500, qPrintable(QString::number(back)));
+        QVERIFY2(outcome.longestGap < 150, qPrintable(QString::number(outcome.longestGap)));
+        // As before the action: on the first record, or the query closed.
+        if (editor) {
+            QCOMPARE(table.State(), dsBrowse);
+            QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 1);
+        } else {
+            QVERIFY(!query.Active());
+        }
+        // The step given up still runs: the next call waits for it with the windows alive.
+        const Outcome next = timed([&] {
+            if (editor) {
+                table.Next();
+            } else {
+                query.SetSQL({QStringLiteral("SELECT 7 AS r")});
+                query.Open();
+            }
+        });
+        QVERIFY2(next.kind == Outcome::Done, qPrintable(next.message));
+        QVERIFY2(next.longestGap < 150, qPrintable(QString::number(next.longestGap)));
+        QCOMPARE(dataSet->FieldByName(editor ? QStringLiteral("Nr") : QStringLiteral("r"))->AsInteger(), editor ? 2 : 7);
+    }
+
     // Escape while the server has stopped answering altogether (its processes stopped, as when its
     // host drops off the network): the cancel gets no answer, so the connection is given up and
     // the windows are back at once; once the server answers again, the next statement connects

@@ -149,8 +149,10 @@ const DatabaseMap &DatabaseMap::current()
                    && nanoseconds == other.nanoseconds && size == other.size;
         }
     };
-    static DatabaseMap map;
-    static std::optional<Seen> loaded;
+    // Each thread keeps its own copy (the windows' to name drives, the engine's to open tables):
+    // one reading it while the other reads it anew would see half a map.
+    static thread_local DatabaseMap map;
+    static thread_local std::optional<Seen> loaded;
     Seen now;
     now.path = defaultPath();
     struct stat file;

@@ -1,7 +1,9 @@
-// Wait: the hook of the application and the stop of the call under way.
+// Wait: the stop of the call under way, and the step that may be interrupted from outside.
 #include "common/Wait.h"
 
-#include <chrono>
+#include <atomic>
+#include <thread>
+#include <mutex>
 
 namespace engine {
 
@@ -9,10 +11,16 @@ namespace {
 
 struct WaitState
 {
-    WaitHook hook;
-    bool stopped = false;
+    std::atomic<bool> stopped{false};
+    // The interrupt and the unstoppable work under one lock: an interrupt never lands in work
+    // that must be done.
+    std::mutex mutex;
     int unstoppable = 0;
-    std::chrono::steady_clock::time_point nextPoll;
+    std::atomic<bool> inUnstoppable{false};
+    // The step that may be interrupted now, and whether an interrupt is running on it: the step
+    // ends only after that.
+    std::atomic<InterruptibleStep *> step{nullptr};
+    std::atomic<bool> interrupting{false};
 };
 
 WaitState &state()
@@ -23,64 +31,76 @@ WaitState &state()
 
 } // namespace
 
-void setWaitHook(WaitHook hook)
-{
-    state().hook = std::move(hook);
-}
-
 bool keepWaiting()
 {
     WaitState &waits = state();
-    if (waits.unstoppable > 0)
-        return true;
-    if (waits.stopped)
-        return false;
-    if (!waits.hook)
-        return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < waits.nextPoll)
-        return true;
-    if (waits.hook())
-        waits.stopped = true;
-    // From the hook's end: painting a window may take longer than the poll itself.
-    waits.nextPoll = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitPollMilliseconds);
-    return !waits.stopped;
-}
-
-void keepAlive()
-{
-    WaitState &waits = state();
-    const auto now = std::chrono::steady_clock::now();
-    if (!waits.hook || now < waits.nextPoll)
-        return;
-    waits.hook();
-    waits.nextPoll = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitPollMilliseconds);
+    return waits.inUnstoppable.load(std::memory_order_relaxed) || !waits.stopped.load(std::memory_order_relaxed);
 }
 
 bool waitStopped()
 {
-    return state().stopped;
-}
-
-UnstoppableWork::UnstoppableWork()
-{
-    ++state().unstoppable;
-}
-
-UnstoppableWork::~UnstoppableWork()
-{
-    --state().unstoppable;
+    return state().stopped.load();
 }
 
 void stopWaiting()
 {
-    state().stopped = true;
+    state().stopped.store(true);
 }
 
 void clearWaitStop()
 {
-    state().stopped = false;
-    state().nextPoll = {};
+    state().stopped.store(false);
+}
+
+UnstoppableWork::UnstoppableWork()
+{
+    WaitState &waits = state();
+    const std::lock_guard<std::mutex> lock(waits.mutex);
+    ++waits.unstoppable;
+    waits.inUnstoppable.store(true);
+}
+
+UnstoppableWork::~UnstoppableWork()
+{
+    WaitState &waits = state();
+    const std::lock_guard<std::mutex> lock(waits.mutex);
+    --waits.unstoppable;
+    waits.inUnstoppable.store(waits.unstoppable > 0);
+}
+
+bool inUnstoppableWork()
+{
+    return state().inUnstoppable.load();
+}
+
+InterruptibleStep::InterruptibleStep(Interrupt interrupt, void *context)
+    : m_interrupt(interrupt)
+    , m_context(context)
+{
+    if (context)
+        state().step.store(this);
+}
+
+InterruptibleStep::~InterruptibleStep()
+{
+    if (!m_context)
+        return;
+    WaitState &waits = state();
+    waits.step.store(nullptr);
+    while (waits.interrupting.load())
+        std::this_thread::yield();
+}
+
+void interruptStep()
+{
+    WaitState &waits = state();
+    const std::lock_guard<std::mutex> lock(waits.mutex);
+    if (waits.unstoppable > 0)
+        return;
+    waits.interrupting.store(true);
+    if (InterruptibleStep *step = waits.step.load())
+        step->m_interrupt(step->m_context);
+    waits.interrupting.store(false);
 }
 
 } // namespace engine

@@ -1,13 +1,12 @@
 // Waiting on the engine. A call may work or wait for a long time (a statement that takes seconds
-// before its first row, another program's lock, a server that answers slowly); meanwhile the
-// engine calls the hook that the application installs, every few milliseconds, so that the
-// application can keep its windows alive and hear the person ask to stop. The engine itself knows
-// nothing of windows. Where the hook asks to stop, the call ends at its next safe point (SQLite's
-// interrupt, a server's cancel) and the stop is remembered, so that the caller can tell a stop
-// from a failure.
+// before its first row, another program's lock, a server that answers slowly). The application
+// runs its calls on a thread of their own and may ask, from any thread, that the call under way
+// stop; the engine hears that at its next safe point (between SQLite's instructions, between two
+// polls of a server's socket) and ends the call, and the stop is remembered, so that the caller
+// can tell a stop from a failure. One long step that has no safe point (a statement stuck in one
+// function call, or counting a table in one instruction) can be interrupted from outside, where
+// that harms nothing else. The engine itself knows nothing of threads or windows beyond this.
 #pragma once
-
-#include <functional>
 
 namespace engine {
 
@@ -15,28 +14,21 @@ namespace engine {
 // on a table file as on a server: a wait for someone else is bounded.
 constexpr int LockWaitMilliseconds = 2000;
 
-// Returns true where the call is to stop.
-using WaitHook = std::function<bool()>;
-void setWaitHook(WaitHook hook);
-
 // For the engine's own waits: false once the call is to stop. Cheap enough to call between any
-// two steps of work: the hook runs at most every PollMilliseconds.
+// two steps of work.
 bool keepWaiting();
-
-// For the engine's waits that are stopping already or cannot be stopped (a cancel on its way to
-// the server): runs the hook as keepWaiting does, so that the windows go on painting, and takes
-// no notice of what it says.
-void keepAlive();
 
 // Whether a call was stopped since the last clearWaitStop(); the caller of a call clears it first.
 bool waitStopped();
-// Stops the call under way at once, as the person asked for a moment ago (a connection they gave
-// up on is not tried again right away).
+// The call under way is to stop: at its next safe point, and at once where it waits. Safe from
+// any thread; it holds until clearWaitStop(), so that a call that ends a long step after the stop
+// ends at the next safe point too.
 void stopWaiting();
+// Before each call, on the thread that runs it.
 void clearWaitStop();
 
-// Work that must be done even after a stop (rolling back, letting go of files, resetting a
-// server connection): while one is alive, nothing is stopped.
+// Work that must be done even after a stop (rolling back, committing, letting go of files,
+// resetting a server connection): while one is alive, nothing is stopped or interrupted.
 class UnstoppableWork
 {
 public:
@@ -45,8 +37,32 @@ public:
     UnstoppableWork(const UnstoppableWork &) = delete;
     UnstoppableWork &operator=(const UnstoppableWork &) = delete;
 };
+// Whether the call under way is inside such work now (asked from another thread).
+bool inUnstoppableWork();
 
-// How often the hook runs while a call works or waits.
+// One step of the engine that may be interrupted from outside while it runs (a statement of a
+// table file that is the only one of its session under way: interrupting it stops nothing else).
+// Costs two atomic stores a step where nothing interrupts it.
+class InterruptibleStep
+{
+public:
+    using Interrupt = void (*)(void *context);
+    // A null context: the step may not be interrupted.
+    InterruptibleStep(Interrupt interrupt, void *context);
+    ~InterruptibleStep();
+    InterruptibleStep(const InterruptibleStep &) = delete;
+    InterruptibleStep &operator=(const InterruptibleStep &) = delete;
+
+private:
+    friend void interruptStep();
+    Interrupt m_interrupt;
+    void *m_context;
+};
+// Interrupts the step under way, if there is one that may be interrupted and no unstoppable work
+// is; safe from any thread. The step ends as a stopped call.
+void interruptStep();
+
+// How often the engine's own waits look whether to stop (a server's socket is polled this long).
 constexpr int WaitPollMilliseconds = 10;
 
 } // namespace engine

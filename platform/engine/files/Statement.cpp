@@ -2,11 +2,51 @@
 #include "files/Statement.h"
 
 #include "common/EngineError.h"
+#include "common/Wait.h"
 #include "files/Session.h"
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace engine {
+
+namespace {
+
+// Statements under way, on the engine's thread (one at a time: see Statement::Begun).
+int statementsUnderWay = 0;
+
+void interrupt(void *db)
+{
+    sqlite3_interrupt(static_cast<sqlite3 *>(db));
+}
+
+} // namespace
+
+Statement::Begun::Begun(Begun &&other) noexcept
+    : m_begun(std::exchange(other.m_begun, false))
+{
+}
+
+Statement::Begun &Statement::Begun::operator=(Begun &&other) noexcept
+{
+    set(false);
+    m_begun = std::exchange(other.m_begun, false);
+    return *this;
+}
+
+void Statement::Begun::set(bool begun)
+{
+    if (begun == m_begun)
+        return;
+    m_begun = begun;
+    statementsUnderWay += begun ? 1 : -1;
+}
+
+bool Statement::Begun::othersUnderWay() const
+{
+    return statementsUnderWay > (m_begun ? 1 : 0);
+}
 
 void Statement::Finalizer::operator()(sqlite3_stmt *stmt) const
 {
@@ -70,7 +110,12 @@ void Statement::bindAll(const std::vector<Value> &values, int first)
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(handle());
+    int rc = SQLITE_OK;
+    {
+        const InterruptibleStep interruptible(&interrupt, m_begun.othersUnderWay() ? nullptr : m_db);
+        rc = sqlite3_step(handle());
+    }
+    m_begun.set(rc == SQLITE_ROW);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -83,6 +128,7 @@ bool Statement::step()
 
 void Statement::reset()
 {
+    m_begun.set(false);
     sqlite3_reset(handle());
     sqlite3_clear_bindings(handle());
 }

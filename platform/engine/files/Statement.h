@@ -40,9 +40,26 @@ private:
     {
         void operator()(sqlite3_stmt *stmt) const;
     };
+    // Whether the statement has begun and not ended (stepped to a row, not reset): only a
+    // statement that is the sole one under way may be interrupted from outside, because SQLite's
+    // interrupt holds for every statement of the connection until none is under way.
+    class Begun
+    {
+    public:
+        Begun() = default;
+        Begun(Begun &&other) noexcept;
+        Begun &operator=(Begun &&other) noexcept;
+        ~Begun() { set(false); }
+        void set(bool begun);
+        bool othersUnderWay() const;
+
+    private:
+        bool m_begun = false;
+    };
     sqlite3 *m_db = nullptr;
     std::unique_ptr<sqlite3_stmt, Finalizer> m_stmt;
     std::string m_sql;
+    Begun m_begun;
 };
 
 } // namespace engine

@@ -1,12 +1,16 @@
 // Passwords: the process's list of passwords, and the prompt that asks for more.
 #include "server/Passwords.h"
 
+#include <mutex>
+
 namespace engine {
 
 namespace {
 
+// Passwords are added by the windows while the engine reads them for a connection.
 struct PasswordList
 {
+    std::mutex mutex;
     std::vector<std::string> passwords;
     passwords::Prompt prompt;
 };
@@ -23,6 +27,7 @@ namespace passwords {
 
 void add(const std::string &password)
 {
+    const std::lock_guard<std::mutex> lock(passwordList().mutex);
     std::vector<std::string> &list = passwordList().passwords;
     for (const std::string &known : list) {
         if (known == password)
@@ -33,6 +38,7 @@ void add(const std::string &password)
 
 void remove(const std::string &password)
 {
+    const std::lock_guard<std::mutex> lock(passwordList().mutex);
     std::vector<std::string> &list = passwordList().passwords;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (*it == password) {
@@ -45,6 +51,7 @@ void remove(const std::string &password)
 
 void clear()
 {
+    const std::lock_guard<std::mutex> lock(passwordList().mutex);
     for (std::string &password : passwordList().passwords)
         wipe(password);
     passwordList().passwords.clear();
@@ -52,11 +59,13 @@ void clear()
 
 std::vector<std::string> all()
 {
+    const std::lock_guard<std::mutex> lock(passwordList().mutex);
     return passwordList().passwords;
 }
 
 void setPrompt(Prompt prompt)
 {
+    const std::lock_guard<std::mutex> lock(passwordList().mutex);
     passwordList().prompt = std::move(prompt);
 }
 

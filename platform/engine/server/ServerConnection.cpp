@@ -534,8 +534,8 @@ bool ServerConnection::cancel()
     // The cancel travels on a connection of its own, on which libpq waits without bound (a server
     // that has stopped answering never closes it): it is sent from a thread of its own that owns
     // its handle. Until the server has taken it, nothing else goes to the server (a cancel taken
-    // late would stop the next statement), and the windows go on painting; a server that takes
-    // none within the grace loses the connection, which the next call makes anew.
+    // late would stop the next statement); a server that takes none within the grace loses the
+    // connection, which the next call makes anew.
     auto taken = std::make_shared<std::atomic<bool>>(false);
     PGcancel *handle = cancelsUnderWay() < MostCancelsUnderWay ? PQgetCancel(m_conn.get()) : nullptr;
     if (handle) {
@@ -553,7 +553,6 @@ bool ServerConnection::cancel()
             drop();
             return false;
         }
-        keepAlive();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -573,8 +572,6 @@ void ServerConnection::awaitResult()
         if (!m_conn || !PQisBusy(m_conn.get()))
             return;
         if (m_cancelled) {
-            // The windows paint on while the statement's answer to the cancel comes.
-            keepAlive();
             if (std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs))
                 lost("no answer to a cancel");
         }
