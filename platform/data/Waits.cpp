@@ -124,6 +124,7 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_answer = answer;
             m_answered = true;
+            m_question = nullptr; // answered once: the waiter does not see it again
         }
         m_wakeEngine.notify_all();
     }
