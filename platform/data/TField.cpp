@@ -17,6 +17,9 @@
 
 namespace {
 
+// A text value longer than this (bytes) is made a string off the windows' thread.
+constexpr std::size_t LargeValueBytes = 1024 * 1024;
+
 // Stored date-times are wall-clock text, not instants: a time that the local clock skips (the
 // hour lost when daylight saving begins) is still a valid value. format is a date and a time
 // format with one blank between them.
@@ -120,7 +123,13 @@ QString TField::textOf(const engine::Value &value) const
     if (value.type == engine::Value::Type::Float)
         return shownNumber(QString::fromStdString(value.toText()));
     if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob) {
-        const QString text = QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
+        QString text;
+        auto convert = [&] { text = QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size())); };
+        // Megabytes take tens of milliseconds: the windows paint on meanwhile.
+        if (value.bytes.size() > LargeValueBytes)
+            RunOffWindowsThread(convert);
+        else
+            convert();
         // A decimal kept as its exact text (a server's numeric) is a number all the same.
         return m_type == ftBCD && engine::isDecimalText(value) ? shownNumber(text) : text;
     }

@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -20,10 +22,23 @@ namespace {
 // half a second of the key.
 constexpr int InterruptAfterMs = 100;
 constexpr int AbandonAfterMs = 380;
-// A call that ends within a few microseconds is waited for without sleeping, and the engine's
-// thread looks for the next call as long before it sleeps: a walk of many short calls (a grid's
-// rows, a slice of a reading) costs no wake-up of a thread per call.
-constexpr auto SpinFor = std::chrono::microseconds(60);
+// A call that ends within some tens of microseconds is waited for without sleeping, and the
+// engine's thread looks for the next call as long before it sleeps: a walk of many short calls (a
+// grid's rows, a data set's Next) costs no wake-up of a thread per call. Counted in turns, not
+// read from the clock, which costs a system call on some virtual machines.
+constexpr int SpinTurns = 4000;
+// The first moment of a call, in which the windows' handler is not called: it paints from then on.
+constexpr int QuietMs = 50;
+
+// One turn of a spin: the core is told that this thread waits for another.
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 struct Calls
 {
@@ -32,6 +47,12 @@ struct Calls
     bool paused = false;
     QElapsedTimer clock;  // since the call was handed to the engine
     QElapsedTimer asked;  // since the handler was last called
+    // Since the windows' thread last ran its events: calls that follow each other in one handler
+    // of ours (a move, then its value made a text) hold the windows together, and their first
+    // quiet moments must not add up. Told by a marker posted when a call ends, which runs once the
+    // events run.
+    QElapsedTimer held;
+    bool markerPending = false;
 };
 
 Calls &calls()
@@ -81,9 +102,10 @@ public:
     // Waits up to timeout for work number to finish or for a question; true where it finished.
     bool waitFor(std::uint64_t number, std::chrono::microseconds timeout, const std::function<bool()> **question)
     {
-        const auto spinUntil = std::chrono::steady_clock::now() + std::min(timeout, std::chrono::microseconds(SpinFor));
-        while (!finished(number) && std::chrono::steady_clock::now() < spinUntil)
-            std::this_thread::yield();
+        for (int turn = 0; turn < SpinTurns && !finished(number); ++turn)
+            pause();
+        if (finished(number))
+            return true;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wakeWaiter.wait_for(lock, timeout, [&] { return finished(number) || m_question; });
         *question = m_question;
@@ -134,9 +156,8 @@ private:
     {
         for (;;) {
             std::shared_ptr<EngineWork> work;
-            const auto spinUntil = std::chrono::steady_clock::now() + SpinFor;
-            while (m_postedAtomic.load() == m_done.load() && std::chrono::steady_clock::now() < spinUntil)
-                std::this_thread::yield();
+            for (int turn = 0; turn < SpinTurns && m_postedAtomic.load() == m_done.load(); ++turn)
+                pause();
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wakeEngine.wait(lock, [&] { return m_quit || !m_queue.empty(); });
@@ -189,6 +210,19 @@ EngineThread &engineThread()
     return thread;
 }
 
+// How long the windows have stood still in this call and in those right before it.
+qint64 heldMs(const Calls &state)
+{
+    return std::max(state.clock.elapsed(), state.held.elapsed());
+}
+
+// How long to wait before the handler is called: the rest of the first quiet moment, then a poll.
+std::chrono::milliseconds slice(const Calls &state)
+{
+    const qint64 held = heldMs(state);
+    return std::chrono::milliseconds(held < QuietMs ? QuietMs - held : engine::WaitPollMilliseconds);
+}
+
 // Runs the handler once, with other events let in; true where the person asked to stop.
 bool callHandler(Calls &state)
 {
@@ -202,7 +236,7 @@ bool callHandler(Calls &state)
         ~Done() { state.waiting = false; }
     } done{state};
     try {
-        return state.handler->Waiting(state.clock.elapsed());
+        return state.handler->Waiting(heldMs(state));
     } catch (...) {
         return true;
     }
@@ -234,12 +268,9 @@ void await(Calls &state, EngineThread &engine, std::uint64_t number, bool stoppa
     QElapsedTimer sinceStop;
     bool interrupted = false;
     for (;;) {
-        const qint64 elapsed = state.clock.elapsed();
         // Nothing is painted in the first moment: a short call passes unseen.
-        const auto slice = std::chrono::milliseconds(
-            elapsed < qint64(50) ? std::max<qint64>(1, 50 - elapsed) : engine::WaitPollMilliseconds);
         const std::function<bool()> *question = nullptr;
-        if (engine.waitFor(number, slice, &question))
+        if (engine.waitFor(number, slice(state), &question))
             return;
         if (question) {
             answerQuestion(state, engine, *question);
@@ -271,12 +302,23 @@ public:
     explicit CallScope(Calls &state) : m_state(state)
     {
         m_state.clock.start();
-        m_state.asked.start();
+        m_state.asked = m_state.clock;
+        if (!m_state.markerPending || !m_state.held.isValid())
+            m_state.held = m_state.clock;
     }
     ~CallScope()
     {
         if (m_state.handler)
             m_state.handler->Ended(m_state.asked.elapsed());
+        if (!m_state.markerPending && QCoreApplication::instance()) {
+            m_state.markerPending = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {
+                    calls().markerPending = false;
+                    calls().held.start();
+                },
+                Qt::QueuedConnection);
+        }
     }
     CallScope(const CallScope &) = delete;
     CallScope &operator=(const CallScope &) = delete;
@@ -370,6 +412,47 @@ void DisposeOnEngine(std::function<void()> dispose)
         std::function<void()> m_dispose;
     };
     engineThread().post(std::make_shared<Disposal>(std::move(dispose)));
+}
+
+void RunOffWindowsThread(const std::function<void()> &work)
+{
+    Calls &state = calls();
+    // Inside a wait the windows' thread is in the handler already: the work runs where it is.
+    if (state.waiting || OnEngineThread() || !QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool done = false;
+        std::exception_ptr error;
+    } shared;
+    const CallScope scope(state);
+    std::thread aside([&] {
+        std::exception_ptr error;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.error = error;
+        shared.done = true;
+        shared.wake.notify_all();
+    });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            if (shared.wake.wait_for(lock, slice(state), [&] { return shared.done; }))
+                break;
+        }
+        callHandler(state);
+    }
+    aside.join();
+    if (shared.error)
+        std::rethrow_exception(shared.error);
 }
 
 bool AskWhileWaiting(const std::function<bool()> &ask)

@@ -90,6 +90,13 @@ void AwaitEngineAtRest();
 // the engine's thread after the call that was given up.
 void DisposeOnEngine(std::function<void()> dispose);
 
+// Long work of the windows' own that touches no engine object (building the text of a very large
+// value for a control, letting go of one): runs on a thread of its own while the windows' thread
+// waits for it as for an engine call, painting and under the wait cursor once it takes a moment.
+// Escape does not stop it: it is short, and the control would otherwise show less than its field.
+// What work throws is thrown here.
+void RunOffWindowsThread(const std::function<void()> &work);
+
 // For a call of the engine's that must ask the person (the password prompt): runs ask on the
 // windows' thread that waits for the call, with the wait handler paused, and returns its answer;
 // false where no one waits (the call was given up).

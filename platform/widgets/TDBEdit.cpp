@@ -49,8 +49,11 @@ private:
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
     , TFieldControl(
-          this, [this] { return text(); }, [this](const QString &value) { showValue(value); },
-          [this](bool readOnly) { setReadOnly(readOnly); })
+          this, [this] { return m_whole.isNull() ? text() : m_whole; }, [this](const QString &value) { showValue(value); },
+          [this](bool readOnly) {
+              m_fieldReadOnly = readOnly;
+              setReadOnly(readOnly || !m_whole.isNull());
+          })
 {
     // The control never cuts a value: the limit is the validator's, counted in characters.
     QLineEdit::setMaxLength(std::numeric_limits<int>::max());
@@ -62,8 +65,26 @@ TDBEdit::TDBEdit(QWidget *parent)
 // A value that comes while the person works in the edit (the record posted or followed, another
 // record reached by the keys) leaves the cursor where it stood, as far as the new text reaches. A
 // selection is not carried over to a new text, where the next key would replace it unseen.
+//
+// A value longer than a line can show (megabytes that another tool stored) is shown by its start,
+// read-only: laying out the whole of it would hold the windows for seconds, and nobody types in
+// such a line. The field keeps the whole value, and a post stores it unchanged.
 void TDBEdit::showValue(const QString &value)
 {
+    if (value.size() > LongestShownValue) {
+        m_whole = value;
+        qsizetype end = LongestShownValue;
+        if (value.at(end - 1).isHighSurrogate())
+            --end;
+        setText(value.left(end) + QChar(0x2026));
+        setCursorPosition(0);
+        setReadOnly(true);
+        return;
+    }
+    if (!m_whole.isNull()) {
+        m_whole = QString();
+        setReadOnly(m_fieldReadOnly);
+    }
     if (!hasFocus()) {
         setText(value);
         return;

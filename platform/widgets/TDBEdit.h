@@ -23,6 +23,12 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Characters of a value that the edit shows at most (UTF-16 units).
+    static constexpr qsizetype LongestShownValue = 32768;
+
     void showValue(const QString &value);
     void pasteFitting();
+
+    QString m_whole; // a value too long to show, whose start is shown; null otherwise
+    bool m_fieldReadOnly = false;
 };

@@ -1,7 +1,13 @@
 // TDBMemo: a plain text edit on a field control.
 #include "TDBMemo.h"
 
+#include "Waits.h"
+
 #include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -9,7 +15,7 @@
 TDBMemo::TDBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
     , TFieldControl(
-          this, [this] { return toPlainText(); },
+          this, [this] { return m_typed ? toPlainText() : m_accepted; },
           [this](const QString &value) { showValue(value); },
           [this](bool readOnly) { setReadOnly(readOnly); })
 {
@@ -25,38 +31,98 @@ TDBMemo::TDBMemo(QWidget *parent)
 void TDBMemo::showValue(const QString &value)
 {
     m_accepted = value;
-    if (!hasFocus()) {
-        setPlainText(value);
-        return;
-    }
+    m_typed = false;
+    const bool focused = hasFocus();
     const int position = textCursor().position();
     const int scrolled = verticalScrollBar()->value();
-    setPlainText(value);
+    m_restoring = true;
+    if (value.size() > LargeText || document()->characterCount() > LargeText)
+        showInNewDocument(value);
+    else
+        setPlainText(value);
+    m_restoring = false;
+    if (!focused)
+        return;
     QTextCursor after(document());
     after.setPosition(std::min(position, int(value.size())));
     setTextCursor(after);
     verticalScrollBar()->setValue(scrolled);
 }
 
+// Tens of megabytes of text take Qt a second or more to go into a document, and as long again to
+// leave it: a large value gets a document of its own, made on a thread of its own while the
+// windows paint, and the document it replaces goes the same way.
+void TDBMemo::showInNewDocument(const QString &value)
+{
+    QTextDocument *old = document();
+    const QFont font = old->defaultFont();
+    const QTextOption option = old->defaultTextOption();
+    const qreal margin = old->documentMargin();
+    QTextDocument *made = nullptr;
+    auto make = [&] {
+        auto *document = new QTextDocument;
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+        document->setDefaultFont(font);
+        document->setDefaultTextOption(option);
+        document->setDocumentMargin(margin);
+        document->setUndoRedoEnabled(false);
+        document->setPlainText(value);
+        document->setUndoRedoEnabled(true);
+        // Each line's layout is made here too: the text edit makes the missing ones when it
+        // takes the document.
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            block.layout();
+        made = document;
+    };
+    if (value.size() > LargeText) {
+        // Made without a thread of its own, so that this thread can take it over.
+        RunOffWindowsThread([&] {
+            make();
+            made->moveToThread(nullptr);
+        });
+        made->moveToThread(thread());
+    } else {
+        make();
+    }
+    made->setParent(this);
+    // The first document belongs to the text edit, which deletes it; the later ones are ours.
+    const bool ours = old->parent() == this;
+    setDocument(made);
+    if (!ours)
+        return;
+    if (old->characterCount() <= LargeText) {
+        delete old;
+        return;
+    }
+    old->setParent(nullptr);
+    old->moveToThread(nullptr);
+    RunOffWindowsThread([old] { delete old; });
+}
+
 // An edit that would take the text past the typing limit is taken back whole, once: nothing is
-// cut, and taking it back does not count as an edit.
+// cut, and taking it back does not count as an edit. Without a limit the text is not read here:
+// a key in a memo of megabytes costs no copy of them.
 void TDBMemo::edited()
 {
     if (m_restoring)
         return;
-    const QString text = toPlainText();
     const int limit = TypingLimit();
-    if (limit > 0 && TFieldDataLink::CharacterCount(text) > limit) {
-        const int position = std::min(m_accepted.size(), qsizetype(textCursor().position()));
-        m_restoring = true;
-        setPlainText(m_accepted);
-        QTextCursor cursor = textCursor();
-        cursor.setPosition(int(std::min(qsizetype(position), m_accepted.size())));
-        setTextCursor(cursor);
-        m_restoring = false;
-        return;
+    if (limit > 0) {
+        const QString text = toPlainText();
+        if (TFieldDataLink::CharacterCount(text) > limit) {
+            const int position = std::min(m_accepted.size(), qsizetype(textCursor().position()));
+            m_restoring = true;
+            setPlainText(m_accepted);
+            QTextCursor cursor = textCursor();
+            cursor.setPosition(int(std::min(qsizetype(position), m_accepted.size())));
+            setTextCursor(cursor);
+            m_restoring = false;
+            return;
+        }
+        m_accepted = text;
+    } else {
+        m_typed = true;
     }
-    m_accepted = text;
     Edited();
 }
 

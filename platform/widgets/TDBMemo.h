@@ -20,9 +20,15 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // A text longer than this (UTF-16 units) goes into a document of its own, off the windows'
+    // thread.
+    static constexpr int LargeText = 256 * 1024;
+
     void showValue(const QString &value);
+    void showInNewDocument(const QString &value);
     void edited();
 
     QString m_accepted; // the text as last shown or accepted
+    bool m_typed = false; // typed into without a limit: the document holds the text, not m_accepted
     bool m_restoring = false;
 };

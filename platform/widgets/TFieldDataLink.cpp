@@ -63,7 +63,8 @@ void TFieldDataLink::Reset()
         return;
     TField *field = Field();
     const QString value = field ? field->AsString() : QString();
-    m_shownLength = CharacterCount(value);
+    m_shown = value;
+    m_shownLength = -1;
     if (m_text() != value) {
         m_resetting = true;
         m_setText(value);
@@ -119,12 +120,8 @@ void TFieldDataLink::UpdateRecord()
 
 int TFieldDataLink::CharacterCount(const QString &text)
 {
-    int count = 0;
-    for (const QChar c : text) {
-        if (!c.isLowSurrogate())
-            ++count;
-    }
-    return count;
+    const QStringView units(text);
+    return int(units.size() - std::count_if(units.begin(), units.end(), [](QChar c) { return c.isLowSurrogate(); }));
 }
 
 int TFieldDataLink::TypingLimit(int maxLength) const
@@ -134,5 +131,11 @@ int TFieldDataLink::TypingLimit(int maxLength) const
     int limit = size;
     if (maxLength > 0)
         limit = size > 0 ? std::min(size, maxLength) : maxLength;
-    return limit > 0 ? std::max(limit, m_shownLength) : 0;
+    if (limit <= 0)
+        return 0;
+    // Counted when first needed: a value of megabytes shown where nothing limits typing is never
+    // counted.
+    if (m_shownLength < 0)
+        m_shownLength = CharacterCount(m_shown);
+    return std::max(limit, m_shownLength);
 }

@@ -60,5 +60,6 @@ private:
     bool m_modified = false;
     bool m_resetting = false;
     bool m_entering = false; // the typed text puts the record into edit state
-    int m_shownLength = 0; // characters of the value last shown
+    QString m_shown;              // the value last shown
+    mutable int m_shownLength = 0; // its characters; -1 until counted
 };

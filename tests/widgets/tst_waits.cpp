@@ -11,7 +11,9 @@
 #include "TableFixture.h"
 #include "TApplication.h"
 #include "TDataSource.h"
+#include "TDBEdit.h"
 #include "TDBGrid.h"
+#include "TDBMemo.h"
 #include "TickGaps.h"
 #include "TQuery.h"
 #include "TTable.h"
@@ -570,6 +572,84 @@ private slots:
         QVERIFY2(next.kind == Outcome::Done, qPrintable(next.message));
         QVERIFY2(next.longestGap < 150, qPrintable(QString::number(next.longestGap)));
         QCOMPARE(dataSet->FieldByName(editor ? QStringLiteral("Nr") : QStringLiteral("r"))->AsInteger(), editor ? 2 : 7);
+    }
+
+    // Arriving on a record with a very large value (a memo of tens of megabytes, a name of
+    // megabytes that another tool stored): the windows paint on while the controls take it (the
+    // seconds that Qt takes to make a document of it, and to let go of it, pass off the windows'
+    // thread); the value shown is the whole value, and it goes back unchanged when the record is
+    // posted. The bound on the pause is loose: what is left of it is Qt's own, in the windows'
+    // thread, and bench_waits measures it.
+    void arrivingOnAVeryLargeValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value"); // SQL for the value
+        QTest::addColumn<int>("length");
+        QTest::newRow("a memo of 30 MB in lines")
+            << QStringLiteral("Eigenschaften")
+            << QStringLiteral("replace(printf('%.*c', 500000, 'x'), 'x', "
+                              "'Eine Zeile eines langen Protokolls, wie es ein Programm schreibt.' || char(10))")
+            << 500000 * 66;
+        QTest::newRow("a name of 5 MB") << QStringLiteral("Vorname")
+                                        << QStringLiteral("replace(printf('%.*c', 500000, 'x'), 'x', 'Anna Maria')")
+                                        << 500000 * 10;
+    }
+    void arrivingOnAVeryLargeValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, length);
+        Persons persons(false);
+        TableFixture::exec(persons.file(), QStringLiteral("UPDATE namen SET \"%1\" = %2 WHERE Nr = 2").arg(field, value));
+        QWidget window;
+        window.resize(400, 300);
+        TTable table;
+        table.SetDatabaseName(persons.directory());
+        table.SetTableName(QStringLiteral("namen.db"));
+        TDataSource source;
+        source.SetDataSet(&table);
+        auto *name = new TDBEdit(&window);
+        name->setGeometry(10, 10, 200, 24);
+        name->SetDataSource(&source);
+        name->SetDataField(QStringLiteral("Vorname"));
+        auto *memo = new TDBMemo(&window);
+        memo->setGeometry(10, 40, 380, 200);
+        memo->SetDataSource(&source);
+        memo->SetDataField(QStringLiteral("Eigenschaften"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        table.Open();
+        auto shown = [&] { return field == QLatin1String("Vorname") ? name->text() : memo->toPlainText(); };
+        const Outcome there = timed([&] {
+            table.Next();
+            window.repaint();
+        });
+        QVERIFY2(there.kind == Outcome::Done, qPrintable(there.message));
+        QVERIFY2(there.longestGap <= 300, qPrintable(QString::number(there.longestGap)));
+        // The memo shows the whole value; a line, the start of one too long to show, read-only.
+        if (field == QLatin1String("Vorname")) {
+            QVERIFY(name->isReadOnly());
+            QVERIFY(name->text().endsWith(QChar(0x2026)));
+            QVERIFY(table.FieldByName(field)->AsString().startsWith(name->text().chopped(1)));
+        } else {
+            QCOMPARE(shown().size(), qsizetype(length));
+        }
+        // And away again, to the record after it.
+        const Outcome away = timed([&] {
+            table.Next();
+            window.repaint();
+        });
+        QVERIFY2(away.longestGap <= 300, qPrintable(QString::number(away.longestGap)));
+        QCOMPARE(shown(), table.FieldByName(field)->AsString());
+        // Back on it, an edit of another field posts the large value as it was.
+        table.Prior();
+        table.Edit();
+        table.FieldByName(QStringLiteral("Alter"))->SetAsInteger(52);
+        table.Post();
+        QCOMPARE(TableFixture::read(persons.file(), QStringLiteral("SELECT length(\"%1\") || '/' || \"Alter\" FROM namen "
+                                                                   "WHERE Nr = 2")
+                                                        .arg(field)),
+                 QStringLiteral("%1/52").arg(length));
     }
 
     // Escape while the server has stopped answering altogether (its processes stopped, as when its
