@@ -1,11 +1,14 @@
 // Waits on the engine, from the windows' side: for each long call (a table-file query whose first
-// row takes seconds or never comes, a post behind another program's write lock, a server query
+// row takes seconds or never comes, one long function call, a slow generated column, a count and
+// an integrity check of a million rows, Ctrl+End's read of them, arriving on a 30 MB memo, a post
+// behind another program's write lock, a server query
 // whose first row takes seconds, a server post or Next behind another session's row lock or
 // ACCESS EXCLUSIVE lock), the longest gap between two ticks of a 10 ms timer in the windows'
 // thread while it runs, and the time from Escape to control back. And what the waits cost where
 // nothing waits: a read with the progress handler against the same read without it (plain
-// SQLite), and a query's read and a table's posts with the windows' wait handler against the same
-// without one, all in the same run.
+// SQLite), a query's read and a table's posts with the windows' wait handler against the same
+// without one, and a read, posts, jumps and an open with its first record with the engine's calls
+// on its thread against the same with them made on the windows' thread, all in the same run.
 //
 // The server cases run on the benchmark server of bench_server ($BENCH_SERVER_DIR, default
 // /tmp/datbrowser-bench-pg), started and stopped here. Runs under Qt's offscreen platform.
@@ -15,6 +18,8 @@
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TApplication.h"
+#include "TDataSource.h"
+#include "TDBMemo.h"
 #include "TickGaps.h"
 #include "TQuery.h"
 #include "TTable.h"
@@ -155,6 +160,78 @@ void lockCase(const std::string &name, const std::string &dir, bool post, int es
     table.Cancel();
 }
 
+// A table file whose generated column takes seconds for each record: a Next, with Escape.
+void generatedColumnCase(const std::string &dir)
+{
+    const std::string file = dir + "/langsam.db";
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS langsam(\"Nr\" INTEGER PRIMARY KEY, \"Vorname\" TEXT, \"Langsam\" INT "
+                 "GENERATED ALWAYS AS (instr(printf('%.*c', 10000000, 'a'), printf('%.*c', 20000, 'a') || \"Vorname\")) "
+                 "VIRTUAL); INSERT OR IGNORE INTO langsam(\"Nr\", \"Vorname\") VALUES (1, 'a'), (2, 'b'), (3, 'c')",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    TTable table;
+    table.SetDatabaseName(QString::fromStdString(dir));
+    table.SetTableName(QStringLiteral("langsam.db"));
+    table.Open();
+    cases().push_back({"table file: Next onto a slow generated column, Escape", measure(500, [&] { table.Next(); })});
+    // The next move waits for the call given up.
+    cases().push_back({"table file: the move after it", measure(-1, [&] { table.Next(); })});
+}
+
+// A query's result of a million rows, read to its end as Ctrl+End does.
+void lastCase(const std::string &name, const std::string &dir)
+{
+    TQuery query;
+    query.SetDatabaseName(QString::fromStdString(dir));
+    query.SetSQL({QStringLiteral("SELECT * FROM namen.db")});
+    query.Open();
+    cases().push_back({name, measure(-1, [&] { query.Last(); })});
+}
+
+// Arriving on a record whose memo holds 30 MB of lines, in a shown memo, and leaving it.
+void largeValueCase(const std::string &dir)
+{
+    const std::string large = dir + "/gross";
+    fs::create_directories(large);
+    if (!fs::exists(large + "/namen.db")) {
+        sqlite3 *db = nullptr;
+        sqlite3_open((large + "/namen.db").c_str(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE namen (Nr INTEGER PRIMARY KEY, Vorname VARCHAR(20), Eigenschaften TEXT);"
+                     "INSERT INTO namen VALUES (1, 'Anna', 'kurz'), (3, 'Clara', 'kurz');"
+                     "INSERT INTO namen VALUES (2, 'Bernd', replace(printf('%.*c', 500000, 'x'), 'x', "
+                     "'Eine Zeile eines langen Protokolls, wie es ein Programm schreibt.' || char(10)))",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    QWidget shown;
+    shown.resize(400, 300);
+    TTable table;
+    table.SetDatabaseName(QString::fromStdString(large));
+    table.SetTableName(QStringLiteral("namen.db"));
+    TDataSource source;
+    source.SetDataSet(&table);
+    auto *memo = new TDBMemo(&shown);
+    memo->setGeometry(10, 10, 380, 280);
+    memo->SetDataSource(&source);
+    memo->SetDataField(QStringLiteral("Eigenschaften"));
+    shown.show();
+    if (!QTest::qWaitForWindowExposed(&shown))
+        return;
+    table.Open();
+    cases().push_back({"table file: arriving on a 30 MB memo", measure(-1, [&] {
+                           table.Next();
+                           shown.repaint();
+                       })});
+    cases().push_back({"table file: leaving it", measure(-1, [&] {
+                           table.Next();
+                           shown.repaint();
+                       })});
+}
+
 void runWaitCases()
 {
     const std::string files = dataDir("waits", 1000);
@@ -172,6 +249,16 @@ void runWaitCases()
     lockCase("table file: post behind a write lock", files, true, -1, holdFile, releaseFile);
     lockCase("table file: post behind a write lock, Escape", files, true, 500, holdFile, releaseFile);
     sqlite3_close(peer);
+
+    // One long function call, which SQLite cannot interrupt: the call is given up on Escape.
+    const char *longCall = "SELECT instr(printf('%.*c', 20000000, 'a'), printf('%.*c', 20000, 'a') || 'b') AS r";
+    queryCase("table file: one long function call, Escape at 1 s", files, longCall, 1000);
+    generatedColumnCase(files);
+    const std::string million = dataDir("persons_" + std::to_string(ReadRows), ReadRows);
+    queryCase("table file: count(*) of 1M rows", million, "SELECT count(*) FROM namen.db", -1);
+    queryCase("table file: integrity_check of 1M rows", million, "PRAGMA integrity_check", -1);
+    lastCase("table file: Last over a 1M-row result", million);
+    largeValueCase(files);
 
     PGconn *other = PQconnectdb(benchserver::connection().c_str());
     const std::string server = serverTableDir();
@@ -278,6 +365,66 @@ void BM_PostWithoutWaits(benchmark::State &state)
     posts(state, false);
 }
 
+// The same work with every engine call on the engine's thread, and on the calling thread.
+template <class Work>
+void onEngineThread(benchmark::State &state, bool thread, Work work)
+{
+    RunEngineCallsHere(!thread);
+    work(state);
+    RunEngineCallsHere(false);
+}
+
+void readAll(benchmark::State &state)
+{
+    TQuery query;
+    query.SetDatabaseName(QString::fromStdString(dataDir("persons_" + std::to_string(ReadRows), ReadRows)));
+    query.SetSQL({QStringLiteral("SELECT * FROM namen.db")});
+    for (auto _ : state) {
+        query.Close();
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            benchmark::DoNotOptimize(query.Fields(1)->AsString());
+    }
+}
+
+void jumps(benchmark::State &state)
+{
+    TTable table;
+    table.SetDatabaseName(QString::fromStdString(dataDir("persons_" + std::to_string(ReadRows), ReadRows)));
+    table.SetTableName(QStringLiteral("namen.db"));
+    table.Open();
+    table.SetRecNo(ReadRows);
+    std::uint64_t next = 42;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            next = next * 6364136223846793005ULL + 1442695040888963407ULL;
+            table.SetRecNo(std::int64_t((next >> 33) % std::uint64_t(ReadRows)) + 1);
+            benchmark::DoNotOptimize(table.Fields(1)->AsString());
+        }
+    }
+}
+
+void openFirst(benchmark::State &state)
+{
+    const QString dir = QString::fromStdString(dataDir("persons_" + std::to_string(ReadRows), ReadRows));
+    for (auto _ : state) {
+        TTable table;
+        table.SetDatabaseName(dir);
+        table.SetTableName(QStringLiteral("namen.db"));
+        table.Open();
+        benchmark::DoNotOptimize(table.Fields(1)->AsString());
+    }
+}
+
+void BM_ReadOnEngineThread(benchmark::State &state) { onEngineThread(state, true, readAll); }
+void BM_ReadHere(benchmark::State &state) { onEngineThread(state, false, readAll); }
+void BM_PostOnEngineThread(benchmark::State &state) { onEngineThread(state, true, [](auto &s) { posts(s, true); }); }
+void BM_PostHere(benchmark::State &state) { onEngineThread(state, false, [](auto &s) { posts(s, true); }); }
+void BM_JumpsOnEngineThread(benchmark::State &state) { onEngineThread(state, true, jumps); }
+void BM_JumpsHere(benchmark::State &state) { onEngineThread(state, false, jumps); }
+void BM_OpenFirstOnEngineThread(benchmark::State &state) { onEngineThread(state, true, openFirst); }
+void BM_OpenFirstHere(benchmark::State &state) { onEngineThread(state, false, openFirst); }
+
 bool printWaitCases()
 {
     bool met = true;
@@ -306,6 +453,14 @@ BENCHMARK(BM_QueryReadWithWaits)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_QueryReadWithoutWaits)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 BENCHMARK(BM_PostWithWaits)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 BENCHMARK(BM_PostWithoutWaits)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
+BENCHMARK(BM_ReadOnEngineThread)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+BENCHMARK(BM_ReadHere)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+BENCHMARK(BM_PostOnEngineThread)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
+BENCHMARK(BM_PostHere)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
+BENCHMARK(BM_JumpsOnEngineThread)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5);
+BENCHMARK(BM_JumpsHere)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5);
+BENCHMARK(BM_OpenFirstOnEngineThread)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
+BENCHMARK(BM_OpenFirstHere)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
 
 int main(int argc, char **argv)
 {
@@ -315,6 +470,9 @@ int main(int argc, char **argv)
     WaitIndicator indicator;
     waits = &indicator;
     SetWaitHandler(waits);
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i)
+        filtered = filtered || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
     benchmark::Initialize(&argc, argv);
 
     const benchserver::Running server;
@@ -344,10 +502,18 @@ int main(int argc, char **argv)
         {"BM_PlainReadWithProgress/iterations:3/repeats:5", "BM_PlainRead/iterations:3/repeats:5", 1.05},
         {"BM_QueryReadWithWaits/iterations:3/repeats:5", "BM_QueryReadWithoutWaits/iterations:3/repeats:5", 1.05},
         {"BM_PostWithWaits/iterations:1000/repeats:5", "BM_PostWithoutWaits/iterations:1000/repeats:5", 1.05},
+        // What the engine's thread costs where nothing waits: the same work with the calls made here.
+        {"BM_ReadOnEngineThread/iterations:2/repeats:5", "BM_ReadHere/iterations:2/repeats:5", 1.05},
+        {"BM_PostOnEngineThread/iterations:1000/repeats:5", "BM_PostHere/iterations:1000/repeats:5", 1.05},
+        {"BM_JumpsOnEngineThread/iterations:20/repeats:5", "BM_JumpsHere/iterations:20/repeats:5", 1.05},
+        {"BM_OpenFirstOnEngineThread/iterations:200/repeats:5", "BM_OpenFirstHere/iterations:200/repeats:5", 1.05},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bool met = reporter.PrintRatios();
-    runWaitCases();
-    met = printWaitCases() && met;
+    // With a filter, only the benchmarks that it names run.
+    if (!filtered) {
+        runWaitCases();
+        met = printWaitCases() && met;
+    }
     return met ? 0 : 1;
 }

@@ -54,7 +54,33 @@ struct TDataSet::Current
     // Where a step reads the next record, on the engine's thread, while the windows paint the
     // current one; kept from step to step, so that a walk reuses its storage.
     engine::Record stepped;
+    // A result's records never change: a walk forward through one takes the records after the
+    // current one a batch at a time, in one call, instead of one call a record. Valid while the
+    // current record is the one the batch follows (aheadAfter, its key); the records' storage is
+    // kept from batch to batch.
+    std::vector<engine::Record> ahead;
+    std::size_t aheadNext = 0;
+    std::size_t aheadCount = 0;
+    bool aheadEnds = false; // nothing follows the batch's last record
+    bool aheadValid = false;
+    std::vector<engine::Value> aheadAfter;
 };
+
+namespace {
+
+// Records a batch ahead of a walk holds at most, and about how many bytes of values.
+constexpr std::size_t ReadAheadRecords = 64;
+constexpr std::size_t ReadAheadBytes = 64 * 1024;
+
+std::size_t bytesOf(const engine::Record &record)
+{
+    std::size_t bytes = 0;
+    for (const engine::Value &value : record.values)
+        bytes += sizeof value + value.bytes.size();
+    return bytes;
+}
+
+} // namespace
 
 std::optional<engine::Record> &TDataSet::record() const
 {
@@ -118,6 +144,8 @@ void TDataSet::Open()
 void TDataSet::openWith(EngineCursor cursor, std::optional<engine::Record> first)
 {
     m_cursor = std::move(cursor);
+    m_result = dynamic_cast<const engine::QueryCursor *>(m_cursor.get()) != nullptr;
+    m_current->aheadValid = false;
     const std::vector<engine::FieldDef> &definitions = m_cursor->fields();
     for (std::size_t i = 0; i < definitions.size(); ++i)
         m_fields.push_back(std::make_unique<TField>(this, int(i), definitions[i]));
@@ -334,6 +362,12 @@ int TDataSet::MoveBy(int distance)
     };
     try {
         while (record() && moved != distance) {
+            if (direction > 0 && m_result) {
+                if (!stepAhead())
+                    break;
+                moved += direction;
+                continue;
+            }
             engine::Record &stepped = m_current->stepped;
             if (!engineCall([&] {
                     stepped = *record();
@@ -353,6 +387,51 @@ int TDataSet::MoveBy(int distance)
     if (moved != 0)
         reportTooLarge();
     return moved;
+}
+
+bool TDataSet::stepAhead()
+{
+    Current &current = *m_current;
+    const bool follows = current.aheadValid && current.aheadAfter == record()->key;
+    if (!follows || current.aheadNext == current.aheadCount) {
+        if (follows && current.aheadEnds)
+            return false;
+        // Whatever happens to the call, no batch is valid until it has come back.
+        current.aheadValid = false;
+        struct Batch
+        {
+            std::size_t count = 0;
+            bool ends = false;
+        };
+        const Batch batch = engineCall([&current, cursor = m_cursor.get(), from = &*record()] {
+            Batch read;
+            if (current.ahead.size() < ReadAheadRecords)
+                current.ahead.resize(ReadAheadRecords);
+            std::size_t bytes = 0;
+            const engine::Record *after = from;
+            while (read.count < ReadAheadRecords && bytes < ReadAheadBytes) {
+                engine::Record &next = current.ahead[read.count];
+                next = *after;
+                if (!cursor->step(next, 1)) {
+                    read.ends = true;
+                    break;
+                }
+                bytes += bytesOf(next);
+                after = &next;
+                ++read.count;
+            }
+            return read;
+        });
+        current.aheadNext = 0;
+        current.aheadCount = batch.count;
+        current.aheadEnds = batch.ends;
+        if (batch.count == 0)
+            return false;
+    }
+    std::swap(*record(), current.ahead[current.aheadNext++]);
+    current.aheadAfter = record()->key;
+    current.aheadValid = true;
+    return true;
 }
 
 void TDataSet::Insert()

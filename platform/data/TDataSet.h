@@ -158,6 +158,8 @@ private:
     using EngineCursor = std::unique_ptr<engine::Cursor, CursorDisposer>;
     void openWith(EngineCursor cursor, std::optional<engine::Record> first);
     void moveTo(std::optional<engine::Record> record);
+    // One step forward through a result, from the batch read ahead; false at its end.
+    bool stepAhead();
     // Whether at is the first and the last record, read from its neighbours.
     void findEnds(const engine::Record &at);
     void findEndsAfterWrite(const std::optional<engine::Record> &at);
@@ -179,6 +181,7 @@ private:
     std::vector<engine::Value> &buffer() const;
 
     EngineCursor m_cursor;
+    bool m_result = false; // the cursor is a statement's result, whose records never change
     std::vector<std::unique_ptr<TField>> m_fields;
     QList<QPointer<TDataSource>> m_sources;
     TDataSetState m_state = dsInactive;

@@ -22,11 +22,6 @@ namespace {
 // half a second of the key.
 constexpr int InterruptAfterMs = 100;
 constexpr int AbandonAfterMs = 380;
-// A call that ends within some tens of microseconds is waited for without sleeping, and the
-// engine's thread looks for the next call as long before it sleeps: a walk of many short calls (a
-// grid's rows, a data set's Next) costs no wake-up of a thread per call. Counted in turns, not
-// read from the clock, which costs a system call on some virtual machines.
-constexpr int SpinTurns = 4000;
 // The first moment of a call, in which the windows' handler is not called: it paints from then on.
 constexpr int QuietMs = 50;
 
@@ -70,7 +65,7 @@ public:
     {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_quit = true;
+            m_quit.store(true);
         }
         // A call given up still running at the end of the process ends at its next safe point.
         engine::stopWaiting();
@@ -81,33 +76,43 @@ public:
 
     std::thread::id id() const { return m_thread.get_id(); }
 
-    // Hands work over; returns its number, for finished().
+    // Hands work over; returns its number, for finished(). Where nothing else is under way (nearly
+    // always) the work goes through the slot, with no lock; the engine's thread is woken only
+    // where it sleeps.
     std::uint64_t post(std::shared_ptr<EngineWork> work)
     {
         std::uint64_t number = 0;
-        {
+        if (atRest() && m_queued.load() == 0) {
+            m_slot = std::move(work);
+            number = m_posted.load(std::memory_order_relaxed) + 1;
+            m_posted.store(number);
+        } else {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_queue.push_back(std::move(work));
-            number = ++m_posted;
-            m_postedAtomic.store(number);
+            m_queued.fetch_add(1);
+            number = m_posted.load(std::memory_order_relaxed) + 1;
+            m_posted.store(number);
         }
-        m_wakeEngine.notify_one();
+        if (m_engineSleeps.load()) {
+            { const std::lock_guard<std::mutex> lock(m_mutex); }
+            m_wakeEngine.notify_one();
+        }
         return number;
     }
 
     bool finished(std::uint64_t number) const { return m_done.load() >= number; }
-    bool atRest() const { return m_done.load() == m_postedAtomic.load(); }
-    std::uint64_t lastPosted() const { return m_postedAtomic.load(); }
+    bool atRest() const { return m_done.load() == m_posted.load(); }
+    std::uint64_t lastPosted() const { return m_posted.load(); }
 
     // Waits up to timeout for work number to finish or for a question; true where it finished.
     bool waitFor(std::uint64_t number, std::chrono::microseconds timeout, const std::function<bool()> **question)
     {
-        for (int turn = 0; turn < SpinTurns && !finished(number); ++turn)
-            pause();
-        if (finished(number))
+        if (spinUntil([&] { return finished(number); }, std::min(timeout, SpinFor)))
             return true;
         std::unique_lock<std::mutex> lock(m_mutex);
+        m_waiterSleeps.store(true);
         m_wakeWaiter.wait_for(lock, timeout, [&] { return finished(number) || m_question; });
+        m_waiterSleeps.store(false);
         *question = m_question;
         return finished(number);
     }
@@ -122,7 +127,7 @@ public:
         m_wakeEngine.notify_all();
     }
 
-    bool abandoned() const { return m_abandoned.load(); }
+    bool abandoned() const { return m_abandoned.load(std::memory_order_relaxed); }
 
     // From the engine's thread: asks the windows' thread, which waits for the call, and waits for
     // the answer.
@@ -152,19 +157,55 @@ public:
     }
 
 private:
+    // A call that ends within a millisecond or so is waited for without sleeping, and the engine's
+    // thread looks as long for the next call before it sleeps: a walk of many short calls, or a
+    // post that waits for the disk, costs no wake-up of a sleeping thread a call, which takes
+    // longer on a virtual machine than most calls do.
+    static constexpr std::chrono::microseconds SpinFor{1000};
+
+    // Spins until done() or for at most a while; the clock is read every few hundred turns only.
+    template <class Done>
+    static bool spinUntil(Done done, std::chrono::microseconds atMost)
+    {
+        const auto until = std::chrono::steady_clock::now() + atMost;
+        for (;;) {
+            for (int turn = 0; turn < 256; ++turn) {
+                if (done())
+                    return true;
+                pause();
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                return done();
+        }
+    }
+
+    std::shared_ptr<EngineWork> take()
+    {
+        if (m_slot)
+            return std::move(m_slot);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        std::shared_ptr<EngineWork> work = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queued.fetch_sub(1);
+        return work;
+    }
+
     void loop()
     {
+        std::uint64_t taken = 0;
         for (;;) {
-            std::shared_ptr<EngineWork> work;
-            for (int turn = 0; turn < SpinTurns && m_postedAtomic.load() == m_done.load(); ++turn)
-                pause();
-            {
+            if (!spinUntil([&] { return m_posted.load() != taken || m_quit.load(); }, SpinFor)) {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_wakeEngine.wait(lock, [&] { return m_quit || !m_queue.empty(); });
-                if (m_queue.empty())
-                    return;
-                work = std::move(m_queue.front());
-                m_queue.pop_front();
+                m_engineSleeps.store(true);
+                m_wakeEngine.wait(lock, [&] { return m_quit.load() || m_posted.load() != taken; });
+                m_engineSleeps.store(false);
+            }
+            if (m_posted.load() == taken)
+                return;
+            std::shared_ptr<EngineWork> work = take();
+            ++taken;
+            if (m_abandoned.load(std::memory_order_relaxed)) {
+                const std::lock_guard<std::mutex> lock(m_mutex);
                 m_abandoned.store(false);
             }
             engine::clearWaitStop();
@@ -173,11 +214,11 @@ private:
             // The engine lets go of the work first: a result nobody waits for any more is thrown
             // away here, one that is waited for goes with the waiter.
             work.reset();
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                m_done.fetch_add(1);
+            m_done.store(taken);
+            if (m_waiterSleeps.load()) {
+                { const std::lock_guard<std::mutex> lock(m_mutex); }
+                m_wakeWaiter.notify_all();
             }
-            m_wakeWaiter.notify_all();
             if (givenUp && QCoreApplication::instance()) {
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [] {
@@ -193,15 +234,20 @@ private:
     std::condition_variable m_wakeEngine; // work, an answer, or the end
     std::condition_variable m_wakeWaiter; // work done, or a question
     std::deque<std::shared_ptr<EngineWork>> m_queue;
-    std::uint64_t m_posted = 0;
-    std::atomic<std::uint64_t> m_postedAtomic{0};
-    std::atomic<std::uint64_t> m_done{0};
-    std::atomic<bool> m_abandoned{false};
     const std::function<bool()> *m_question = nullptr;
     bool m_answered = false;
     bool m_answer = false;
-    bool m_quit = false;
-    std::thread m_thread;
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_engineSleeps{false};
+    std::atomic<bool> m_waiterSleeps{false};
+    std::atomic<int> m_queued{0};
+    // What the windows' thread writes for each call, and what the engine's thread writes, each on
+    // a line of its own.
+    alignas(64) std::shared_ptr<EngineWork> m_slot;
+    std::atomic<std::uint64_t> m_posted{0};
+    alignas(64) std::atomic<std::uint64_t> m_done{0};
+    alignas(64) std::thread m_thread;
 };
 
 EngineThread &engineThread()
@@ -351,9 +397,23 @@ bool InsideEngineWait()
     return calls().waiting;
 }
 
+namespace {
+
+// Calls run on the calling thread (RunEngineCallsHere), and whether this thread is inside one.
+std::atomic<bool> callsHere{false};
+thread_local bool runningHere = false;
+
+} // namespace
+
+void RunEngineCallsHere(bool here)
+{
+    AwaitEngineAtRest();
+    callsHere.store(here);
+}
+
 bool OnEngineThread()
 {
-    return std::this_thread::get_id() == engineThread().id();
+    return runningHere || std::this_thread::get_id() == engineThread().id();
 }
 
 bool EngineWorkAbandoned()
@@ -373,6 +433,12 @@ void RunOnEngine(const std::shared_ptr<EngineWork> &work)
         throw EEngineBusy();
     EngineThread &engine = engineThread();
     const CallScope scope(state);
+    if (callsHere.load()) {
+        runningHere = true;
+        work->run();
+        runningHere = false;
+        return;
+    }
     // A call given up a moment ago still runs: this one waits for it, and Escape gives this one
     // up before it began.
     if (!engine.atRest())

@@ -75,6 +75,10 @@ public:
 // a wait, EAbort where the person stopped the call and it was given up.
 void RunOnEngine(const std::shared_ptr<EngineWork> &work);
 
+// For measuring what the engine's thread costs (bench_waits): true runs every engine call on the
+// thread that makes it, with no wait and no Escape, as when there was no engine thread.
+void RunEngineCallsHere(bool here);
+
 // Whether this is the engine's thread (a call inside a call runs where it is).
 bool OnEngineThread();
 // On the engine's thread: whether the call under way was given up.

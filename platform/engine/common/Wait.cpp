@@ -9,9 +9,11 @@ namespace engine {
 
 namespace {
 
+// The parts that the engine's thread writes at every step of a statement sit on a cache line of
+// their own: shared with anything another thread touches, each step would wait for the line.
 struct WaitState
 {
-    std::atomic<bool> stopped{false};
+    alignas(64) std::atomic<bool> stopped{false};
     // The interrupt and the unstoppable work under one lock: an interrupt never lands in work
     // that must be done.
     std::mutex mutex;
@@ -19,8 +21,9 @@ struct WaitState
     std::atomic<bool> inUnstoppable{false};
     // The step that may be interrupted now, and whether an interrupt is running on it: the step
     // ends only after that.
-    std::atomic<InterruptibleStep *> step{nullptr};
+    alignas(64) std::atomic<InterruptibleStep *> step{nullptr};
     std::atomic<bool> interrupting{false};
+    char padding[64 - sizeof(std::atomic<InterruptibleStep *>) - sizeof(std::atomic<bool>)];
 };
 
 WaitState &state()
@@ -77,8 +80,10 @@ InterruptibleStep::InterruptibleStep(Interrupt interrupt, void *context)
     : m_interrupt(interrupt)
     , m_context(context)
 {
+    // Nothing is read after this store that another thread writes first: a release suffices
+    // here, where the end of the step needs the full fence (against interruptStep).
     if (context)
-        state().step.store(this);
+        state().step.store(this, std::memory_order_release);
 }
 
 InterruptibleStep::~InterruptibleStep()
