@@ -1,6 +1,7 @@
 // Waits on the engine, from the windows' side: for each long call (a table-file query whose first
-// row takes seconds or never comes, one long function call, a slow generated column, a count and
-// an integrity check of a million rows, Ctrl+End's read of them, arriving on a 30 MB memo, a post
+// row takes seconds or never comes, one long function call, a slow generated column, a count of a
+// million rows and Ctrl+End's read of them, the commit of an UPDATE of 200 MB and the rollback
+// after Escape stopped one, arriving on a 30 MB memo, a post
 // behind another program's write lock, a server query
 // whose first row takes seconds, a server post or Next behind another session's row lock or
 // ACCESS EXCLUSIVE lock), the longest gap between two ticks of a 10 ms timer in the windows'
@@ -35,6 +36,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -44,7 +46,9 @@ namespace {
 
 constexpr std::int64_t ReadRows = 1000000;
 constexpr qint64 GapGoalMs = 100;
-constexpr qint64 EscapeGoalMs = 200;
+// Escape to control back: at once where the engine stops, within half a second where the call
+// is given up.
+constexpr qint64 EscapeGoalMs = 500;
 
 // The windows' wait handler, as the application installs it.
 WaitIndicator *waits = nullptr;
@@ -181,6 +185,26 @@ void generatedColumnCase(const std::string &dir)
     cases().push_back({"table file: the move after it", measure(-1, [&] { table.Next(); })});
 }
 
+// An UPDATE of every row of a 200 MB table, whose commit is one long step, and the same stopped by
+// Escape, whose rollback is one.
+void updateCases(const std::string &dir)
+{
+    const std::string file = dir + "/gross.db";
+    std::remove(file.c_str());
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE gross(Nr INTEGER PRIMARY KEY, Vorname TEXT, \"Alter\" INT);"
+                 "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 500000)"
+                 " INSERT INTO gross SELECT i, printf('%08d%.400c', i, 'x'), 1 FROM r",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const char *update = "UPDATE \"gross.db\" SET \"Alter\" = \"Alter\" + 1, Vorname = lower(Vorname)";
+    queryCase("table file: UPDATE of 200 MB, with its commit", dir, update, -1);
+    queryCase("table file: the same, Escape at 500 ms: its rollback", dir, update, 500);
+    std::remove(file.c_str());
+}
+
 // A query's result of a million rows, read to its end as Ctrl+End does.
 void lastCase(const std::string &name, const std::string &dir)
 {
@@ -256,7 +280,7 @@ void runWaitCases()
     generatedColumnCase(files);
     const std::string million = dataDir("persons_" + std::to_string(ReadRows), ReadRows);
     queryCase("table file: count(*) of 1M rows", million, "SELECT count(*) FROM namen.db", -1);
-    queryCase("table file: integrity_check of 1M rows", million, "PRAGMA integrity_check", -1);
+    updateCases(files);
     lastCase("table file: Last over a 1M-row result", million);
     largeValueCase(files);
 

@@ -574,6 +574,50 @@ private slots:
         QCOMPARE(dataSet->FieldByName(editor ? QStringLiteral("Nr") : QStringLiteral("r"))->AsInteger(), editor ? 2 : 7);
     }
 
+    // The commit of a statement that changed a large table, and the rollback after Escape
+    // stopped one, are single steps of the engine that must not be cut short: the windows paint
+    // on under the wait cursor while they take, Escape during the commit changes nothing, and the
+    // table is as the statement left it, or as before it.
+    void commitAndRollbackKeepTheWindowsPainting_data()
+    {
+        QTest::addColumn<int>("escapeAt"); // ms, or -1 for none
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("the commit") << -1 << true;
+        QTest::newRow("the rollback after Escape") << 500 << false;
+    }
+    void commitAndRollbackKeepTheWindowsPainting()
+    {
+        QFETCH(int, escapeAt);
+        QFETCH(bool, changed);
+        Persons persons(false);
+        const QString file = persons.directory() + QStringLiteral("/gross.db");
+        TableFixture::exec(file, QStringLiteral("CREATE TABLE gross(Nr INTEGER PRIMARY KEY, Vorname TEXT, \"Alter\" INT);"
+                                                "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 500000)"
+                                                " INSERT INTO gross SELECT i, printf('%08d%.400c', i, 'x'), 1 FROM r"));
+        TQuery update;
+        update.SetDatabaseName(persons.directory());
+        update.SetSQL({QStringLiteral("UPDATE \"gross.db\" SET \"Alter\" = \"Alter\" + 1, Vorname = lower(Vorname)")});
+        int cursorShape = -1;
+        QTimer cursorLook;
+        connect(&cursorLook, &QTimer::timeout, this, [&] {
+            if (QApplication::overrideCursor())
+                cursorShape = QApplication::overrideCursor()->shape();
+        });
+        cursorLook.start(20);
+        if (escapeAt >= 0)
+            escapeAfter(escapeAt, m_window.get());
+        const Outcome outcome = timed([&] { update.Open(); });
+        cursorLook.stop();
+        // A statement that returns no rows opens no cursor, as the query window knows.
+        QVERIFY2(outcome.kind == (changed ? Outcome::OtherError : Outcome::Stopped), qPrintable(outcome.message));
+        QVERIFY2(outcome.longestGap < 150,
+                 qPrintable(QStringLiteral("%1 of %2 ms").arg(outcome.longestGap).arg(outcome.ms)));
+        QCOMPARE(cursorShape, int(Qt::WaitCursor));
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT sum(\"Alter\") FROM gross")),
+                 QString::number(changed ? 1000000 : 500000));
+        QVERIFY(persons.writableByOthers());
+    }
+
     // Arriving on a record with a very large value (a memo of tens of megabytes, a name of
     // megabytes that another tool stored): the windows paint on while the controls take it (the
     // seconds that Qt takes to make a document of it, and to let go of it, pass off the windows'
