@@ -51,43 +51,50 @@ void TDBMemo::showValue(const QString &value)
 
 // Tens of megabytes of text take Qt a second or more to go into a document, and as long again to
 // leave it: a large value gets a document of its own, made on a thread of its own while the
-// windows paint, and the document it replaces goes the same way.
+// windows paint, and a large document replaced goes the same way. What the memo showed goes at
+// once: meanwhile the record's other fields show the new record, and the memo shows nothing of the
+// old one.
 void TDBMemo::showInNewDocument(const QString &value)
 {
-    QTextDocument *old = document();
-    const QFont font = old->defaultFont();
-    const QTextOption option = old->defaultTextOption();
-    const qreal margin = old->documentMargin();
-    QTextDocument *made = nullptr;
-    auto make = [&] {
+    const QTextDocument *shown = document();
+    auto make = [font = shown->defaultFont(), option = shown->defaultTextOption(),
+                 margin = shown->documentMargin()](const QString &text) {
         auto *document = new QTextDocument;
         document->setDocumentLayout(new QPlainTextDocumentLayout(document));
         document->setDefaultFont(font);
         document->setDefaultTextOption(option);
         document->setDocumentMargin(margin);
         document->setUndoRedoEnabled(false);
-        document->setPlainText(value);
+        document->setPlainText(text);
         document->setUndoRedoEnabled(true);
         // Each line's layout is made here too: the text edit makes the missing ones when it
         // takes the document.
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
             block.layout();
-        made = document;
+        return document;
     };
-    if (value.size() > LargeText) {
-        // Made without a thread of its own, so that this thread can take it over.
-        RunOffWindowsThread([&] {
-            make();
-            made->moveToThread(nullptr);
-        });
-        made->moveToThread(thread());
-    } else {
-        make();
+    replaceDocument(make(QString()));
+    if (value.size() <= LargeText) {
+        setPlainText(value);
+        return;
     }
-    made->setParent(this);
+    QTextDocument *made = nullptr;
+    // Made without a thread of its own, so that this thread can take it over.
+    RunOffWindowsThread([&] {
+        made = make(value);
+        made->moveToThread(nullptr);
+    });
+    made->moveToThread(thread());
+    replaceDocument(made);
+}
+
+void TDBMemo::replaceDocument(QTextDocument *document)
+{
+    QTextDocument *old = this->document();
+    document->setParent(this);
     // The first document belongs to the text edit, which deletes it; the later ones are ours.
     const bool ours = old->parent() == this;
-    setDocument(made);
+    setDocument(document);
     if (!ours)
         return;
     if (old->characterCount() <= LargeText) {

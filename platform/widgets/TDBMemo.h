@@ -26,6 +26,8 @@ private:
 
     void showValue(const QString &value);
     void showInNewDocument(const QString &value);
+    // Shows document, which the memo takes, in place of the one shown.
+    void replaceDocument(QTextDocument *document);
     void edited();
 
     QString m_accepted; // the text as last shown or accepted
