@@ -36,8 +36,12 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/types.h>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -164,18 +168,22 @@ void lockCase(const std::string &name, const std::string &dir, bool post, int es
     table.Cancel();
 }
 
+// Runs sql on a table file with a connection of its own, as another program would make it.
+void makeFile(const std::string &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 // A table file whose generated column takes seconds for each record: a Next, with Escape.
 void generatedColumnCase(const std::string &dir)
 {
-    const std::string file = dir + "/langsam.db";
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS langsam(\"Nr\" INTEGER PRIMARY KEY, \"Vorname\" TEXT, \"Langsam\" INT "
-                 "GENERATED ALWAYS AS (instr(printf('%.*c', 10000000, 'a'), printf('%.*c', 20000, 'a') || \"Vorname\")) "
-                 "VIRTUAL); INSERT OR IGNORE INTO langsam(\"Nr\", \"Vorname\") VALUES (1, 'a'), (2, 'b'), (3, 'c')",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    makeFile(dir + "/langsam.db",
+             "CREATE TABLE IF NOT EXISTS langsam(\"Nr\" INTEGER PRIMARY KEY, \"Vorname\" TEXT, \"Langsam\" INT "
+             "GENERATED ALWAYS AS (instr(printf('%.*c', 10000000, 'a'), printf('%.*c', 20000, 'a') || \"Vorname\")) "
+             "VIRTUAL); INSERT OR IGNORE INTO langsam(\"Nr\", \"Vorname\") VALUES (1, 'a'), (2, 'b'), (3, 'c')");
     TTable table;
     table.SetDatabaseName(QString::fromStdString(dir));
     table.SetTableName(QStringLiteral("langsam.db"));
@@ -191,14 +199,10 @@ void updateCases(const std::string &dir)
 {
     const std::string file = dir + "/gross.db";
     std::remove(file.c_str());
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE gross(Nr INTEGER PRIMARY KEY, Vorname TEXT, \"Alter\" INT);"
-                 "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 500000)"
-                 " INSERT INTO gross SELECT i, printf('%08d%.400c', i, 'x'), 1 FROM r",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    makeFile(file,
+             "CREATE TABLE gross(Nr INTEGER PRIMARY KEY, Vorname TEXT, \"Alter\" INT);"
+             "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 500000)"
+             " INSERT INTO gross SELECT i, printf('%08d%.400c', i, 'x'), 1 FROM r");
     const char *update = "UPDATE \"gross.db\" SET \"Alter\" = \"Alter\" + 1, Vorname = lower(Vorname)";
     queryCase("table file: UPDATE of 200 MB, with its commit", dir, update, -1);
     queryCase("table file: the same, Escape at 500 ms: its rollback", dir, update, 500);
@@ -220,17 +224,12 @@ void largeValueCase(const std::string &dir)
 {
     const std::string large = dir + "/gross";
     fs::create_directories(large);
-    if (!fs::exists(large + "/namen.db")) {
-        sqlite3 *db = nullptr;
-        sqlite3_open((large + "/namen.db").c_str(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE namen (Nr INTEGER PRIMARY KEY, Vorname VARCHAR(20), Eigenschaften TEXT);"
-                     "INSERT INTO namen VALUES (1, 'Anna', 'kurz'), (3, 'Clara', 'kurz');"
-                     "INSERT INTO namen VALUES (2, 'Bernd', replace(printf('%.*c', 500000, 'x'), 'x', "
-                     "'Eine Zeile eines langen Protokolls, wie es ein Programm schreibt.' || char(10)))",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    if (!fs::exists(large + "/namen.db"))
+        makeFile(large + "/namen.db",
+             "CREATE TABLE namen (Nr INTEGER PRIMARY KEY, Vorname VARCHAR(20), Eigenschaften TEXT);"
+             "INSERT INTO namen VALUES (1, 'Anna', 'kurz'), (3, 'Clara', 'kurz');"
+             "INSERT INTO namen VALUES (2, 'Bernd', replace(printf('%.*c', 500000, 'x'), 'x', "
+             "'Eine Zeile eines langen Protokolls, wie es ein Programm schreibt.' || char(10)))");
     QWidget shown;
     shown.resize(400, 300);
     TTable table;
@@ -254,6 +253,46 @@ void largeValueCase(const std::string &dir)
                            table.Next();
                            shown.repaint();
                        })});
+}
+
+// A server that stops answering altogether (its backend and postmaster stopped, as when its host
+// drops off the network) while a statement runs: Escape at 600 ms, the server answers again at
+// 3 s, and the next statement works.
+void frozenServerCase(const std::string &dir)
+{
+    TQuery backend;
+    backend.SetDatabaseName(QString::fromStdString(dir));
+    backend.SetSQL({QStringLiteral("SELECT pg_backend_pid() AS p")});
+    backend.Open();
+    const pid_t serving = pid_t(backend.FieldByName(QStringLiteral("p"))->AsInteger());
+    backend.Close();
+    pid_t postmaster = 0;
+    if (FILE *stat = std::fopen(("/proc/" + std::to_string(serving) + "/stat").c_str(), "r")) {
+        char line[1024] = {};
+        if (std::fgets(line, sizeof line, stat))
+            if (const char *end = std::strrchr(line, ')'))
+                std::sscanf(end + 2, "%*c %d", &postmaster);
+        std::fclose(stat);
+    }
+    if (postmaster <= 1)
+        return;
+    TQuery slow;
+    slow.SetDatabaseName(QString::fromStdString(dir));
+    slow.SetSQL({QStringLiteral("SELECT pg_sleep(5), 1 AS x")});
+    QTimer::singleShot(300, window(), [&] {
+        ::kill(postmaster, SIGSTOP);
+        ::kill(serving, SIGSTOP);
+    });
+    QTimer::singleShot(3000, window(), [&] {
+        ::kill(serving, SIGCONT);
+        ::kill(postmaster, SIGCONT);
+    });
+    cases().push_back({"server: frozen by SIGSTOP, Escape at 600 ms", measure(600, [&] { slow.Open(); })});
+    QTest::qWait(3200);
+    TQuery after;
+    after.SetDatabaseName(QString::fromStdString(dir));
+    after.SetSQL({QStringLiteral("SELECT count(*) AS n FROM namen.db")});
+    cases().push_back({"server: the statement after it", measure(-1, [&] { after.Open(); })});
 }
 
 void runWaitCases()
@@ -305,6 +344,7 @@ void runWaitCases()
         lockCase(std::string(lock.name) + ", Escape", server, lock.post, 500, hold, release);
     }
     PQfinish(other);
+    frozenServerCase(server);
 }
 
 // Plain SQLite reading the table, every column as text; with the engine's progress handler
