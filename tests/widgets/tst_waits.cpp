@@ -377,6 +377,87 @@ private slots:
         }
     }
 
+    // A statement of the query window that meets another program's lock waits for it as long as
+    // it takes, past the record editor's bound, with the windows painting, and runs once the lock
+    // goes; Escape stops it at once.
+    void statementWaitsForALockUntilEscape_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("escape");
+        const struct
+        {
+            const char *name;
+            bool server;
+            const char *lock;
+            const char *sql;
+        } cases[] = {
+            {"table file, a read behind an exclusive lock", false, "BEGIN EXCLUSIVE",
+             "SELECT count(*) AS n FROM \"namen.db\""},
+            {"table file, a change behind a write lock", false, "BEGIN IMMEDIATE; UPDATE namen SET \"Alter\" = 1",
+             "UPDATE \"namen.db\" SET \"Alter\" = \"Alter\" + 1"},
+            {"server, a change behind a row lock", true, "SELECT * FROM namen WHERE \"Nr\" = 1 FOR UPDATE",
+             "UPDATE namen.db SET \"Alter\" = \"Alter\" + 1"},
+        };
+        for (const auto &c : cases) {
+            for (bool escape : {false, true})
+                QTest::addRow("%s%s", c.name, escape ? ", Escape" : "")
+                    << c.server << QString::fromLatin1(c.lock) << QString::fromLatin1(c.sql) << escape;
+        }
+    }
+    void statementWaitsForALockUntilEscape()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, lock);
+        QFETCH(QString, sql);
+        QFETCH(bool, escape);
+        Persons persons(server);
+        TQuery query;
+        query.SetDatabaseName(persons.directory());
+        query.SetSQL({sql});
+        std::unique_ptr<ServerLock> serverLock;
+        std::unique_ptr<FileLock> fileLock;
+        if (server)
+            serverLock = std::make_unique<ServerLock>(*persons.server(), lock);
+        else
+            fileLock = std::make_unique<FileLock>(persons.file(), lock.toUtf8().constData());
+        QVERIFY(server ? serverLock->held() : fileLock->held());
+        // The other program lets go after three seconds, past the record editor's bound.
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            serverLock.reset();
+            fileLock.reset();
+        });
+        if (escape)
+            escapeAfter(500, m_window.get());
+        const Outcome outcome = timed([&] {
+            // A change opens no cursor: the query window's run says nothing of that.
+            try {
+                query.Open();
+            } catch (const EDBEngineError &) {
+                throw;
+            } catch (const EAbort &) {
+                throw;
+            } catch (const EDatabaseError &) {
+            }
+        });
+        other.join();
+        QVERIFY2(outcome.longestGap < 150, qPrintable(QString::number(outcome.longestGap)));
+        if (escape) {
+            QCOMPARE(outcome.kind, Outcome::Stopped);
+            QVERIFY2(outcome.ms < 1500, qPrintable(QString::number(outcome.ms)));
+        } else {
+            QVERIFY2(outcome.kind == Outcome::Done, qPrintable(outcome.message));
+            QVERIFY2(outcome.ms >= 2500, qPrintable(QString::number(outcome.ms)));
+            if (query.Active()) {
+                QTRY_VERIFY_WITH_TIMEOUT(!query.Reading(), 5000);
+                QCOMPARE(query.FieldByName(QStringLiteral("n"))->AsInteger(), 3);
+            }
+        }
+        QVERIFY(persons.writableByOthers());
+    }
+
     // During a wait only painting and Escape happen: keys and clicks are dropped, not replayed
     // afterwards; a held button is let go and does not repeat; another query's reading and a
     // grid's painting call no engine; a box asked for meanwhile comes after the wait; the wait

@@ -42,6 +42,9 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
                                               const std::map<std::string, Value> &parameters, const Options &options)
 {
     Session &session = Session::instance();
+    // The statement someone typed, from the files' schemas on: another program's lock is waited
+    // for until Escape.
+    const Session::LockWaitUntilStopped untilStopped(session);
     AttachedSql resolved = resolveTableReferences(session, directory, sql);
     std::unique_ptr<QueryResult> result(new QueryResult);
     result->m_attached = resolved.schemas;
@@ -332,6 +335,7 @@ bool QueryResult::stepStatement()
     bool row = false;
     try {
         const FileAtWork file = fileAtWork();
+        const Session::LockWaitUntilStopped untilStopped(Session::instance());
         row = m_statement.step();
     } catch (...) {
         finish();

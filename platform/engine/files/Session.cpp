@@ -126,8 +126,14 @@ int Session::busy(void *context, int count)
         return 0;
     if (count == 0)
         session->m_busySince = now;
+    if (!keepWaiting())
+        return 0;
+    if (!session->m_lockWaitBounded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(BusySleepMs));
+        return 1;
+    }
     const auto waited = now - session->m_busySince;
-    if (waited >= std::chrono::milliseconds(BusyTimeoutMs) || !keepWaiting())
+    if (waited >= std::chrono::milliseconds(BusyTimeoutMs))
         return 0;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         std::chrono::milliseconds(BusySleepMs), std::chrono::milliseconds(BusyTimeoutMs) - waited));

@@ -102,6 +102,24 @@ public:
         bool m_before;
     };
 
+    // While one lives, a statement that meets another program's lock waits for it as long as it
+    // takes, until the call is stopped: for the statements people type, who have Escape.
+    class LockWaitUntilStopped
+    {
+    public:
+        explicit LockWaitUntilStopped(Session &session) : m_session(session), m_before(session.m_lockWaitBounded)
+        {
+            session.m_lockWaitBounded = false;
+        }
+        ~LockWaitUntilStopped() { m_session.m_lockWaitBounded = m_before; }
+        LockWaitUntilStopped(const LockWaitUntilStopped &) = delete;
+        LockWaitUntilStopped &operator=(const LockWaitUntilStopped &) = delete;
+
+    private:
+        Session &m_session;
+        bool m_before;
+    };
+
     // How long a statement waits for another program's lock on a file before it fails.
     static constexpr int BusyTimeoutMs = LockWaitMilliseconds;
     // No value read or written may be longer: a hostile file cannot make the engine build a
@@ -145,6 +163,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::chrono::steady_clock::time_point m_busySince;
     bool m_waitForLocks = true;
+    bool m_lockWaitBounded = true;
 };
 
 // The table file that the engine works on while one lives: SQLite's messages about a file (locked,
