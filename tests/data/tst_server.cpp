@@ -769,6 +769,44 @@ private slots:
             QCOMPARE(message, QString());
     }
 
+    // A map line without a schema names the server's public schema, whatever the search_path of
+    // the role that connects: another role's look-alike first on it never stands in for the
+    // table, in the record editor or in a statement naming the table file.
+    void aDirectoryWithoutSchemaIsPublic()
+    {
+        ServerFixture server;
+        const QString name = QStringLiteral("ohne_schema_%1").arg(QCoreApplication::applicationPid());
+        const QString reader = role(server, QStringLiteral("leser"));
+        server.exec(QStringLiteral("DROP TABLE IF EXISTS public.%1;"
+                                   "CREATE TABLE public.%1 (nr int PRIMARY KEY, name text);"
+                                   "INSERT INTO public.%1 VALUES (1, 'echt');"
+                                   "CREATE VIEW %2.%1 AS SELECT 1 AS nr, 'falsch'::text AS name;"
+                                   "GRANT USAGE ON SCHEMA %2 TO %3; GRANT SELECT ON public.%1, %2.%1 TO %3;"
+                                   "ALTER ROLE %3 SET search_path = %2, public")
+                        .arg(name, server.schema(), reader),
+                    false);
+        QFile map(QDir(server.root()).filePath(QStringLiteral("databases.ini")));
+        QVERIFY(map.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        map.write(QStringLiteral("[%1]\nserver = %2 user=%3\n")
+                      .arg(server.directory(), ServerFixture::connectionString(), reader)
+                      .toUtf8());
+        map.close();
+        QString shown;
+        QString read;
+        const QString failed = failure([&] {
+            auto t = table(server.directory(), name + QStringLiteral(".db"));
+            t->Open();
+            shown = t->FieldByName(QStringLiteral("name"))->AsString();
+            auto q = query(server.directory(), QStringLiteral("SELECT name FROM %1.db").arg(name));
+            q->Open();
+            read = q->FieldByName(QStringLiteral("name"))->AsString();
+        });
+        server.exec(QStringLiteral("DROP TABLE public.%1").arg(name), false);
+        QCOMPARE(failed, QString());
+        QCOMPARE(shown, QStringLiteral("echt"));
+        QCOMPARE(read, QStringLiteral("echt"));
+    }
+
     void noLookAlikeRuns_data()
     {
         QTest::addColumn<QString>("plant"); // the look-alike, made in the lure

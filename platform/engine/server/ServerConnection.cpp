@@ -285,14 +285,9 @@ void ServerConnection::connect()
         throwNotConnected(conn.get());
     m_conn = std::move(conn);
     applySettings();
-    if (m_database.schema.empty()) {
-        const char *const current = "SELECT pg_catalog.current_schema()";
-        ServerResult schema = run(current);
-        check(schema.get(), current);
-        m_schema = PQgetisnull(schema.get(), 0, 0) ? "public" : PQgetvalue(schema.get(), 0, 0);
-    } else {
-        m_schema = m_database.schema;
-    }
+    // The directory's schema is the map's, else public: never whatever the connecting role's
+    // search_path finds first, where another role may have put a look-alike of the table.
+    m_schema = m_database.schema.empty() ? "public" : m_database.schema;
 }
 
 // Why no connection came about, in the person's terms: the server wants a password that nobody
