@@ -454,6 +454,12 @@ struct Words
                     {plain(p.directory), plain(p.rows), plain(p.reason)});
     }
 
+    QString operator()(const engine::problem::TemporaryDirectoryFull &p) const
+    {
+        return said("Das Verzeichnis für temporäre Dateien '%1' ist voll (%2)",
+                    {plain(p.directory), plain(p.message)});
+    }
+
     QString operator()(const engine::problem::ResultUnreadable &) const
     {
         return said("Das Abfrageergebnis kann nicht aus dem temporären Speicher gelesen werden");

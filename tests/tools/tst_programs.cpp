@@ -1,6 +1,7 @@
 // The programs from outside, as a person starts them from a terminal or the menu: their options
 // and exit codes where there is no display, and a new user's first start.
 #include "SampleTables.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,6 +201,40 @@ private slots:
         if (desks)
             QVERIFY(!QFile::exists(drive));
         QVERIFY(!QFile::exists(chosen));
+    }
+
+    // SQLite's own temporary files (a sort's) lie in the temporary directory, not beside the table
+    // file: where that directory's disk is full, the message names it, not the file's disk, which
+    // has room.
+    void fullTemporaryDirectoryIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("daten"));
+        QVERIFY(QDir().mkpath(data));
+        sqlite3 *db = nullptr;
+        sqlite3_open(QDir(data).filePath(QStringLiteral("gross.db")).toUtf8().constData(), &db);
+        QCOMPARE(sqlite3_exec(db,
+                              "CREATE TABLE gross(Nr INTEGER PRIMARY KEY, v TEXT);"
+                              "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 100000)"
+                              " INSERT INTO gross SELECT i, printf('%08d%.100c', (i * 7919) % 100000, 'x') FROM r",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        const QString tmpdir = dir.filePath(QStringLiteral("tmp"));
+        SmallDisk disk(tmpdir, "size=1m");
+        SKIP_UNLESS_MOUNTED(disk);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), tmpdir);
+        environment.remove(QStringLiteral("SQLITE_TMPDIR"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program(QStringLiteral("tablequery")), {data, QStringLiteral("SELECT * FROM gross.db ORDER BY v DESC")});
+        QVERIFY(process.waitForFinished(20000));
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(errors.startsWith(QStringLiteral("tablequery: Das Verzeichnis für temporäre Dateien '%1' ist voll").arg(tmpdir)),
+                 qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("gross.db")), qPrintable(errors));
     }
 };
 

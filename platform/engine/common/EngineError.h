@@ -58,6 +58,9 @@ struct ResultReadOnly {};
 // directory: the temporary one; reason: the system's.
 struct ResultTooLarge { std::string directory; std::string rows; std::string reason; };
 struct ResultUnreadable {};
+// SQLite's own temporary files (a sort's, an index's) found their directory's disk full;
+// message: SQLite's.
+struct TemporaryDirectoryFull { std::string directory; std::string message; };
 struct FileExists { std::string path; };
 struct FileNotMade { std::string path; std::string reason; };
 struct TableFileNotMade { std::string path; };
@@ -102,7 +105,7 @@ using Problem = std::variant<
     problem::RecordTooLarge, problem::NotAnInteger, problem::OutOfRange, problem::NotANumber, problem::NotText,
     problem::TextTooLong, problem::NotADateOrTime, problem::NotBinary, problem::EmptyStatement,
     problem::SeveralStatements, problem::ParameterWithoutValue, problem::ResultReadOnly, problem::ResultTooLarge,
-    problem::ResultUnreadable, problem::FileExists, problem::FileNotMade, problem::TableFileNotMade,
+    problem::ResultUnreadable, problem::TemporaryDirectoryFull, problem::FileExists, problem::FileNotMade, problem::TableFileNotMade,
     problem::AttachRefused, problem::TransactionRefused, problem::PragmaRefused, problem::DropTableRefused,
     problem::TemporaryObjectRefused, problem::ObjectOutsideFileRefused, problem::VacuumRefused,
     problem::RenameRefused, problem::MapBadLine, problem::MapUnknownKey, problem::MapDirectoryTwice,

@@ -11,12 +11,16 @@
 
 #include <thread>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #endif
 
 namespace engine {
@@ -440,8 +444,60 @@ FileAtWork::~FileAtWork()
     innermostFile = m_outer;
 }
 
+namespace {
+
+// The directory of SQLite's own temporary files, found as SQLite finds it: SQLITE_TMPDIR, TMPDIR,
+// /var/tmp, /usr/tmp, /tmp, the first that is a directory this process may write.
+#ifndef _WIN32
+std::string sqliteTemporaryDirectory()
+{
+    const char *candidates[] = {std::getenv("SQLITE_TMPDIR"), std::getenv("TMPDIR"), "/var/tmp", "/usr/tmp", "/tmp"};
+    for (const char *candidate : candidates) {
+        struct stat status;
+        if (candidate && *candidate && ::stat(candidate, &status) == 0 && S_ISDIR(status.st_mode)
+            && ::access(candidate, W_OK | X_OK) == 0)
+            return candidate;
+    }
+    return ".";
+}
+#endif
+
+// Where a write found a disk full: the temporary directory, where that lies on another disk than
+// the file written and has less room; else the file's own disk (nullopt).
+std::optional<std::string> fullTemporaryDirectory(const std::string &file)
+{
+#ifdef _WIN32
+    static_cast<void>(file);
+    return std::nullopt;
+#else
+    const std::string temporary = sqliteTemporaryDirectory();
+    struct statvfs temporaryDisk;
+    if (::statvfs(temporary.c_str(), &temporaryDisk) != 0)
+        return std::nullopt;
+    const auto room = [](const struct statvfs &disk) { return std::uint64_t(disk.f_bavail) * disk.f_frsize; };
+    if (!file.empty()) {
+        const std::string::size_type slash = file.find_last_of('/');
+        const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+        struct statvfs fileDisk;
+        if (::statvfs(directory.c_str(), &fileDisk) != 0 || fileDisk.f_fsid == temporaryDisk.f_fsid
+            || room(fileDisk) <= room(temporaryDisk))
+            return std::nullopt;
+        return temporary;
+    }
+    // No file at work: the temporary directory where it is nearly full.
+    return room(temporaryDisk) < (std::uint64_t(16) << 20) ? std::optional<std::string>(temporary) : std::nullopt;
+#endif
+}
+
+} // namespace
+
 EngineError FileAtWork::sqliteError(int code, const std::string &message, const std::string &statement)
 {
+    if ((code & 0xFF) == SQLITE_FULL) {
+        const FileAtWork *file = innermostFile;
+        if (const std::optional<std::string> temporary = fullTemporaryDirectory(file ? file->m_path : std::string()))
+            return EngineError(code, problem::TemporaryDirectoryFull{*temporary, message}, statement);
+    }
     bool aboutFile = false;
     bool writing = false;
     switch (code & 0xFF) {
