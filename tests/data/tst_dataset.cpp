@@ -604,6 +604,35 @@ private slots:
         QCOMPARE(column(*alone, "Text"), QStringList{"eins"});
     }
 
+    // An index on a table file is made by naming the file, goes into that file, serves its
+    // table, and is dropped by naming the file before it.
+    void indexesOnATableFile_data()
+    {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("index-1 quoted") << "CREATE INDEX ix_wort ON \"WOERTER.DB\"(Nr)"
+                                        << "DROP INDEX \"WOERTER.DB\".ix_wort";
+        QTest::newRow("index-2 unique, if not exists, bare name")
+            << "CREATE UNIQUE INDEX IF NOT EXISTS \"ix wort\" ON woerter.db (Wort, Nr)"
+            << "DROP INDEX IF EXISTS woerter.db.\"ix wort\"";
+        QTest::newRow("index-3 by path") << "CREATE INDEX ix_wort ON \"c:\\quenbrix\\kelmor\\tarvelon\\woerter.db\"(Nr)"
+                                         << "DROP INDEX \"c:\\quenbrix\\kelmor\\tarvelon\\woerter.db\".ix_wort";
+    }
+    void indexesOnATableFile()
+    {
+        QFETCH(QString, create);
+        QFETCH(QString, drop);
+        const QString file = m_fixture->path("quenbrix/kelmor/tarvelon/WOERTER.DB");
+        const QString indexes = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+        QCOMPARE(failure([&] { query(create)->ExecSQL(); }), QString());
+        QCOMPARE(TableFixture::read(file, indexes), QStringLiteral("1"));
+        auto words = query(QStringLiteral("SELECT Wort FROM woerter.db WHERE Nr = 2"));
+        QCOMPARE(failure([&] { words->Open(); }), QString());
+        words->Close();
+        QCOMPARE(failure([&] { query(drop)->ExecSQL(); }), QString());
+        QCOMPARE(TableFixture::read(file, indexes), QStringLiteral("0"));
+    }
+
     // Columns without an alias are titled by the expression as the user wrote it.
     void columnTitlesAsWritten()
     {

@@ -769,6 +769,22 @@ private slots:
             QCOMPARE(message, QString());
     }
 
+    // An index on a server directory's table is made by naming the table file and dropped by
+    // naming the file before it, in the directory's schema.
+    void indexesOnAServerTable()
+    {
+        ServerFixture server;
+        server.exec(QString::fromUtf8(Persons));
+        const QString indexes = QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = '%1' AND indexname = 'ix_ort'")
+                                    .arg(server.schema());
+        QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("CREATE INDEX ix_ort ON namen.db (ort)"))->ExecSQL(); }),
+                 QString());
+        QCOMPARE(server.read(indexes), QStringLiteral("1"));
+        QCOMPARE(failure([&] { query(server.directory(), QStringLiteral("DROP INDEX \"namen.db\".ix_ort"))->ExecSQL(); }),
+                 QString());
+        QCOMPARE(server.read(indexes), QStringLiteral("0"));
+    }
+
     // A map line without a schema names the server's public schema, whatever the search_path of
     // the role that connects: another role's look-alike first on it never stands in for the
     // table, in the record editor or in a statement naming the table file.

@@ -4,6 +4,7 @@
 #include "common/Paths.h"
 #include "common/SqlText.h"
 
+#include <optional>
 #include <set>
 
 namespace engine {
@@ -113,8 +114,8 @@ TableFileName tableFileAt(const std::vector<SqlToken> &tokens, std::size_t at)
     return named;
 }
 
-void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &ctes, ResolvedSql &resolved,
-             const ReferenceResolver &resolve);
+void rewrite(const std::vector<SqlToken> &tokens, SqlDialect dialect, const std::set<std::string> &ctes,
+             ResolvedSql &resolved, const ReferenceResolver &resolve);
 
 std::set<std::string> statementCtes(const std::vector<SqlToken> &tokens)
 {
@@ -169,14 +170,14 @@ ResolvedSql rewriteTableReferences(const std::string &sql, SqlDialect dialect, c
 {
     const std::vector<SqlToken> tokens = tokenize(sql, dialect);
     ResolvedSql resolved;
-    rewrite(tokens, statementCtes(tokens), resolved, resolve);
+    rewrite(tokens, dialect, statementCtes(tokens), resolved, resolve);
     return resolved;
 }
 
 namespace {
 
-void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &ctes, ResolvedSql &resolved,
-             const ReferenceResolver &resolve)
+void rewrite(const std::vector<SqlToken> &tokens, SqlDialect dialect, const std::set<std::string> &ctes,
+             ResolvedSql &resolved, const ReferenceResolver &resolve)
 {
     // A table whose name is not its file's (a copy, kopie.db holding t) is also known in the
     // statement by its file's name, as the user sees it, unless the user gave it an alias.
@@ -198,6 +199,12 @@ void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &c
     bool expectTable = false;
     bool aliasable = false; // the table position takes an alias (FROM, JOIN, a FROM's list)
     bool createTarget = false;
+    // CREATE [UNIQUE] INDEX and DROP INDEX: the index's name comes next (after IF [NOT] EXISTS);
+    // where it is a new one's, written without a schema, where it stands in the text: SQLite wants
+    // an index on an attached file's table named with the file's schema, and the table without.
+    enum class Index { None, CreateName, DropName, Created } index = Index::None;
+    std::optional<std::size_t> newIndexAt;
+    bool indexTable = false; // the table after a CREATE INDEX's ON
     std::string previous; // the last significant word
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const SqlToken &token = tokens[i];
@@ -206,9 +213,34 @@ void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &c
             continue;
         }
         const std::string w = word(token);
-        if (expectTable && createTarget && (w == "if" || w == "not" || w == "exists")) {
-            resolved.text += token.text;
-            continue;
+        if ((expectTable && createTarget) || index == Index::CreateName || index == Index::DropName) {
+            if (w == "if" || w == "not" || w == "exists") {
+                resolved.text += token.text;
+                continue;
+            }
+        }
+        if (index == Index::CreateName) {
+            index = Index::Created;
+            std::size_t after = i + 1;
+            while (after < tokens.size() && tokens[after].isBlank())
+                ++after;
+            if (isName(token) && !(after < tokens.size() && isPunct(tokens[after], ".")))
+                newIndexAt = resolved.text.size();
+        }
+        if (index == Index::DropName) {
+            index = Index::None;
+            const TableFileName named = tableFileAt(tokens, i);
+            if (!named.file.empty() && !named.table.empty()) {
+                TableReference reference{named.file, named.table, false};
+                reference.index = true;
+                const ResolvedReference replacement = resolve(reference);
+                if (!replacement.text.empty()) {
+                    resolved.text += replacement.text;
+                    i += named.consumed;
+                    previous.clear();
+                    continue;
+                }
+            }
         }
         if (expectTable && !isPunct(token, "(")) {
             expectTable = false;
@@ -220,7 +252,15 @@ void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &c
                     for (std::size_t t = i; t <= i + named.consumed; ++t)
                         written += tokens[t].text;
                     resolved.spellings.emplace_back(replacement.text, written);
-                    resolved.text += replacement.text;
+                    // "schema"."table": the schema goes to the new index's name.
+                    const std::size_t dot = replacement.text.find("\".\"");
+                    if (indexTable && dialect == SqlDialect::Sqlite && newIndexAt && dot != std::string::npos) {
+                        resolved.text.insert(*newIndexAt, replacement.text.substr(0, dot + 1) + ".");
+                        resolved.text += replacement.text.substr(dot + 2);
+                    } else {
+                        resolved.text += replacement.text;
+                    }
+                    indexTable = false;
                     if (aliasable && !replacement.knownAs.empty())
                         resolved.text += aliasFor(replacement.knownAs, i + named.consumed + 1);
                     i += named.consumed;
@@ -248,6 +288,17 @@ void rewrite(const std::vector<SqlToken> &tokens, const std::set<std::string> &c
             expectTable = true;
             aliasable = false;
             createTarget = w == "table" && previous == "create";
+        } else if (w == "index" && (previous == "create" || previous == "unique")) {
+            index = Index::CreateName;
+        } else if (w == "index" && previous == "drop") {
+            index = Index::DropName;
+        } else if (w == "on" && index == Index::Created) {
+            index = Index::None;
+            fromList.back() = false;
+            expectTable = true;
+            aliasable = false;
+            createTarget = false;
+            indexTable = true;
         } else if (w == "where" || w == "group" || w == "having" || w == "order" || w == "limit" || w == "window"
                    || w == "union" || w == "except" || w == "intersect" || w == "on" || w == "using" || w == "select"
                    || w == "values" || w == "returning" || w == "set") {

@@ -1,10 +1,12 @@
 // Table-file references in a user's statement, whichever database runs it. A name that stands where
-// SQL expects a table (after FROM, JOIN, INTO, UPDATE, TABLE, and in the comma list of a FROM) and
+// SQL expects a table (after FROM, JOIN, INTO, UPDATE, TABLE, the ON of a CREATE INDEX, and in the
+// comma list of a FROM) and
 // that names a table file (it ends in ".db", any case, or it is quoted and holds a path separator)
 // is handed to the database's resolver, and only that reference is rewritten to what the resolver
 // gives, so joins over several files work. A table file reference followed by a dot and a name
-// ("firma.db".kunden) names that table of a file of several tables. Column names, aliases, strings,
-// comments and names of the statement's own CTEs are never touched.
+// ("firma.db".kunden) names that table of a file of several tables; after DROP INDEX, it names an
+// index of the file. An index made on a table file goes into the file. Column names, aliases,
+// strings, comments and names of the statement's own CTEs are never touched.
 #pragma once
 
 #include "common/SqlText.h"
@@ -43,6 +45,9 @@ struct TableReference
     std::string file;  // the table file, a file name or path
     std::string table; // the table named after it ("firma.db".kunden), "" for the file's own
     bool createTarget = false; // the new table of a CREATE TABLE
+    // table is an index of the file, not a table (DROP INDEX "p.db".ix): the reference becomes
+    // the index, named where the file's tables are.
+    bool index = false;
 };
 using ReferenceResolver = std::function<ResolvedReference(const TableReference &reference)>;
 

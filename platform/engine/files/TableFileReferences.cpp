@@ -102,6 +102,8 @@ AttachedSql resolveTableReferences(Session &session, const std::string &director
         const std::string schema = session.attach(path.string());
         resolved.schemas.push_back(schema);
         resolved.files[schema] = path.string();
+        if (written.index)
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(written.table), {}};
         std::string table;
         try {
             try {

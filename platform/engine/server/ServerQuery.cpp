@@ -151,6 +151,9 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
     // A new table of a CREATE TABLE is named as any other: the server makes it.
     auto reference = [&](const TableReference &written) -> ResolvedReference {
         const std::string &name = written.file;
+        // An index of the table lies in the directory's schema.
+        if (written.index)
+            return {quoteIdentifier(schema) + "." + quoteIdentifier(written.table), {}};
         // A server directory's table file is one table: it holds no tables of its own to name.
         if (!written.table.empty())
             throw EngineError(ServerCode, problem::TableOfAServerTable{name, written.table}, sql);
