@@ -66,24 +66,22 @@ TDBEdit::TDBEdit(QWidget *parent)
 // record reached by the keys) leaves the cursor where it stood, as far as the new text reaches. A
 // selection is not carried over to a new text, where the next key would replace it unseen.
 //
-// A value longer than a line can show (megabytes that another tool stored) is shown by its start,
-// read-only: laying out the whole of it would hold the windows for seconds, and nobody types in
-// such a line. The field keeps the whole value, and a post stores it unchanged.
+// A value longer than a line can show is shown by its start, read-only (see LongestShownLine);
+// the field keeps the whole value, a post stores it unchanged, and Ctrl+C copies it whole.
 void TDBEdit::showValue(const QString &value)
 {
-    if (value.size() > LongestShownValue) {
+    if (value.size() > LongestShownLine) {
         m_whole = value;
-        qsizetype end = LongestShownValue;
-        if (value.at(end - 1).isHighSurrogate())
-            --end;
-        setText(value.left(end) + QChar(0x2026));
+        setText(StartOf(value, LongestShownLine));
         setCursorPosition(0);
         setReadOnly(true);
+        setContextMenuPolicy(Qt::NoContextMenu);
         return;
     }
     if (!m_whole.isNull()) {
         m_whole = QString();
         setReadOnly(m_fieldReadOnly);
+        setContextMenuPolicy(Qt::DefaultContextMenu);
     }
     if (!hasFocus()) {
         setText(value);
@@ -142,6 +140,8 @@ void TDBEdit::pasteFitting()
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (CopyWhole(event, m_whole))
+        return;
     if (Escape(event)) {
         selectAll();
         return;

@@ -23,9 +23,6 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    // Characters of a value that the edit shows at most (UTF-16 units).
-    static constexpr qsizetype LongestShownValue = 32768;
-
     void showValue(const QString &value);
     void pasteFitting();
 

@@ -15,9 +15,12 @@
 TDBMemo::TDBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
     , TFieldControl(
-          this, [this] { return m_typed ? toPlainText() : m_accepted; },
+          this, [this] { return !m_whole.isNull() ? m_whole : m_typed ? toPlainText() : m_accepted; },
           [this](const QString &value) { showValue(value); },
-          [this](bool readOnly) { setReadOnly(readOnly); })
+          [this](bool readOnly) {
+              m_fieldReadOnly = readOnly;
+              setReadOnly(readOnly || !m_whole.isNull());
+          })
 {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { edited(); });
@@ -36,15 +39,22 @@ void TDBMemo::showValue(const QString &value)
     const int position = textCursor().position();
     const int scrolled = verticalScrollBar()->value();
     m_restoring = true;
-    if (value.size() > LargeText || document()->characterCount() > LargeText)
-        showInNewDocument(value);
-    else
-        setPlainText(value);
+    QString cut;
+    if (value.size() > LargeText || document()->characterCount() > LargeText) {
+        cut = showInNewDocument(value);
+    } else {
+        cut = withLongLinesCut(value);
+        setPlainText(cut.isNull() ? value : cut);
+    }
     m_restoring = false;
+    // A value with a line too long to show is shown cut, read-only, and copied whole.
+    m_whole = cut.isNull() ? QString() : value;
+    setReadOnly(m_fieldReadOnly || !m_whole.isNull());
+    setContextMenuPolicy(m_whole.isNull() ? Qt::DefaultContextMenu : Qt::NoContextMenu);
     if (!focused)
         return;
     QTextCursor after(document());
-    after.setPosition(std::min(position, int(value.size())));
+    after.setPosition(std::min(position, document()->characterCount() - 1));
     setTextCursor(after);
     verticalScrollBar()->setValue(scrolled);
 }
@@ -54,7 +64,7 @@ void TDBMemo::showValue(const QString &value)
 // windows paint, and a large document replaced goes the same way. What the memo showed goes at
 // once: meanwhile the record's other fields show the new record, and the memo shows nothing of the
 // old one.
-void TDBMemo::showInNewDocument(const QString &value)
+QString TDBMemo::showInNewDocument(const QString &value)
 {
     const QTextDocument *shown = document();
     auto make = [font = shown->defaultFont(), option = shown->defaultTextOption(),
@@ -75,17 +85,44 @@ void TDBMemo::showInNewDocument(const QString &value)
     };
     replaceDocument(make(QString()));
     if (value.size() <= LargeText) {
-        setPlainText(value);
-        return;
+        const QString cut = withLongLinesCut(value);
+        setPlainText(cut.isNull() ? value : cut);
+        return cut;
     }
     QTextDocument *made = nullptr;
+    QString cut;
     // Made without a thread of its own, so that this thread can take it over.
     RunOffWindowsThread([&] {
-        made = make(value);
+        cut = withLongLinesCut(value);
+        made = make(cut.isNull() ? value : cut);
         made->moveToThread(nullptr);
     });
     made->moveToThread(thread());
     replaceDocument(made);
+    return cut;
+}
+
+QString TDBMemo::withLongLinesCut(const QString &text)
+{
+    QString cut;
+    bool any = false;
+    for (qsizetype from = 0; from <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = text.size();
+        if (end - from > LongestShownLine) {
+            if (!any)
+                cut = text.left(from);
+            any = true;
+            cut += StartOf(text.mid(from, end - from), LongestShownLine);
+        } else if (any) {
+            cut += QStringView(text).mid(from, end - from);
+        }
+        if (any && end < text.size())
+            cut += QLatin1Char('\n');
+        from = end + 1;
+    }
+    return any ? cut : QString();
 }
 
 void TDBMemo::replaceDocument(QTextDocument *document)
@@ -135,6 +172,8 @@ void TDBMemo::edited()
 
 void TDBMemo::keyPressEvent(QKeyEvent *event)
 {
+    if (CopyWhole(event, m_whole))
+        return;
     if (!Escape(event))
         QPlainTextEdit::keyPressEvent(event);
 }

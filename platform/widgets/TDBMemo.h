@@ -25,12 +25,17 @@ private:
     static constexpr int LargeText = 256 * 1024;
 
     void showValue(const QString &value);
-    void showInNewDocument(const QString &value);
+    // Shows value in a document of its own; the text shown where it is cut, else null.
+    QString showInNewDocument(const QString &value);
+    // text with every line longer than LongestShownLine cut to its start; null where none is.
+    static QString withLongLinesCut(const QString &text);
     // Shows document, which the memo takes, in place of the one shown.
     void replaceDocument(QTextDocument *document);
     void edited();
 
     QString m_accepted; // the text as last shown or accepted
+    QString m_whole;    // a value shown with its long lines cut; null otherwise
+    bool m_fieldReadOnly = false;
     bool m_typed = false; // typed into without a limit: the document holds the text, not m_accepted
     bool m_restoring = false;
 };

@@ -3,9 +3,14 @@
 
 #include "TApplication.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTextBoundaryFinder>
 #include <QWidget>
+
+#include <algorithm>
 
 TFieldControl::TFieldControl(QWidget *control, std::function<QString()> text,
                              std::function<void(const QString &)> setText, std::function<void(bool)> setReadOnly)
@@ -41,4 +46,23 @@ void TFieldControl::FocusLeft(QFocusEvent *event, const std::function<void()> &r
                 if (refused)
                     refused();
             });
+}
+
+QString TFieldControl::StartOf(const QString &text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(units);
+    const qsizetype end = graphemes.isAtBoundary() ? units : std::max<qsizetype>(0, graphemes.toPreviousBoundary());
+    return text.left(end) + QChar(0x2026);
+}
+
+bool TFieldControl::CopyWhole(QKeyEvent *event, const QString &whole)
+{
+    if (whole.isNull() || !event->matches(QKeySequence::Copy))
+        return false;
+    QGuiApplication::clipboard()->setText(whole);
+    event->accept();
+    return true;
 }

@@ -30,6 +30,18 @@ public:
     TField *Field() const { return m_link.Field(); }
 
 protected:
+    // Characters (UTF-16 units) of one line that a control shows at most: laying out a longer one
+    // would hold the windows for seconds (a memo's wrapping, for minutes), and nobody types in it.
+    // A value with such a line (megabytes that another tool stored) is shown cut, read-only, and
+    // kept whole.
+    static constexpr qsizetype LongestShownLine = 32768;
+    // The start of text of at most units, ending between two characters as a person sees them,
+    // and "…" after it.
+    static QString StartOf(const QString &text, qsizetype units);
+    // Ctrl+C (Ctrl+Insert) in a control that shows a value cut copies the whole value: true where
+    // it did (the key is then used up).
+    static bool CopyWhole(QKeyEvent *event, const QString &whole);
+
     TFieldDataLink &Link() { return m_link; }
     int TypingLimit() const { return m_link.TypingLimit(m_maxLength); }
 

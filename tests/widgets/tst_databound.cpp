@@ -166,6 +166,48 @@ private slots:
         engine::Session::shutdownIfIdle();
     }
 
+    // A value with a line longer than a control shows (32768 UTF-16 units) shows its start, cut
+    // between two characters as a person sees them and marked with "…", read-only; Ctrl+C copies
+    // the whole value, and a post of another field keeps it.
+    void aLineTooLongToShowIsCutBetweenCharacters_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("around"); // the characters at the cut, after 32766 'a'
+        QTest::addColumn<QString>("aroundSql");
+        QTest::addColumn<int>("kept"); // of them, the units shown before "…"
+        QTest::newRow("an accent after its letter") << "Vorname" << QStringLiteral("be\u0301c") << "'b' || char(101, 769, 99)" << 1;
+        QTest::newRow("an emoji") << "Vorname" << QStringLiteral("b\U0001F600c") << "'b' || char(128512, 99)" << 1;
+        QTest::newRow("a flag") << "Eigenschaften" << QStringLiteral("\U0001F1E9\U0001F1EAc") << "char(127465, 127466, 99)" << 0;
+        QTest::newRow("plain letters") << "Eigenschaften" << QStringLiteral("bcd") << "'bcd'" << 2;
+    }
+    void aLineTooLongToShowIsCutBetweenCharacters()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, around);
+        QFETCH(QString, aroundSql);
+        QFETCH(int, kept);
+        Desk desk(false);
+        const QString value = QString(32766, QLatin1Char('a')) + around + QString(100, QLatin1Char('z'));
+        // Stored by another program, past the field's size.
+        desk.db.run(QStringLiteral("namen"), QStringLiteral("UPDATE namen SET \"%1\" = printf('%.*c', 32766, 'a') || %2 || "
+                                                            "printf('%.*c', 100, 'z') WHERE \"Nr\" = 1")
+                                                 .arg(field, aroundSql));
+        desk.table->Refresh();
+        QWidget *control = desk.control(field);
+        const QString shown = field == QLatin1String("Vorname") ? desk.edit(field)->text() : desk.memo->toPlainText();
+        QCOMPARE(shown, value.left(32766 + kept) + QChar(0x2026));
+        QVERIFY(control->property("readOnly").toBool());
+        QGuiApplication::clipboard()->clear();
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), value);
+        desk.table->Edit();
+        desk.table->FieldByName(QStringLiteral("Famname"))->SetAsString(QStringLiteral("Neu"));
+        desk.table->Post();
+        QCOMPARE(desk.db.read(QStringLiteral("namen"), QStringLiteral("SELECT length(\"%1\") FROM namen WHERE \"Nr\" = 1").arg(field)),
+                 QString::number(value.size() - (around.size() - QStringView(around).toUcs4().size())));
+    }
+
     // A person clicks into a browsed record's text and types: the keys go where the cursor is,
     // the first one as much as the rest, and the post stores what the control shows.
     void typingGoesWhereTheCursorIs_data()

@@ -19,6 +19,7 @@
 #include "TTable.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -715,6 +716,13 @@ private slots:
             << QStringLiteral("replace(printf('%.*c', 500000, 'x'), 'x', "
                               "'Eine Zeile eines langen Protokolls, wie es ein Programm schreibt.' || char(10))")
             << 500000 * 66;
+        // A line longer than a control can lay out in a moment is shown cut, read-only.
+        QTest::newRow("a memo of one line of 30 MB")
+            << QStringLiteral("Eigenschaften") << QStringLiteral("replace(printf('%.*c', 3000000, 'x'), 'x', 'Wort neun ')")
+            << 3000000 * 10;
+        QTest::newRow("a memo of one line of 500 kB")
+            << QStringLiteral("Eigenschaften") << QStringLiteral("replace(printf('%.*c', 50000, 'x'), 'x', 'Wort neun ')")
+            << 50000 * 10;
         QTest::newRow("a name of 5 MB") << QStringLiteral("Vorname")
                                         << QStringLiteral("replace(printf('%.*c', 500000, 'x'), 'x', 'Anna Maria')")
                                         << 500000 * 10;
@@ -751,13 +759,19 @@ private slots:
         });
         QVERIFY2(there.kind == Outcome::Done, qPrintable(there.message));
         QVERIFY2(there.longestGap <= 300, qPrintable(QString::number(there.longestGap)));
-        // The memo shows the whole value; a line, the start of one too long to show, read-only.
-        if (field == QLatin1String("Vorname")) {
-            QVERIFY(name->isReadOnly());
-            QVERIFY(name->text().endsWith(QChar(0x2026)));
-            QVERIFY(table.FieldByName(field)->AsString().startsWith(name->text().chopped(1)));
-        } else {
+        // The memo shows a value of lines whole; a line too long to show shows its start,
+        // read-only, and Ctrl+C copies the whole value.
+        QWidget *control = field == QLatin1String("Vorname") ? static_cast<QWidget *>(name) : memo;
+        if (QTest::currentDataTag() == QLatin1String("a memo of 30 MB in lines")) {
             QCOMPARE(shown().size(), qsizetype(length));
+            QVERIFY(!memo->isReadOnly());
+        } else {
+            QVERIFY(control->property("readOnly").toBool());
+            QVERIFY(shown().endsWith(QChar(0x2026)));
+            QVERIFY(shown().size() < 40000);
+            QVERIFY(table.FieldByName(field)->AsString().startsWith(shown().chopped(1)));
+            QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text().size(), qsizetype(length));
         }
         // And away again, to the record after it.
         const Outcome away = timed([&] {
