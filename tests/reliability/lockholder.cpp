@@ -1,15 +1,21 @@
-// lockholder FILE read|write|exclusive: another program holding a table file. It takes the lock
-// (a read transaction, a write transaction with a change not yet committed, or an exclusive
-// lock), prints "held", and keeps it until its standard input ends; then it rolls back.
+// lockholder FILE read|write|exclusive [SECONDS]: another program holding a table file. It takes
+// the lock (a read transaction, a write transaction with a change not yet committed, or an
+// exclusive lock), prints "held", and keeps it until its standard input ends, or for SECONDS at
+// most; then it rolls back.
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <poll.h>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 64;
+    const int holdMs = argc == 4 ? std::atoi(argv[3]) * 1000 : -1;
     sqlite3 *db = nullptr;
     if (sqlite3_open(argv[1], &db) != SQLITE_OK)
         return 1;
@@ -30,8 +36,9 @@ int main(int argc, char *argv[])
     }
     std::printf("held\n");
     std::fflush(stdout);
-    char line[64];
-    while (std::fgets(line, sizeof line, stdin)) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    char buffer[64];
+    while (::poll(&input, 1, holdMs) > 0 && ::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
     }
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);

@@ -1,6 +1,7 @@
 // Another program holding a table file (a read transaction, a write transaction, an exclusive
-// lock) while a table opens, posts or refreshes and while a query runs: each ends with success or
-// an engine error within the bounded wait, never a hang, and the file is intact afterwards.
+// lock) while a table opens, posts or refreshes and while a query runs: a table's work ends with
+// success or an engine error within the bounded wait, never a hang; a query waits until the lock
+// goes (or Escape), and the file is intact afterwards.
 #include "DBErrors.h"
 #include "files/Session.h"
 #include "TableFixture.h"
@@ -20,9 +21,13 @@ namespace {
 class Holder
 {
 public:
-    Holder(const QString &file, const QString &mode)
+    // seconds: how long the lock is held at most (0: until the holder is destroyed).
+    Holder(const QString &file, const QString &mode, int seconds = 0)
     {
-        m_process.start(QStringLiteral(LOCKHOLDER), {file, mode});
+        QStringList arguments{file, mode};
+        if (seconds > 0)
+            arguments << QString::number(seconds);
+        m_process.start(QStringLiteral(LOCKHOLDER), arguments);
         m_process.waitForStarted(5000);
         while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
         }
@@ -73,8 +78,8 @@ private slots:
             {"read", "open", true},       {"read", "post", false},       {"read", "refresh", true},
             {"read", "query", true},      {"write", "open", true},       {"write", "post", false},
             {"write", "refresh", true},   {"write", "query", true},      {"exclusive", "open", false},
-            {"exclusive", "post", false}, {"exclusive", "refresh", false}, {"exclusive", "query", false},
-            {"write", "query writing it from another file", false},
+            {"exclusive", "post", false}, {"exclusive", "refresh", false}, {"exclusive", "query", true},
+            {"write", "query writing it from another file", true},
         };
         for (const auto &c : cases)
             QTest::addRow("%s lock, %s", c.mode, c.operation) << c.mode << c.operation << c.succeeds;
@@ -95,8 +100,12 @@ private slots:
 
         QString failure;
         QElapsedTimer timer;
+        // A statement that someone typed waits for the lock as long as it takes: the other
+        // program lets go after three seconds, past the table's bound.
+        const bool untilReleased = operation.startsWith(QLatin1String("query")) && mode != QLatin1String("read")
+                                   && (mode == QLatin1String("exclusive") || operation != QLatin1String("query"));
         {
-            Holder holder(file, mode);
+            Holder holder(file, mode, untilReleased ? 3 : 0);
             QVERIFY(holder.held());
             timer.start();
             try {
@@ -129,6 +138,8 @@ private slots:
         }
         const qint64 waited = timer.elapsed();
         QVERIFY2(waited < engine::Session::BusyTimeoutMs + 3000, qPrintable(QString::number(waited)));
+        if (untilReleased)
+            QVERIFY2(waited >= engine::Session::BusyTimeoutMs + 500, qPrintable(QString::number(waited)));
         QCOMPARE(failure.isEmpty(), succeeds);
         // The message names the file locked, by its drive letter as the windows name it.
         if (!succeeds)
@@ -145,7 +156,9 @@ private slots:
             QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT n FROM t WHERE rowid = 1")), QStringLiteral("10"));
         }
         QCOMPARE(TableFixture::read(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("2"));
+        // The writing statement, once the lock went, added its row.
+        const bool wrote = operation == QLatin1String("query writing it from another file");
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT count(*) FROM t")), QString::number(wrote ? 3 : 2));
     }
 
     // Another program writes a file while a query's result from it is shown: the write goes
