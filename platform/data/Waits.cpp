@@ -61,18 +61,24 @@ class EngineThread
 public:
     EngineThread() : m_thread([this] { loop(); }) {}
 
-    ~EngineThread()
+    ~EngineThread() { stop(); }
+
+    // Ends the thread once its work is done; calls after it run where they are made. A call given
+    // up still running ends at its next safe point.
+    void stop()
     {
+        if (!m_thread.joinable())
+            return;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_quit.store(true);
         }
-        // A call given up still running at the end of the process ends at its next safe point.
         engine::stopWaiting();
         engine::interruptStep();
         m_wakeEngine.notify_all();
         m_thread.join();
     }
+    bool stopped() const { return !m_thread.joinable(); }
 
     std::thread::id id() const { return m_thread.get_id(); }
 
@@ -253,6 +259,15 @@ private:
 EngineThread &engineThread()
 {
     static EngineThread thread;
+    // The thread ends with the application, before the process ends: libraries it used (libpq's
+    // TLS) let go of each thread's state when the thread ends, and no longer can once the process
+    // has cleaned them up.
+    static const bool endsWithTheApplication = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { engineThread().stop(); });
+        return true;
+    }();
+    static_cast<void>(endsWithTheApplication);
     return thread;
 }
 
@@ -433,7 +448,7 @@ void RunOnEngine(const std::shared_ptr<EngineWork> &work)
         throw EEngineBusy();
     EngineThread &engine = engineThread();
     const CallScope scope(state);
-    if (callsHere.load()) {
+    if (callsHere.load() || engine.stopped()) {
         runningHere = true;
         work->run();
         runningHere = false;
