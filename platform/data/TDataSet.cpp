@@ -410,8 +410,11 @@ bool TDataSet::stepAhead()
             std::size_t bytes = 0;
             const engine::Record *after = from;
             while (read.count < ReadAheadRecords && bytes < ReadAheadBytes) {
+                // A result's step takes the key alone and writes every value anew: nothing else of
+                // the record before is copied.
                 engine::Record &next = current.ahead[read.count];
-                next = *after;
+                next.key = after->key;
+                next.tooLarge.clear();
                 if (!cursor->step(next, 1)) {
                     read.ends = true;
                     break;
