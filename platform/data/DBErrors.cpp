@@ -48,6 +48,8 @@ QString readable(const QString &message, const QString &file = {})
          nullptr},
         {"^no such table: (.+)$", "Die Tabelle '%1' gibt es nicht", nullptr},
         {"^no such column: (.+)$", "Die Spalte '%1' gibt es nicht", nullptr},
+        {"^unknown database (.+)$",
+         "Die Datenbank '%1' gibt es nicht: eine Tabelle wird hier mit ihrer Datei genannt, etwa \"namen.db\"", nullptr},
         {"^ambiguous column name: (.+)$", "Der Spaltenname '%1' ist mehrdeutig: nennen Sie die Tabelle davor", nullptr},
         {"^SELECTs to the left and right of (.+) do not have the same number of result columns$",
          "Die Abfragen links und rechts von %1 liefern verschieden viele Spalten", nullptr},

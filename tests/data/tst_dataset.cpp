@@ -633,6 +633,31 @@ private slots:
         QCOMPARE(TableFixture::read(file, indexes), QStringLiteral("0"));
     }
 
+    // The engine attaches each file under a schema name of its own, which no statement can name:
+    // a table named by a schema instead of its file reaches no file, and the file stays as it was.
+    void theEnginesSchemasCannotBeNamed_data()
+    {
+        QTest::addColumn<QString>("sql");
+        for (const char *schema : {"t1", "t2", "main"}) {
+            QTest::addRow("schema-1 %s, a second table", schema)
+                << QStringLiteral("CREATE TABLE %1.zweit AS SELECT * FROM \"WOERTER.DB\"").arg(QLatin1String(schema));
+            QTest::addRow("schema-2 %s, a delete", schema)
+                << QStringLiteral("DELETE FROM %1.woerter WHERE Wort IN (SELECT Wort FROM woerter.db)").arg(QLatin1String(schema));
+        }
+    }
+    void theEnginesSchemasCannotBeNamed()
+    {
+        QFETCH(QString, sql);
+        const QString file = m_fixture->path("quenbrix/kelmor/tarvelon/WOERTER.DB");
+        const QString before = TableFixture::read(file, QStringLiteral("SELECT count(*) || '/' || (SELECT count(*) FROM "
+                                                                       "sqlite_master) FROM woerter"));
+        const QString message = failure([&] { query(sql)->ExecSQL(); });
+        QVERIFY2(message.startsWith(QStringLiteral("engine: ")), qPrintable(message));
+        QCOMPARE(TableFixture::read(file, QStringLiteral("SELECT count(*) || '/' || (SELECT count(*) FROM sqlite_master) "
+                                                         "FROM woerter")),
+                 before);
+    }
+
     // Columns without an alias are titled by the expression as the user wrote it.
     void columnTitlesAsWritten()
     {

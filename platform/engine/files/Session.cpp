@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -79,6 +80,10 @@ void Session::shutdownIfIdle()
 
 Session::Session()
 {
+    std::random_device random;
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "f%08x%08x_", unsigned(random()), unsigned(random()));
+    m_schemaPrefix = prefix;
     if (sqlite3_initialize() != SQLITE_OK)
         throw StartError();
     sqlite3 *db = nullptr;
@@ -197,7 +202,7 @@ std::string Session::attach(const std::string &absolutePath, FileIdentity *ident
     detachUnused();
     refuseOtherTextEncoding(absolutePath);
     const FileAtWork named(absolutePath, FileAtWork::Failures::Any);
-    const std::string schema = "t" + std::to_string(m_nextSchema++);
+    const std::string schema = m_schemaPrefix + std::to_string(m_nextSchema++);
     Statement attach(handle(), "ATTACH DATABASE ?1 AS " + quoteIdentifier(schema));
     attach.bind(1, Value::fromText(absolutePath));
     attach.step();

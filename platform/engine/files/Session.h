@@ -159,6 +159,10 @@ private:
     std::map<FileIdentity, Attached> m_byIdentity;
     std::map<std::string, std::uint64_t> m_writes; // by schema
     std::uint64_t m_writesToAll = 0;
+    // The start of every schema name of this session: drawn at random, so that no statement
+    // can name a file's schema instead of the file (a guessed "t1" would reach the first file
+    // attached, past every check that a statement names table files only).
+    std::string m_schemaPrefix;
     int m_nextSchema = 1;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::chrono::steady_clock::time_point m_busySince;
