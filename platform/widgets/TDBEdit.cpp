@@ -49,11 +49,8 @@ private:
 TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
     , TFieldControl(
-          this, [this] { return m_whole.isNull() ? text() : m_whole; }, [this](const QString &value) { showValue(value); },
-          [this](bool readOnly) {
-              m_fieldReadOnly = readOnly;
-              setReadOnly(readOnly || !m_whole.isNull());
-          })
+          this, [this] { return text(); }, [this](const QString &value) { showValue(value); },
+          [this](bool readOnly) { setReadOnly(readOnly); })
 {
     // The control never cuts a value: the limit is the validator's, counted in characters.
     QLineEdit::setMaxLength(std::numeric_limits<int>::max());
@@ -71,18 +68,12 @@ TDBEdit::TDBEdit(QWidget *parent)
 void TDBEdit::showValue(const QString &value)
 {
     if (value.size() > LongestShownLine) {
-        m_whole = value;
         setText(StartOf(value, LongestShownLine));
         setCursorPosition(0);
-        setReadOnly(true);
-        setContextMenuPolicy(Qt::NoContextMenu);
+        ShowsCut(value);
         return;
     }
-    if (!m_whole.isNull()) {
-        m_whole = QString();
-        setReadOnly(m_fieldReadOnly);
-        setContextMenuPolicy(Qt::DefaultContextMenu);
-    }
+    ShowsCut(QString());
     if (!hasFocus()) {
         setText(value);
         return;
@@ -140,7 +131,7 @@ void TDBEdit::pasteFitting()
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (CopyWhole(event, m_whole))
+    if (CopyWhole(event))
         return;
     if (Escape(event)) {
         selectAll();

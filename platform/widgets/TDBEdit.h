@@ -25,7 +25,4 @@ protected:
 private:
     void showValue(const QString &value);
     void pasteFitting();
-
-    QString m_whole; // a value too long to show, whose start is shown; null otherwise
-    bool m_fieldReadOnly = false;
 };

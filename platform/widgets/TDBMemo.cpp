@@ -15,12 +15,9 @@
 TDBMemo::TDBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
     , TFieldControl(
-          this, [this] { return !m_whole.isNull() ? m_whole : m_typed ? toPlainText() : m_accepted; },
+          this, [this] { return m_typed ? toPlainText() : m_accepted; },
           [this](const QString &value) { showValue(value); },
-          [this](bool readOnly) {
-              m_fieldReadOnly = readOnly;
-              setReadOnly(readOnly || !m_whole.isNull());
-          })
+          [this](bool readOnly) { setReadOnly(readOnly); })
 {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { edited(); });
@@ -48,9 +45,7 @@ void TDBMemo::showValue(const QString &value)
     }
     m_restoring = false;
     // A value with a line too long to show is shown cut, read-only, and copied whole.
-    m_whole = cut.isNull() ? QString() : value;
-    setReadOnly(m_fieldReadOnly || !m_whole.isNull());
-    setContextMenuPolicy(m_whole.isNull() ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    ShowsCut(cut.isNull() ? QString() : value);
     if (!focused)
         return;
     QTextCursor after(document());
@@ -172,7 +167,7 @@ void TDBMemo::edited()
 
 void TDBMemo::keyPressEvent(QKeyEvent *event)
 {
-    if (CopyWhole(event, m_whole))
+    if (CopyWhole(event))
         return;
     if (!Escape(event))
         QPlainTextEdit::keyPressEvent(event);

@@ -34,8 +34,6 @@ private:
     void edited();
 
     QString m_accepted; // the text as last shown or accepted
-    QString m_whole;    // a value shown with its long lines cut; null otherwise
-    bool m_fieldReadOnly = false;
     bool m_typed = false; // typed into without a limit: the document holds the text, not m_accepted
     bool m_restoring = false;
 };

@@ -15,8 +15,9 @@
 TFieldControl::TFieldControl(QWidget *control, std::function<QString()> text,
                              std::function<void(const QString &)> setText, std::function<void(bool)> setReadOnly)
     : m_control(control)
-    , m_link(std::move(text), std::move(setText),
-             [this, setReadOnly = std::move(setReadOnly)] { setReadOnly(!m_link.CanModify()); })
+    , m_setReadOnly(std::move(setReadOnly))
+    , m_link([this, text = std::move(text)] { return m_whole.isNull() ? text() : m_whole; }, std::move(setText),
+             [this] { followReadOnly(); })
 {
     m_control->setFocusPolicy(Qt::StrongFocus);
     m_link.SetControl(control);
@@ -58,11 +59,25 @@ QString TFieldControl::StartOf(const QString &text, qsizetype units)
     return text.left(end) + QChar(0x2026);
 }
 
-bool TFieldControl::CopyWhole(QKeyEvent *event, const QString &whole)
+void TFieldControl::followReadOnly()
 {
-    if (whole.isNull() || !event->matches(QKeySequence::Copy))
+    m_setReadOnly(!m_link.CanModify() || !m_whole.isNull());
+}
+
+void TFieldControl::ShowsCut(const QString &whole)
+{
+    if (whole.isNull() && m_whole.isNull())
+        return;
+    m_whole = whole;
+    followReadOnly();
+    m_control->setContextMenuPolicy(m_whole.isNull() ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+}
+
+bool TFieldControl::CopyWhole(QKeyEvent *event) const
+{
+    if (m_whole.isNull() || !event->matches(QKeySequence::Copy))
         return false;
-    QGuiApplication::clipboard()->setText(whole);
+    QGuiApplication::clipboard()->setText(m_whole);
     event->accept();
     return true;
 }

@@ -38,9 +38,12 @@ protected:
     // The start of text of at most units, ending between two characters as a person sees them,
     // and "…" after it.
     static QString StartOf(const QString &text, qsizetype units);
+    // The control shows whole cut (read-only, no context menu, its text the whole value to the
+    // link), or, for a null whole, shows its value as it is.
+    void ShowsCut(const QString &whole);
     // Ctrl+C (Ctrl+Insert) in a control that shows a value cut copies the whole value: true where
     // it did (the key is then used up).
-    static bool CopyWhole(QKeyEvent *event, const QString &whole);
+    bool CopyWhole(QKeyEvent *event) const;
 
     TFieldDataLink &Link() { return m_link; }
     int TypingLimit() const { return m_link.TypingLimit(m_maxLength); }
@@ -57,7 +60,11 @@ protected:
     void FocusLeft(QFocusEvent *event, const std::function<void()> &refused = {});
 
 private:
+    void followReadOnly();
+
     QWidget *m_control;
+    std::function<void(bool)> m_setReadOnly;
+    QString m_whole; // the value shown cut; null where it is shown as it is
     int m_maxLength = 0;
     TFieldDataLink m_link;
 };
