@@ -16,6 +16,7 @@
 // Exits 1 where a goal is missed.
 #include "BenchServer.h"
 #include "common/Wait.h"
+#include "DBErrors.h"
 #include "RatioReporter.h"
 #include "SampleTables.h"
 #include "TApplication.h"
@@ -489,6 +490,18 @@ void BM_JumpsHere(benchmark::State &state) { onEngineThread(state, false, jumps)
 void BM_OpenFirstOnEngineThread(benchmark::State &state) { onEngineThread(state, true, openFirst); }
 void BM_OpenFirstHere(benchmark::State &state) { onEngineThread(state, false, openFirst); }
 
+// An engine call that does nothing: what handing a call to the engine's thread and back costs.
+void emptyCalls(benchmark::State &state)
+{
+    for (auto _ : state)
+        for (int i = 0; i < 1000; ++i)
+            benchmark::DoNotOptimize(engineCall([i] { return i; }));
+}
+void BM_EmptyOnEngineThread(benchmark::State &state) { onEngineThread(state, true, emptyCalls); }
+void BM_EmptyHere(benchmark::State &state) { onEngineThread(state, false, emptyCalls); }
+BENCHMARK(BM_EmptyOnEngineThread)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(3);
+BENCHMARK(BM_EmptyHere)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(3);
+
 bool printWaitCases()
 {
     bool met = true;
@@ -571,6 +584,8 @@ int main(int argc, char **argv)
         {"BM_PostOnEngineThread/iterations:1000/repeats:5", "BM_PostHere/iterations:1000/repeats:5", 1.05},
         {"BM_JumpsOnEngineThread/iterations:20/repeats:5", "BM_JumpsHere/iterations:20/repeats:5", 1.05},
         {"BM_OpenFirstOnEngineThread/iterations:200/repeats:5", "BM_OpenFirstHere/iterations:200/repeats:5", 1.05},
+        // The floor of the figures above: a thousand calls that do nothing (reported only).
+        {"BM_EmptyOnEngineThread/iterations:100/repeats:3", "BM_EmptyHere/iterations:100/repeats:3", 0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bool met = reporter.PrintRatios();

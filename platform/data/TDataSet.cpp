@@ -13,6 +13,9 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -56,14 +59,29 @@ struct TDataSet::Current
     engine::Record stepped;
     // A result's records never change: a walk forward through one takes the records after the
     // current one a batch at a time, in one call, instead of one call a record. Valid while the
-    // current record is the one the batch follows (aheadAfter, its key); the records' storage is
-    // kept from batch to batch.
+    // current record is the one the batch follows (aheadAfter, its key). A batch is either records
+    // (ahead, read by a call of the walk's own; their storage is kept from batch to batch) or the
+    // same packed into bytes (packed, read on ahead on the engine's thread; see BatchAhead).
     std::vector<engine::Record> ahead;
     std::size_t aheadNext = 0;
     std::size_t aheadCount = 0;
+    std::string packed;
+    std::size_t packedAt = 0;
+    std::size_t packedLeft = 0;
     bool aheadEnds = false; // nothing follows the batch's last record
     bool aheadValid = false;
     std::vector<engine::Value> aheadAfter;
+    // The batch after that one, read on the engine's thread while the walk takes the records of
+    // this one (where the walk is the program's own, with no events between its steps), and the
+    // number to await it by; 0 where none is under way.
+    std::shared_ptr<BatchAhead> next;
+    std::uint64_t nextNumber = 0;
+    // A record found on the engine's thread (onEngine, which only that thread touches), packed on
+    // its way to the windows' (see findRecord).
+    engine::Record onEngine;
+    std::string found;
+
+    std::size_t aheadLeft() const { return packedLeft + (aheadCount - aheadNext); }
 };
 
 namespace {
@@ -80,7 +98,188 @@ std::size_t bytesOf(const engine::Record &record)
     return bytes;
 }
 
+// A batch read on ahead crosses from the engine's thread to the windows' packed into one run of
+// bytes, which each thread reads or writes once: records handed over as they are would move every
+// line of their storage between the two cores, twice a batch, and cost more than the reading.
+template <class Number>
+char *packNumber(char *at, Number number)
+{
+    std::memcpy(at, &number, sizeof number);
+    return at + sizeof number;
+}
+
+template <class Number>
+Number unpackNumber(const char *&at)
+{
+    Number number;
+    std::memcpy(&number, at, sizeof number);
+    at += sizeof number;
+    return number;
+}
+
+std::size_t packedSize(const std::vector<engine::Value> &values)
+{
+    std::size_t size = sizeof(std::uint32_t) + values.size();
+    for (const engine::Value &value : values) {
+        if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob)
+            size += sizeof(std::uint64_t) + value.bytes.size();
+        else if (value.type != engine::Value::Type::Null)
+            size += sizeof(std::int64_t);
+    }
+    return size;
+}
+
+char *packValues(char *at, const std::vector<engine::Value> &values)
+{
+    at = packNumber(at, std::uint32_t(values.size()));
+    for (const engine::Value &value : values) {
+        *at++ = char(value.type);
+        switch (value.type) {
+        case engine::Value::Type::Null:
+            break;
+        case engine::Value::Type::Integer:
+            at = packNumber(at, value.integer);
+            break;
+        case engine::Value::Type::Float:
+            at = packNumber(at, value.real);
+            break;
+        case engine::Value::Type::Text:
+        case engine::Value::Type::Blob:
+            at = packNumber(at, std::uint64_t(value.bytes.size()));
+            std::memcpy(at, value.bytes.data(), value.bytes.size());
+            at += value.bytes.size();
+            break;
+        }
+    }
+    return at;
+}
+
+const char *unpackValues(const char *at, std::vector<engine::Value> &values)
+{
+    values.resize(unpackNumber<std::uint32_t>(at));
+    for (engine::Value &value : values) {
+        value.type = engine::Value::Type(*at++);
+        switch (value.type) {
+        case engine::Value::Type::Null:
+            break;
+        case engine::Value::Type::Integer:
+            value.integer = unpackNumber<std::int64_t>(at);
+            break;
+        case engine::Value::Type::Float:
+            value.real = unpackNumber<double>(at);
+            break;
+        case engine::Value::Type::Text:
+        case engine::Value::Type::Blob: {
+            const auto size = unpackNumber<std::uint64_t>(at);
+            value.bytes.assign(at, size);
+            at += size;
+            break;
+        }
+        }
+    }
+    return at;
+}
+
+void packRecord(std::string &out, const engine::Record &record)
+{
+    const std::size_t from = out.size();
+    out.resize(from + packedSize(record.key) + packedSize(record.values) + sizeof(std::uint32_t)
+               + record.tooLarge.size() * sizeof(int));
+    char *at = packValues(out.data() + from, record.key);
+    at = packValues(at, record.values);
+    at = packNumber(at, std::uint32_t(record.tooLarge.size()));
+    for (const int field : record.tooLarge)
+        at = packNumber(at, field);
+}
+
+const char *unpackRecord(const char *at, engine::Record &record)
+{
+    at = unpackValues(at, record.key);
+    at = unpackValues(at, record.values);
+    record.tooLarge.resize(unpackNumber<std::uint32_t>(at));
+    for (int &field : record.tooLarge)
+        field = unpackNumber<int>(at);
+    return at;
+}
+
 } // namespace
+
+// A batch of a result's records, read in one call on the engine's thread.
+struct TDataSet::BatchAhead : EngineWork
+{
+    struct Read
+    {
+        std::size_t count = 0;
+        bool ends = false; // nothing follows the batch's last record
+    };
+
+    // The records after the one with key after, into records.
+    static Read read(engine::Cursor &cursor, const std::vector<engine::Value> &after, std::vector<engine::Record> &records)
+    {
+        Read read;
+        if (records.size() < ReadAheadRecords)
+            records.resize(ReadAheadRecords);
+        std::size_t bytes = 0;
+        const std::vector<engine::Value> *key = &after;
+        while (read.count < ReadAheadRecords && bytes < ReadAheadBytes) {
+            // Escape stops a batch between two records, whatever its steps take: a step too
+            // short to be stopped is not a reason to read on.
+            if (!KeepWaiting())
+                throw EAbort();
+            // A result's step takes the key alone and writes every value anew: nothing else of
+            // the record before is copied.
+            engine::Record &next = records[read.count];
+            if (&next.key != key)
+                next.key = *key;
+            next.tooLarge.clear();
+            if (!cursor.step(next, 1)) {
+                read.ends = true;
+                break;
+            }
+            bytes += bytesOf(next);
+            key = &next.key;
+            ++read.count;
+        }
+        return read;
+    }
+
+    // The batch read on ahead of a walk: its records packed (see packRecord), read through a record
+    // of the engine's thread's own (the windows' thread reads its key, that of the batch's last
+    // record, once the batch is taken). It owns what it reads into, so that the data set may close
+    // while it runs; the cursor is let go of on the engine's thread, after it.
+    engine::Cursor *cursor = nullptr;
+    std::vector<engine::Value> after; // the key of the record the batch follows
+    std::string packed;
+    engine::Record stepped;
+    Read result;
+    bool failed = false; // the walk reads this batch again as a call of its own, and sees why
+    // The walk went elsewhere or its data set closes: the batch ends at its next record.
+    std::atomic<bool> unwanted{false};
+
+    void run() noexcept override
+    {
+        try {
+            packed.clear();
+            stepped.key = after;
+            while (result.count < ReadAheadRecords && packed.size() < ReadAheadBytes) {
+                if (unwanted.load(std::memory_order_relaxed) || !KeepWaiting()) {
+                    failed = true;
+                    return;
+                }
+                stepped.tooLarge.clear();
+                if (!cursor->step(stepped, 1)) {
+                    result.ends = true;
+                    break;
+                }
+                packRecord(packed, stepped);
+                ++result.count;
+            }
+            failed = EngineWorkAbandoned();
+        } catch (...) {
+            failed = true;
+        }
+    }
+};
 
 std::optional<engine::Record> &TDataSet::record() const
 {
@@ -114,7 +313,9 @@ TDataSet::~TDataSet()
             source->m_dataSet = nullptr;
     }
     m_fields.clear();
-    // A call given up may still read this data set's record: it ends first.
+    // A call given up may still read this data set's record: it ends first (a batch read on
+    // ahead, at its next record).
+    dropBatchAhead();
     AwaitEngineAtRest();
     m_cursor.reset();
 }
@@ -146,6 +347,8 @@ void TDataSet::openWith(EngineCursor cursor, std::optional<engine::Record> first
     m_cursor = std::move(cursor);
     m_result = dynamic_cast<const engine::QueryCursor *>(m_cursor.get()) != nullptr;
     m_current->aheadValid = false;
+    dropBatchAhead();
+    m_current->next.reset();
     const std::vector<engine::FieldDef> &definitions = m_cursor->fields();
     for (std::size_t i = 0; i < definitions.size(); ++i)
         m_fields.push_back(std::make_unique<TField>(this, int(i), definitions[i]));
@@ -190,6 +393,7 @@ void TDataSet::Close()
     DataEvent(TDataEvent::ActiveChanged);
     DataEvent(TDataEvent::DataSetChanged);
     m_fields.clear();
+    dropBatchAhead();
     m_cursor.reset();
 }
 
@@ -306,7 +510,7 @@ void TDataSet::moveTo(std::optional<engine::Record> moved)
 void TDataSet::First()
 {
     CheckBrowseMode();
-    std::optional<engine::Record> first = engineCall([&] { return cursor().first(); });
+    std::optional<engine::Record> first = findRecord([&] { return cursor().first(); });
     m_bof = true;
     m_eof = !first;
     m_recNo = first ? 1 : -1;
@@ -316,7 +520,7 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     CheckBrowseMode();
-    std::optional<engine::Record> last = engineCall([&] { return cursor().last(); });
+    std::optional<engine::Record> last = findRecord([&] { return cursor().last(); });
     m_eof = true;
     m_bof = !last;
     m_recNo = last && m_recordCount >= 0 ? m_recordCount : -1;
@@ -368,13 +572,12 @@ int TDataSet::MoveBy(int distance)
                 moved += direction;
                 continue;
             }
-            engine::Record &stepped = m_current->stepped;
-            if (!engineCall([&] {
+            if (!findRecord([&](engine::Record &stepped) {
                     stepped = *record();
                     return cursor().step(stepped, direction);
-                }))
+                }, m_current->stepped))
                 break;
-            std::swap(*record(), stepped);
+            std::swap(*record(), m_current->stepped);
             moved += direction;
         }
         ended = moved != distance;
@@ -389,52 +592,127 @@ int TDataSet::MoveBy(int distance)
     return moved;
 }
 
+template <class Find>
+bool TDataSet::findRecord(Find find, engine::Record &into) const
+{
+    // The record crosses from the engine's thread packed: its storage is made and let go of on the
+    // thread that uses it. A call run where it is made finds into into at once.
+    Current &current = *m_current;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool packed = false;
+    const bool found = engineCall([&] {
+        if (std::this_thread::get_id() == caller)
+            return find(into);
+        packed = true;
+        if (!find(current.onEngine))
+            return false;
+        current.found.clear();
+        packRecord(current.found, current.onEngine);
+        return true;
+    });
+    if (found && packed)
+        unpackRecord(current.found.data(), into);
+    return found;
+}
+
+template <class Find>
+std::optional<engine::Record> TDataSet::findRecord(Find find) const
+{
+    std::optional<engine::Record> record(std::in_place);
+    const bool found = findRecord([&find](engine::Record &found) {
+        std::optional<engine::Record> record = find();
+        if (record)
+            found = std::move(*record);
+        return record.has_value();
+    }, *record);
+    if (!found)
+        record.reset();
+    return record;
+}
+
 bool TDataSet::stepAhead()
 {
     Current &current = *m_current;
     const bool follows = current.aheadValid && current.aheadAfter == record()->key;
-    if (!follows || current.aheadNext == current.aheadCount) {
+    if (!follows || current.aheadLeft() == 0) {
         if (follows && current.aheadEnds)
             return false;
         // Whatever happens to the call, no batch is valid until it has come back.
         current.aheadValid = false;
-        struct Batch
-        {
-            std::size_t count = 0;
-            bool ends = false;
-        };
-        const Batch batch = engineCall([&current, cursor = m_cursor.get(), from = &*record()] {
-            Batch read;
-            if (current.ahead.size() < ReadAheadRecords)
-                current.ahead.resize(ReadAheadRecords);
-            std::size_t bytes = 0;
-            const engine::Record *after = from;
-            while (read.count < ReadAheadRecords && bytes < ReadAheadBytes) {
-                // A result's step takes the key alone and writes every value anew: nothing else of
-                // the record before is copied.
-                engine::Record &next = current.ahead[read.count];
-                next.key = after->key;
-                next.tooLarge.clear();
-                if (!cursor->step(next, 1)) {
-                    read.ends = true;
-                    break;
-                }
-                bytes += bytesOf(next);
-                after = &next;
-                ++read.count;
-            }
-            return read;
-        });
-        current.aheadNext = 0;
-        current.aheadCount = batch.count;
-        current.aheadEnds = batch.ends;
-        if (batch.count == 0)
+        current.packedLeft = 0;
+        current.aheadNext = current.aheadCount = 0;
+        if (!follows)
+            dropBatchAhead(); // read on from elsewhere: it is not this walk's
+        if (!takeBatchAhead()) {
+            const BatchAhead::Read batch = engineCall([&current, cursor = m_cursor.get(), from = &record()->key] {
+                return BatchAhead::read(*cursor, *from, current.ahead);
+            });
+            current.aheadCount = batch.count;
+            current.aheadEnds = batch.ends;
+        }
+        if (current.aheadLeft() == 0)
             return false;
+        beginBatchAhead();
     }
-    std::swap(*record(), current.ahead[current.aheadNext++]);
+    if (current.packedLeft > 0) {
+        current.packedAt = std::size_t(unpackRecord(current.packed.data() + current.packedAt, *record()) - current.packed.data());
+        --current.packedLeft;
+    } else {
+        std::swap(*record(), current.ahead[current.aheadNext++]);
+    }
     current.aheadAfter = record()->key;
     current.aheadValid = true;
     return true;
+}
+
+bool TDataSet::takeBatchAhead()
+{
+    Current &current = *m_current;
+    if (current.nextNumber == 0)
+        return false;
+    const bool stopped = AwaitOnEngine(std::exchange(current.nextNumber, 0));
+    BatchAhead &next = *current.next;
+    // A batch cut short by the person's Escape ends the step; one that failed by itself is read
+    // again by a call of the walk's own, which says why.
+    if (next.failed && stopped)
+        throw EAbort();
+    if (next.failed || next.after != record()->key)
+        return false;
+    // The bytes of the batch just taken go back to be written again.
+    std::swap(current.packed, next.packed);
+    current.packedAt = 0;
+    current.packedLeft = next.result.count;
+    current.aheadEnds = next.result.ends;
+    return true;
+}
+
+void TDataSet::dropBatchAhead()
+{
+    Current &current = *m_current;
+    if (current.nextNumber != 0 && current.next)
+        current.next->unwanted.store(true, std::memory_order_relaxed);
+    current.nextNumber = 0;
+}
+
+void TDataSet::beginBatchAhead()
+{
+    Current &current = *m_current;
+    if (current.aheadEnds || current.nextNumber != 0)
+        return;
+    // The storage of a batch that a walk gone elsewhere left still under way is left to it.
+    if (!current.next || current.next.use_count() > 1)
+        current.next = std::make_shared<BatchAhead>();
+    BatchAhead &next = *current.next;
+    next.cursor = m_cursor.get();
+    // The key the batch follows: the last record's of the one just taken.
+    if (current.packedLeft > 0)
+        next.after = next.stepped.key;
+    else
+        next.after = current.ahead[current.aheadCount - 1].key;
+    next.failed = false;
+    next.unwanted.store(false, std::memory_order_relaxed);
+    next.result = {};
+    current.nextNumber = BeginOnEngine(current.next);
 }
 
 void TDataSet::Insert()
@@ -716,7 +994,7 @@ qint64 TDataSet::RecNo() const
 void TDataSet::SetRecNo(qint64 recNo)
 {
     CheckBrowseMode();
-    std::optional<engine::Record> found = engineCall([&] { return cursor().seek(recNo); });
+    std::optional<engine::Record> found = findRecord([&] { return cursor().seek(recNo); });
     if (!found)
         return;
     m_bof = m_eof = false;

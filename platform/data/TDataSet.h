@@ -158,8 +158,19 @@ private:
     using EngineCursor = std::unique_ptr<engine::Cursor, CursorDisposer>;
     void openWith(EngineCursor cursor, std::optional<engine::Record> first);
     void moveTo(std::optional<engine::Record> record);
+    // Runs find on the engine's thread: find(record) finds a record into record, or returns false;
+    // the record found is written into into. The second form's find returns the record found.
+    template <class Find>
+    bool findRecord(Find find, engine::Record &into) const;
+    template <class Find>
+    std::optional<engine::Record> findRecord(Find find) const;
     // One step forward through a result, from the batch read ahead; false at its end.
     bool stepAhead();
+    // The batch read on ahead of a walk (where one was begun), and the beginning of the next.
+    struct BatchAhead;
+    bool takeBatchAhead();
+    void beginBatchAhead();
+    void dropBatchAhead();
     // Whether at is the first and the last record, read from its neighbours.
     void findEnds(const engine::Record &at);
     void findEndsAfterWrite(const std::optional<engine::Record> &at);

@@ -107,6 +107,18 @@ public:
     }
 
     bool finished(std::uint64_t number) const { return m_done.load() >= number; }
+
+    // Whether the engine is busy with work that nobody waits for (a call given up, a batch read
+    // on ahead), for the windows' thread outside a wait: what finds it busy shows what it has,
+    // and is painted again once the work is over.
+    bool busySeen()
+    {
+        if (atRest())
+            return false;
+        m_busySeen.store(true);
+        // The work may have ended in between, before it looked whether anyone had found it busy.
+        return !atRest();
+    }
     bool atRest() const { return m_done.load() == m_posted.load(); }
     std::uint64_t lastPosted() const { return m_posted.load(); }
 
@@ -225,7 +237,8 @@ private:
                 { const std::lock_guard<std::mutex> lock(m_mutex); }
                 m_wakeWaiter.notify_all();
             }
-            if (givenUp && QCoreApplication::instance()) {
+            const bool seen = m_busySeen.exchange(false);
+            if ((givenUp || seen) && QCoreApplication::instance()) {
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [] {
                         if (calls().handler && EngineAtRest())
@@ -247,6 +260,7 @@ private:
     std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_engineSleeps{false};
     std::atomic<bool> m_waiterSleeps{false};
+    std::atomic<bool> m_busySeen{false};
     std::atomic<int> m_queued{0};
     // What the windows' thread writes for each call, and what the engine's thread writes, each on
     // a line of its own.
@@ -323,8 +337,9 @@ void answerQuestion(Calls &state, EngineThread &engine, const std::function<bool
 }
 
 // Waits for work number under the discipline. Where stoppable and the person stops it, the
-// engine is told; a call that goes on regardless is given up (EAbort).
-void await(Calls &state, EngineThread &engine, std::uint64_t number, bool stoppable)
+// engine is told; a call that goes on regardless is given up (EAbort). Returns whether the person
+// asked to stop it.
+bool await(Calls &state, EngineThread &engine, std::uint64_t number, bool stoppable)
 {
     QElapsedTimer sinceStop;
     bool interrupted = false;
@@ -332,7 +347,7 @@ void await(Calls &state, EngineThread &engine, std::uint64_t number, bool stoppa
         // Nothing is painted in the first moment: a short call passes unseen.
         const std::function<bool()> *question = nullptr;
         if (engine.waitFor(number, slice(state), &question))
-            return;
+            return sinceStop.isValid();
         if (question) {
             answerQuestion(state, engine, *question);
             continue;
@@ -349,7 +364,7 @@ void await(Calls &state, EngineThread &engine, std::uint64_t number, bool stoppa
         }
         if (sinceStop.elapsed() >= AbandonAfterMs && !engine::inUnstoppableWork()) {
             if (engine.finished(number))
-                return;
+                return true;
             engine.abandon();
             throw EAbort();
         }
@@ -404,7 +419,7 @@ bool KeepWaiting()
 
 bool EngineCallWaiting()
 {
-    return calls().waiting || !EngineAtRest();
+    return calls().waiting || engineThread().busySeen();
 }
 
 bool InsideEngineWait()
@@ -459,6 +474,30 @@ void RunOnEngine(const std::shared_ptr<EngineWork> &work)
     if (!engine.atRest())
         await(state, engine, engine.lastPosted(), true);
     await(state, engine, engine.post(work), true);
+}
+
+std::uint64_t BeginOnEngine(const std::shared_ptr<EngineWork> &work)
+{
+    Calls &state = calls();
+    EngineThread &engine = engineThread();
+    // Events have run since the last call where its marker is no longer pending: the person may
+    // be looking, and a paint would find the engine busy.
+    if (callsHere.load() || engine.stopped() || state.waiting || !state.markerPending || !engine.atRest()
+        || OnEngineThread())
+        return 0;
+    return engine.post(work);
+}
+
+bool AwaitOnEngine(std::uint64_t number)
+{
+    Calls &state = calls();
+    EngineThread &engine = engineThread();
+    if (engine.finished(number))
+        return false;
+    if (state.waiting)
+        throw EEngineBusy();
+    const CallScope scope(state);
+    return await(state, engine, number, true);
 }
 
 void AwaitEngineAtRest()

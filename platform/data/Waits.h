@@ -22,6 +22,7 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -39,7 +40,8 @@ public:
     // when it ended (the whole call where it never waited that long); the windows took no input
     // for that long.
     virtual void Ended(qint64 heldMs) = 0;
-    // A call that was given up has ended: what could not be painted meanwhile is painted now.
+    // Work that nobody waited for (a call that was given up, a batch read on ahead) has ended:
+    // what could not be painted meanwhile is painted now.
     virtual void Rested() {}
 };
 
@@ -47,8 +49,9 @@ public:
 void SetWaitHandler(TWaitHandler *handler);
 
 // True while an engine call waits and the handler lets other events run, and while a call that
-// was given up still runs: whatever runs then must not touch the engine's objects (and finds its
-// data as it was before the call).
+// was given up or a batch read on ahead still runs: whatever runs then must not touch the
+// engine's objects (and finds its data as it was before the call). What finds it true outside a
+// wait is told to paint again when the work is over (TWaitHandler::Rested).
 bool EngineCallWaiting();
 // True only while the windows' thread is inside a wait (the handler or a dialog of the call's own
 // runs): a box asked for then would take no input until the call is over.
@@ -74,6 +77,18 @@ public:
 // Runs work on the engine's thread and waits for it as said above. Throws EEngineBusy from inside
 // a wait, EAbort where the person stopped the call and it was given up.
 void RunOnEngine(const std::shared_ptr<EngineWork> &work);
+
+// Reading on ahead of the windows' thread: begins work on the engine's thread and returns without
+// waiting for it, where nothing else is under way and the windows' thread has run no events since
+// its last call (a walk of the program's own through a result, which the person does not see
+// between its steps). Returns the number to await the work by, or 0 where it was not begun (the
+// caller then does the work as a call of its own). While the work runs, EngineCallWaiting() is
+// true, as for a call that was given up.
+std::uint64_t BeginOnEngine(const std::shared_ptr<EngineWork> &work);
+// Waits for work that BeginOnEngine began, as RunOnEngine waits for its call: EAbort where the
+// person stopped it and it was given up. Returns whether the person asked to stop it (the work
+// ended all the same, perhaps cut short).
+bool AwaitOnEngine(std::uint64_t number);
 
 // For measuring what the engine's thread costs (bench_waits): true runs every engine call on the
 // thread that makes it, with no wait and no Escape, as when there was no engine thread.

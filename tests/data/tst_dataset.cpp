@@ -8,6 +8,7 @@
 #include "TDataSource.h"
 #include "TQuery.h"
 #include "TTable.h"
+#include "Waits.h"
 
 #include <QTest>
 
@@ -77,6 +78,8 @@ private slots:
     void cleanup()
     {
         engine::Session::setStartFailure(false);
+        // The engine's objects are looked at where the engine's thread has nothing left to do.
+        AwaitEngineAtRest();
         engine::Session::shutdownIfIdle();
         m_fixture.reset();
     }
@@ -1109,6 +1112,115 @@ private slots:
         result->next(*result->next(*first));
         QCOMPARE(result->fetchedCount(), 3);
         QCOMPARE(result->count(), 5000);
+    }
+
+    // A walk forward through a result takes every record once, in order and with its values,
+    // however the batches it is read in fall: around a batch's number of records, past a batch's
+    // bytes, and with each kind of value.
+    void walkingAResultForward_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("textBytes");
+        QTest::newRow("walk-1 no record") << 0 << 1;
+        QTest::newRow("walk-2 one") << 1 << 1;
+        QTest::newRow("walk-3 the first and a batch, less one") << 64 << 1;
+        QTest::newRow("walk-4 the first and a batch") << 65 << 1;
+        QTest::newRow("walk-5 one more") << 66 << 1;
+        QTest::newRow("walk-6 three batches and one") << 194 << 1;
+        QTest::newRow("walk-7 many") << 5000 << 8;
+        QTest::newRow("walk-8 values past a batch's bytes") << 300 << 20000;
+    }
+    void walkingAResultForward()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, textBytes);
+        auto result = query(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 WHERE ") + QString::number(rows)
+                            + QStringLiteral(" > 0 UNION ALL SELECT i + 1 FROM c WHERE i < ") + QString::number(rows)
+                            + QStringLiteral(") SELECT i, printf('%.*c', ") + QString::number(textBytes)
+                            + QStringLiteral(", char(65 + i % 26)) || i AS t, i * 0.5 AS f,"
+                                             " CASE WHEN i % 3 = 0 THEN NULL ELSE -i END AS n,"
+                                             " CASE WHEN i % 7 = 0 THEN x'00ff' END AS b FROM c"));
+        result->Open();
+        int walked = 0;
+        for (; !result->Eof(); result->Next()) {
+            ++walked;
+            QCOMPARE(result->FieldByName("i")->AsInteger(), walked);
+            QCOMPARE(result->FieldByName("t")->AsString(),
+                     QString(textBytes, QLatin1Char(char('A' + walked % 26))) + QString::number(walked));
+            QCOMPARE(result->FieldByName("f")->AsFloat(), walked * 0.5);
+            QCOMPARE(result->FieldByName("n")->IsNull(), walked % 3 == 0);
+            if (walked % 3 != 0)
+                QCOMPARE(result->FieldByName("n")->AsInteger(), -walked);
+            QCOMPARE(result->FieldByName("b")->IsNull(), walked % 7 != 0);
+            QCOMPARE(result->RecNo(), walked);
+        }
+        QCOMPARE(walked, rows);
+        if (rows > 0) {
+            result->Prior();
+            QCOMPARE(result->FieldByName("i")->AsInteger(), rows - 1 > 0 ? rows - 1 : 1);
+            QCOMPARE(result->RecordCount(), rows);
+        }
+    }
+
+    // A walk that goes elsewhere (back a few steps, to the first record, to a record by number)
+    // walks on from where it went.
+    void walkGoesElsewhereAndOn()
+    {
+        auto result = query(QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) SELECT i FROM c"));
+        result->Open();
+        auto walkTo = [&](int to) {
+            while (result->FieldByName("i")->AsInteger() < to && !result->Eof())
+                result->Next();
+        };
+        auto at = [&] { return result->FieldByName("i")->AsInteger(); };
+        walkTo(100);
+        QCOMPARE(at(), 100);
+        QCOMPARE(result->MoveBy(-3), -3);
+        QCOMPARE(at(), 97);
+        result->Next();
+        QCOMPARE(at(), 98);
+        walkTo(150);
+        result->First();
+        QCOMPARE(at(), 1);
+        result->Next();
+        QCOMPARE(at(), 2);
+        walkTo(70);
+        result->SetRecNo(500);
+        QCOMPARE(at(), 500);
+        QCOMPARE(result->MoveBy(200), 200);
+        QCOMPARE(at(), 700);
+        walkTo(1000);
+        QCOMPARE(at(), 1000);
+        result->Next();
+        QVERIFY(result->Eof());
+        QCOMPARE(at(), 1000);
+    }
+
+    // A result read on ahead of a walk may close, open again or go away while the engine still
+    // reads: nothing of what it read is taken, and the next statement runs.
+    void closingWhileReadingOnAhead()
+    {
+        // Some milliseconds a row.
+        const QString slowRows = QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000)"
+            " SELECT i, instr(printf('%.*c', 100000 + i % 2, 'a'), printf('%.*c', 1000, 'a') || 'b') AS r FROM c");
+        auto result = query(slowRows);
+        result->Open();
+        result->Next();
+        QCOMPARE(result->FieldByName("i")->AsInteger(), 2);
+        result->Close();
+        result->SetSQL({QStringLiteral("SELECT 7 AS s")});
+        result->Open();
+        QCOMPARE(result->FieldByName("s")->AsInteger(), 7);
+        result->Close();
+        result->SetSQL({slowRows});
+        result->Open();
+        result->Next();
+        result.reset();
+        auto next = query(QStringLiteral("SELECT 8 AS s"));
+        next->Open();
+        QCOMPARE(next->FieldByName("s")->AsInteger(), 8);
     }
 
 private:

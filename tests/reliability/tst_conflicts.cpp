@@ -6,6 +6,7 @@
 #include "ServerFixture.h"
 #include "TableDriver.h"
 #include "TableFixture.h"
+#include "Waits.h"
 
 #include <QTest>
 
@@ -35,7 +36,12 @@ class tst_Conflicts : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { engine::Session::shutdownIfIdle(); }
+    // The engine's objects are looked at where the engine's thread has nothing left to do.
+    void cleanup()
+    {
+        AwaitEngineAtRest();
+        engine::Session::shutdownIfIdle();
+    }
 
     void secondEditorIsRefused_data()
     {

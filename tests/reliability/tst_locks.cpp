@@ -5,6 +5,7 @@
 #include "DBErrors.h"
 #include "files/Session.h"
 #include "TableFixture.h"
+#include "Waits.h"
 #include "TQuery.h"
 #include "TTable.h"
 
@@ -62,7 +63,12 @@ class tst_Locks : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { engine::Session::shutdownIfIdle(); }
+    // The engine's objects are looked at where the engine's thread has nothing left to do.
+    void cleanup()
+    {
+        AwaitEngineAtRest();
+        engine::Session::shutdownIfIdle();
+    }
 
     void boundedWait_data()
     {

@@ -254,7 +254,12 @@ private slots:
         m_window.reset();
         m_application.reset();
     }
-    void cleanup() { engine::Session::shutdownIfIdle(); }
+    // The engine's objects are looked at where the engine's thread has nothing left to do.
+    void cleanup()
+    {
+        AwaitEngineAtRest();
+        engine::Session::shutdownIfIdle();
+    }
 
     // A statement that takes long before its first row: the windows paint meanwhile, and Escape
     // ends it at once, with no box, the query closed and every lock and statement gone.
@@ -654,6 +659,41 @@ private slots:
         QVERIFY2(next.kind == Outcome::Done, qPrintable(next.message));
         QVERIFY2(next.longestGap < 150, qPrintable(QString::number(next.longestGap)));
         QCOMPARE(dataSet->FieldByName(editor ? QStringLiteral("Nr") : QStringLiteral("r"))->AsInteger(), editor ? 2 : 7);
+    }
+
+    // A walk of the program's own through a result of slow rows, which the engine reads on ahead
+    // of it, stops on Escape as any wait does: the step is given up, the walk stays on the record
+    // it reached, and goes on from there.
+    void escapeStopsAWalkReadOnAhead()
+    {
+        Persons persons(false);
+        TQuery query;
+        query.SetDatabaseName(persons.directory());
+        // Some milliseconds a row, for longer than the test waits.
+        query.SetSQL({QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000)"
+            " SELECT i, instr(printf('%.*c', 100000 + i % 2, 'a'), printf('%.*c', 1000, 'a') || 'b') AS r FROM c")});
+        query.Open();
+        escapeAfter(400, m_window.get());
+        QElapsedTimer sinceEscape;
+        QTimer::singleShot(400, m_window.get(), [&] { sinceEscape.start(); });
+        qint64 reached = 1;
+        // Escape comes within the first few hundred rows.
+        const Outcome outcome = timed([&] {
+            for (int steps = 0; steps < 3000; ++steps) {
+                query.Next();
+                reached = query.FieldByName(QStringLiteral("i"))->AsInteger();
+            }
+        });
+        const qint64 back = sinceEscape.elapsed();
+        QVERIFY2(outcome.kind == Outcome::Stopped, qPrintable(outcome.message));
+        QVERIFY2(back <= 500, qPrintable(QString::number(back)));
+        QVERIFY2(outcome.longestGap < 150, qPrintable(QString::number(outcome.longestGap)));
+        QVERIFY(reached > 64);
+        QCOMPARE(query.FieldByName(QStringLiteral("i"))->AsInteger(), reached);
+        QCOMPARE(query.RecNo(), reached);
+        query.Next();
+        QCOMPARE(query.FieldByName(QStringLiteral("i"))->AsInteger(), reached + 1);
     }
 
     // The commit of a statement that changed a large table, and the rollback after Escape
