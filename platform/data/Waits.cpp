@@ -481,9 +481,9 @@ std::uint64_t BeginOnEngine(const std::shared_ptr<EngineWork> &work)
     Calls &state = calls();
     EngineThread &engine = engineThread();
     // Events have run since the last call where its marker is no longer pending: the person may
-    // be looking, and a paint would find the engine busy.
-    if (callsHere.load() || engine.stopped() || state.waiting || !state.markerPending || !engine.atRest()
-        || OnEngineThread())
+    // be looking, and a paint would find the engine busy. (With no application, no events run.)
+    const bool eventsRan = QCoreApplication::instance() && !state.markerPending;
+    if (callsHere.load() || engine.stopped() || state.waiting || eventsRan || !engine.atRest() || OnEngineThread())
         return 0;
     return engine.post(work);
 }
