@@ -1070,6 +1070,112 @@ private slots:
         QCOMPARE(server.read(QStringLiteral("SELECT count(*) FROM z")), QStringLiteral("2"));
     }
 
+    // A record is changed and deleted whatever the types of its columns: the check that nobody
+    // changed it since it was read takes every value read back as equal to itself, and a field
+    // takes back what it shows.
+    void everyTypeReadBackIsItself_data()
+    {
+        QTest::addColumn<QString>("made"); // made in the table's schema first, where the type needs it
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        auto base = [](const char *type, const char *first, const char *second) {
+            QTest::newRow(type) << QString() << QString::fromLatin1(type) << QString::fromUtf8(first) << QString::fromUtf8(second);
+        };
+        base("smallint", "-7", "12");
+        base("integer", "1", "2");
+        base("bigint", "9007199254740993", "-1");
+        base("numeric(10,3)", "1.500", "-2.25");
+        base("real", "0.1", "3.4e38");
+        base("double precision", "0.1", "-1e-300");
+        base("money", "12.34", "-0.5");
+        base("boolean", "true", "false");
+        base("text", "Anna ", "Ärger");
+        base("varchar(10)", "Anna ", "Bernd");
+        base("char(5)", "ab", "abcde");
+        base("name", "anna", "bernd");
+        base("\"char\"", "a", "b");
+        base("bytea", "\\x00ff", "\\x41");
+        base("date", "2024-02-29", "1999-12-31");
+        base("time", "11:34:56.5", "00:00:00");
+        base("timetz", "11:34:56+02", "23:59:59-05");
+        base("timestamp", "2024-03-01 11:34:56.123456", "2000-01-01 00:00:00");
+        base("timestamptz", "2024-03-01 11:34:56.789+00", "1970-01-01 00:00:00+00");
+        base("interval", "1 day 02:03:04", "-3 months");
+        base("inet", "::1", "192.168.0.1/24");
+        base("cidr", "10.0.0.0/8", "::/0");
+        base("macaddr", "08:00:2b:01:02:03", "00:00:00:00:00:00");
+        base("macaddr8", "08:00:2b:01:02:03:04:05", "00:00:00:ff:fe:00:00:00");
+        base("uuid", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "00000000-0000-0000-0000-000000000000");
+        base("json", "{\"a\": 1,  \"b\": [1, 2]}", "[]");
+        base("jsonb", "{\"b\": [1, 2], \"a\": 1}", "null");
+        base("xml", "<a x=\"1\">Text</a>", "<b/>");
+        base("point", "(1.5,2)", "(0,0)");
+        base("line", "{1,-1,0}", "{0,1,2}");
+        base("lseg", "[(0,0),(1,1)]", "[(1,2),(3,4)]");
+        base("box", "(1,1),(0,0)", "(3,4),(1,2)");
+        base("path", "[(0,0),(1,1),(2,0)]", "((0,0),(1,1))");
+        base("polygon", "((0,0),(1,1),(1,0))", "((0,0),(2,2),(2,0))");
+        base("circle", "<(0,0),1>", "<(1,2),3>");
+        base("bit(3)", "101", "000");
+        base("bit varying(5)", "1", "10101");
+        base("tsvector", "'a' 'b':2", "'c'");
+        base("tsquery", "'a' & 'b'", "'c' | !'d'");
+        base("pg_lsn", "16/B374D848", "0/0");
+        base("oid", "12345", "0");
+        base("int4range", "[1,5)", "empty");
+        base("integer[]", "{1,2,NULL}", "{}");
+        base("text[]", "{\"a b\",c}", "{\"\"}");
+        base("char(3)[]", "{a,bc}", "{xyz}");
+        QTest::newRow("a domain over char(5)") << "CREATE DOMAIN t AS char(5)" << "t" << "ab" << "abc";
+        QTest::newRow("a domain over inet") << "CREATE DOMAIN t AS inet" << "t" << "::1" << "10.1.2.3";
+        QTest::newRow("an enum") << "CREATE TYPE t AS ENUM ('rot', 'gruen')" << "t" << "rot" << "gruen";
+        QTest::newRow("a composite") << "CREATE TYPE t AS (a int, b char(3), c inet)" << "t" << "(1,x,::1)" << "(2,,)";
+        QTest::newRow("a range of its own") << "CREATE TYPE t AS RANGE (subtype = float8)" << "t" << "[0.1,2)" << "(,3]";
+        QTest::newRow("an array of a domain") << "CREATE DOMAIN d AS char(4); CREATE DOMAIN t AS d[]" << "t" << "{ab}" << "{abcd,c}";
+        QTest::newRow("a composite of NULL fields") << "CREATE TYPE t AS (a int, b text)" << "t" << "(,)" << "(1,)";
+    }
+    void everyTypeReadBackIsItself()
+    {
+        QFETCH(QString, made);
+        QFETCH(QString, type);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        ServerFixture server;
+        if (!made.isEmpty())
+            server.exec(made);
+        server.exec(QStringLiteral("CREATE TABLE w (nr integer PRIMARY KEY, v %1, notiz text);"
+                                   "INSERT INTO w VALUES (1, $x$%2$x$, 'a'), (2, $x$%3$x$, 'b')")
+                        .arg(type, first, second));
+        auto t = table(server.directory(), QStringLiteral("w.db"));
+        t->Open();
+        t->Last();
+        const QString shownSecond = t->FieldByName(QStringLiteral("v"))->AsString();
+        t->First();
+        // Unchanged: another field of the record is changed.
+        t->Edit();
+        t->FieldByName(QStringLiteral("notiz"))->SetAsString(QStringLiteral("a!"));
+        QCOMPARE(failure([&] { t->Post(); }), QString());
+        QCOMPARE(server.read(QStringLiteral("SELECT notiz FROM w WHERE nr = 1")), QStringLiteral("a!"));
+        // Changed to what the other record shows: the server holds the other record's value.
+        t->Edit();
+        t->FieldByName(QStringLiteral("v"))->SetAsString(shownSecond);
+        t->FieldByName(QStringLiteral("notiz"))->SetAsString(QStringLiteral("a!!"));
+        QCOMPARE(failure([&] { t->Post(); }), QString());
+        QCOMPARE(server.read(QStringLiteral("SELECT (SELECT v::text FROM w WHERE nr = 1) = (SELECT v::text FROM w WHERE nr = 2)")),
+                 QStringLiteral("t"));
+        // And deleted.
+        QCOMPARE(failure([&] { t->Delete(); }), QString());
+        QCOMPARE(server.read(QStringLiteral("SELECT string_agg(nr::text, ',') FROM w")), QStringLiteral("2"));
+        // Another program's change of the value is seen, a NULL where there was a value too.
+        QCOMPARE(t->FieldByName(QStringLiteral("nr"))->AsInteger(), 2);
+        server.exec(QStringLiteral("UPDATE w SET v = NULL WHERE nr = 2"));
+        t->Edit();
+        t->FieldByName(QStringLiteral("notiz"))->SetAsString(QStringLiteral("b!"));
+        QVERIFY(!failure([&] { t->Post(); }).isEmpty());
+        QCOMPARE(server.read(QStringLiteral("SELECT notiz FROM w WHERE nr = 2")), QStringLiteral("b"));
+    }
+
     // A connection string that libpq cannot read is not repeated: it may hold a password.
     void unreadableConnectionString()
     {

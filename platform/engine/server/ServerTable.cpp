@@ -474,8 +474,10 @@ std::string ServerTable::keyCompare(const char *symbol, int firstParameter) cons
 }
 
 // Every column as it was read: compared as the server keeps it, texts byte for byte (a collation
-// that takes "ANNA" for "Anna" must not hide another program's change), and types without an
-// equality of the catalog's own through their text. NULL matches NULL.
+// that takes "ANNA" for "Anna" must not hide another program's change), and every other type
+// through the text its own output makes, which is the text that was read: a cast to text may
+// differ from it (an inet's names its mask, a char(n) domain's drops the padding). NULL matches
+// NULL alone.
 std::string ServerTable::unchanged(int firstParameter) const
 {
     std::vector<std::string> checks;
@@ -487,9 +489,14 @@ std::string ServerTable::unchanged(int firstParameter) const
             equal = column + " COLLATE pg_catalog.\"C\"" + op("=") + value;
         else if (comparesDirectly(m_columns[i].type))
             equal = column + op("=") + value;
-        else
-            equal = column + "::pg_catalog.text" + op("=") + value + "::pg_catalog.text";
-        checks.push_back("(" + equal + " OR (" + column + " IS NULL AND " + value + " IS NULL))");
+        if (!equal.empty()) {
+            checks.push_back("(" + equal + " OR (" + column + " IS NULL AND " + value + " IS NULL))");
+            continue;
+        }
+        // Each side as a literal, NULL as the word: IS NULL would take a composite whose fields
+        // are all NULL for NULL.
+        checks.push_back("pg_catalog.format('%L', " + column + ") COLLATE pg_catalog.\"C\"" + op("=")
+                         + "pg_catalog.format('%L', " + value + "::pg_catalog.text)");
     }
     return joined(checks, " AND ");
 }
