@@ -937,17 +937,21 @@ void TDataSet::followChanges(Writer writer)
 
 void TDataSet::followQuietly()
 {
-    // A file replaced on disk is opened anew, once: where that fails (the file is gone), the
-    // data set stays as it was until the window is activated again or Refresh is pressed.
-    if (!Active() || m_state != dsBrowse || !EngineAtRest() || (m_cursor->stale() && m_followFailed))
+    if (!Active() || m_state != dsBrowse || !EngineAtRest())
         return;
+    // A file replaced on disk is opened anew. Where that fails (the file is gone or half written
+    // at that moment, as when another program replaces it again and again), the next look tries
+    // again: the data set is never left for good on a file that is no longer there.
+    const bool replaced = m_cursor->stale();
     // Records may have come or gone before this one: its number is counted again when asked.
     m_recNo = -1;
     try {
         Refresh();
     } catch (...) {
-        // Nobody asked: the next move or Refresh says what is wrong.
-        m_followFailed = true;
+        // Nobody asked: the next move or Refresh says what is wrong. A server gone away is not
+        // asked again every look, only once the window is activated again.
+        if (!replaced)
+            m_followFailed = true;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -1052,6 +1053,46 @@ private slots:
         QVERIFY(QFile::copy(saved, m_personsFile));
         table->Refresh();
         QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Bernd"));
+    }
+
+    // A file replaced again and again is followed to the newest: a look that finds it gone or half
+    // written looks again, and the record shown stays the one with its key.
+    void followsAFileReplacedOftenAndGoneAtALook()
+    {
+        auto table = persons();
+        TDataSource source;
+        source.SetDataSet(table.get());
+        SeenLink seen;
+        seen.SetDataSource(&source);
+        table->Next();
+        const QString kept = m_personsFile + ".alt";
+        QVERIFY(QFile::copy(m_personsFile, kept));
+        // Gone for longer than a look takes to come.
+        QVERIFY(QFile::remove(m_personsFile));
+        QTest::qWait(1200);
+        // Half written for as long.
+        {
+            QFile half(kept);
+            QVERIFY(half.open(QIODevice::ReadOnly));
+            QFile partial(m_personsFile);
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+            partial.write(half.read(100));
+        }
+        QTest::qWait(1200);
+        // Then replaced many times, the last with Bernd's record changed.
+        for (int i = 0; i < 20; ++i) {
+            const QString next = m_personsFile + ".neu";
+            QFile::remove(next);
+            QVERIFY(QFile::copy(kept, next));
+            if (i == 19)
+                TableFixture::exec(next, "UPDATE namen SET Vorname = 'Bernhard' WHERE Nr = 2");
+            QVERIFY(std::rename(next.toLocal8Bit().constData(), m_personsFile.toLocal8Bit().constData()) == 0);
+            QTest::qWait(20);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(table->FieldByName("Vorname")->AsString(), QStringLiteral("Bernhard"), 5000);
+        QCOMPARE(table->FieldByName("Nr")->AsInteger(), 2);
+        table->Next();
+        QCOMPARE(table->FieldByName("Nr")->AsInteger(), 3);
     }
 
     // Past its memory budget a result goes to a temporary file, and every row comes back whole.
