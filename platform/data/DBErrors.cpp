@@ -580,6 +580,12 @@ struct Words
                     {plain(p.message)});
     }
 
+    QString operator()(const engine::problem::CommitUnconfirmed &) const
+    {
+        return QStringLiteral("Die Änderung ist auf dem Datenbankserver gespeichert, aber von seinem Standby-Server "
+                              "nicht bestätigt: fällt der Datenbankserver jetzt aus, kann sie verloren gehen");
+    }
+
     QString operator()(const engine::problem::PasswordCancelled &p) const
     {
         return said("Ohne Paßwort kann die Datenbank im Verzeichnis '%1' nicht geöffnet werden",
@@ -636,14 +642,28 @@ QString changedInQueryText(bool deleted)
                    : QStringLiteral("Der Datensatz wurde inzwischen im Abfragefenster geändert; nichts wurde überschrieben");
 }
 
+void throwEngineWarning(const engine::EngineError &warning)
+{
+    // Not a stop, even where the person's Escape brought it about: the work is done.
+    throw EDBEngineError(warning.code(), problemText(warning.problem()), QString::fromStdString(warning.statement()));
+}
+
 void rethrowEngineError()
 {
-    if (engine::waitStopped())
-        throw EAbort();
     try {
         throw;
     } catch (const engine::EngineError &error) {
+        // A commit that the person's Escape left without its standby's confirmation is done: it
+        // is said, not taken for a stop.
+        if (engine::waitStopped() && !error.is<engine::problem::CommitUnconfirmed>())
+            throw EAbort();
         throw EDBEngineError(error.code(), problemText(error.problem()), QString::fromStdString(error.statement()));
+    } catch (...) {
+        if (engine::waitStopped())
+            throw EAbort();
+    }
+    try {
+        throw;
     } catch (const engine::StartError &) {
         // Not an engine error: the engine never ran.
         throw EDatabaseError(QStringLiteral("Die Datenbank-Engine konnte nicht gestartet werden"));

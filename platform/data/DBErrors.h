@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <utility>
 
+namespace engine {
+class EngineError;
+}
+
 class EDatabaseError : public Exception
 {
 public:
@@ -37,6 +41,9 @@ private:
 // Rethrows the engine failure being handled as the data layer's error; EAbort where the person
 // stopped the call.
 [[noreturn]] void rethrowEngineError();
+// Throws what the engine said of work that it did all the same (a commit no standby confirmed)
+// as the data layer's error, for the box.
+[[noreturn]] void throwEngineWarning(const engine::EngineError &warning);
 
 // Runs one call of the engine on the engine's thread, waiting for it as Waits.h says: its failures
 // as the data layer's errors, a call that the person stopped as EAbort. A call inside a call (on

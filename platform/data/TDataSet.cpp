@@ -754,14 +754,33 @@ void TDataSet::Post()
     // A record that comes anew, or moves in the key's order, has new neighbours; one that stays
     // where it was keeps them as far as this write goes.
     bool moved = true;
+    // The record as the server holds it, and what the person must hear of the write all the same.
+    struct Written
+    {
+        engine::Record record;
+        std::optional<engine::EngineError> warning;
+    };
+    std::optional<engine::EngineError> warning;
     try {
         if (m_state == dsEdit) {
             std::vector<engine::Value> key = record()->key;
             // The call works on copies: one given up may still run while the person edits on.
-            record() = engineCall([&, was = *record(), values = buffer()] { return cursor().update(was, values); });
+            Written written = engineCall([&, was = *record(), values = buffer()] {
+                Written done{cursor().update(was, values), std::nullopt};
+                done.warning = cursor().takeWarning();
+                return done;
+            });
+            record() = std::move(written.record);
+            warning = std::move(written.warning);
             moved = record()->key != key;
         } else {
-            record() = engineCall([&, values = buffer(), assigned = m_assigned] { return cursor().insert(values, assigned); });
+            Written written = engineCall([&, values = buffer(), assigned = m_assigned] {
+                Written done{cursor().insert(values, assigned), std::nullopt};
+                done.warning = cursor().takeWarning();
+                return done;
+            });
+            record() = std::move(written.record);
+            warning = std::move(written.warning);
             m_recNo = -1;
         }
     } catch (const EDBEngineError &error) {
@@ -779,6 +798,9 @@ void TDataSet::Post()
     buffer().clear();
     setState(dsBrowse);
     DataEvent(TDataEvent::DataSetChanged);
+    // Saved, the record shown as the server holds it: the box says what is not certain.
+    if (warning)
+        throwEngineWarning(*warning);
 }
 
 void TDataSet::Cancel()
@@ -803,7 +825,10 @@ void TDataSet::Delete()
     if (m_state == dsEdit)
         Cancel();
     const engine::Record deleted = *record();
-    engineCall([&] { cursor().remove(deleted); });
+    const std::optional<engine::EngineError> warning = engineCall([&] {
+        cursor().remove(deleted);
+        return cursor().takeWarning();
+    });
     lookedAfterOwnWrite();
     AnnounceWrite(Writer::Table);
     m_recordCount = -1;
@@ -814,6 +839,8 @@ void TDataSet::Delete()
     }
     findEndsAfterWrite(shown);
     moveTo(std::move(shown));
+    if (warning)
+        throwEngineWarning(*warning);
 }
 
 void TDataSet::Refresh()

@@ -48,6 +48,7 @@ struct Calls
     // events run.
     QElapsedTimer held;
     bool markerPending = false;
+    engine::WaitReason reason = engine::WaitReason::Unknown; // as last told to the handler
 };
 
 Calls &calls()
@@ -298,12 +299,29 @@ std::chrono::milliseconds slice(const Calls &state)
     return std::chrono::milliseconds(held < QuietMs ? QuietMs - held : engine::WaitPollMilliseconds);
 }
 
+// What the call waits for, as the person is told.
+QString explained(engine::WaitReason reason)
+{
+    switch (reason) {
+    case engine::WaitReason::StandbyConfirmation:
+        return QStringLiteral("Die Änderung wartet auf die Bestätigung des Standby-Servers …");
+    case engine::WaitReason::Unknown:
+        break;
+    }
+    return {};
+}
+
 // Runs the handler once, with other events let in; true where the person asked to stop.
 bool callHandler(Calls &state)
 {
     state.asked.start();
     if (!state.handler || state.paused)
         return false;
+    const engine::WaitReason reason = engine::waitReason();
+    if (reason != state.reason) {
+        state.reason = reason;
+        state.handler->Explains(explained(reason));
+    }
     state.waiting = true;
     struct Done
     {
@@ -384,6 +402,11 @@ public:
     }
     ~CallScope()
     {
+        if (m_state.reason != engine::WaitReason::Unknown) {
+            m_state.reason = engine::WaitReason::Unknown;
+            if (m_state.handler)
+                m_state.handler->Explains({});
+        }
         if (m_state.handler)
             m_state.handler->Ended(m_state.asked.elapsed());
         if (!m_state.markerPending && QCoreApplication::instance()) {

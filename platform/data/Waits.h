@@ -20,6 +20,7 @@
 
 #include "Exceptions.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -40,6 +41,9 @@ public:
     // when it ended (the whole call where it never waited that long); the windows took no input
     // for that long.
     virtual void Ended(qint64 heldMs) = 0;
+    // What the call waits for, where the engine knows (German, for the person), once it has
+    // waited a while; empty where it does not.
+    virtual void Explains(const QString &what) { static_cast<void>(what); }
     // Work that nobody waited for (a call that was given up, a batch read on ahead) has ended:
     // what could not be painted meanwhile is painted now.
     virtual void Rested() {}

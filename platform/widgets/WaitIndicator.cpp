@@ -34,7 +34,7 @@ bool WaitIndicator::Waiting(qint64 elapsedMs)
         m_cursor = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    if (elapsedMs >= WindowAfterMs && (!m_window || !m_window->isVisible()))
+    if ((elapsedMs >= WindowAfterMs || !m_explained.isEmpty()) && (!m_window || !m_window->isVisible()))
         showWaitWindow();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return m_stop;
@@ -75,14 +75,31 @@ void WaitIndicator::Rested()
     }
 }
 
+void WaitIndicator::Explains(const QString &what)
+{
+    m_explained = what;
+    if (m_window) {
+        m_window->hide();
+        m_window->setText(waitText());
+    }
+}
+
+QString WaitIndicator::waitText() const
+{
+    return (m_explained.isEmpty() ? QStringLiteral("Bitte warten …") : m_explained) + QStringLiteral(" (Esc bricht ab)");
+}
+
 void WaitIndicator::showWaitWindow()
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != m_window && window->isVisible())
-            return;
+    // A wait that says what it waits for says it over the program's windows too.
+    if (m_explained.isEmpty()) {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != m_window && window->isVisible())
+                return;
+        }
     }
     if (!m_window) {
-        m_window = new QLabel(QStringLiteral("Bitte warten … (Esc bricht ab)"));
+        m_window = new QLabel(waitText());
         m_window->setObjectName(QStringLiteral("WaitWindow"));
         m_window->setWindowTitle(Application ? Application->Title() : QString());
         m_window->setMargin(16);
@@ -91,9 +108,13 @@ void WaitIndicator::showWaitWindow()
     m_window->adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    // Over the program's windows it takes nothing from them: input is dropped during the wait,
+    // and the window that had the focus has it after.
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, !m_explained.isEmpty());
     m_window->show();
     m_window->raise();
-    m_window->activateWindow();
+    if (m_explained.isEmpty())
+        m_window->activateWindow();
 }
 
 void WaitIndicator::drain()

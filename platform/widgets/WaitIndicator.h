@@ -28,6 +28,7 @@ public:
     void Paused(bool paused) override;
     void Ended(qint64 heldMs) override;
     void Rested() override;
+    void Explains(const QString &what) override;
 
     // For tests and the benchmark: whether the windows are being kept alive now.
     bool Shown() const { return m_shown; }
@@ -51,10 +52,13 @@ private:
     void giveInputBack();
 
     void showWaitWindow();
+    QString waitText() const;
     // Drops the input queued during a call that held the windows, for DrainMs.
     void drain();
 
-    QPointer<QLabel> m_window; // shown while a long wait has no window of the program to show it
+    // Shown while a long wait has no window of the program to show it, or says what it waits for.
+    QPointer<QLabel> m_window;
+    QString m_explained;
     bool m_shown = false;
     bool m_cursor = false;
     bool m_paused = false;

@@ -8,13 +8,16 @@
 #include "ServerFixture.h"
 #include "TQuery.h"
 #include "TTable.h"
+#include "Waits.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -43,6 +46,37 @@ QString readThrough(const QString &connection, const QString &sql)
     PQfinish(conn);
     return value;
 }
+
+// The standby stopped (halt) or started again (resume).
+void standby(const char *action)
+{
+    const QByteArray command = QString::fromUtf8(qgetenv("DATBROWSER_TEST_STANDBY_CTL")).arg(QLatin1String(action)).toUtf8();
+    QCOMPARE(std::system(command.constData()), 0);
+}
+
+// Stands in for the windows' wait handler: hears what a wait is for, and stops it as Escape does
+// a moment after it was told; one that is never told is stopped after a while all the same.
+class StoppingHandler : public TWaitHandler
+{
+public:
+    QStringList explained;
+
+    bool Waiting(qint64 elapsedMs) override
+    {
+        return (m_told.isValid() && m_told.elapsed() >= 300) || elapsedMs >= 8000;
+    }
+    void Paused(bool) override {}
+    void Ended(qint64) override { m_told.invalidate(); }
+    void Explains(const QString &what) override
+    {
+        explained << what;
+        if (!what.isEmpty())
+            m_told.start();
+    }
+
+private:
+    QElapsedTimer m_told;
+};
 
 struct Editor
 {
@@ -104,6 +138,57 @@ private slots:
         primary.SetTableName(QStringLiteral("namen.db"));
         primary.Open();
         QVERIFY(primary.CanModify());
+    }
+
+    // With its synchronous standby stopped, the primary's commits wait for it with no end: the
+    // wait says so, and a post, a delete or a statement that Escape ends there is saved on the
+    // primary alone, which one box says each time; the record shows what the server holds.
+    void commitsNoStandbyConfirmed()
+    {
+        ServerFixture server;
+        server.exec(QStringLiteral("CREATE TABLE namen (nr integer PRIMARY KEY, name text);"
+                                   "INSERT INTO namen VALUES (1, 'Anna'), (2, 'Bernd'), (3, 'Clara')"));
+        server.writeMap({}, line(clusterHosts(), QStringLiteral("target_session_attrs=read-write")));
+        TTable table;
+        table.SetDatabaseName(server.directory());
+        table.SetTableName(QStringLiteral("namen.db"));
+        table.Open();
+        const QString unconfirmed = QStringLiteral("engine: Die Änderung ist auf dem Datenbankserver gespeichert, aber von "
+                                                   "seinem Standby-Server nicht bestätigt: fällt der Datenbankserver jetzt "
+                                                   "aus, kann sie verloren gehen");
+        const QString waitsFor = QStringLiteral("Die Änderung wartet auf die Bestätigung des Standby-Servers …");
+        standby("halt");
+        // The standby comes back before the fixture drops its schema, whatever fails here.
+        struct Resume
+        {
+            ~Resume() { standby("resume"); }
+        } resume;
+        StoppingHandler post;
+        SetWaitHandler(&post);
+        table.Edit();
+        table.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("Anja"));
+        QCOMPARE(failure([&] { table.Post(); }), unconfirmed);
+        QCOMPARE(post.explained.value(0), waitsFor);
+        QCOMPARE(table.State(), dsBrowse);
+        QCOMPARE(table.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Anja"));
+        QCOMPARE(server.read(QStringLiteral("SELECT name FROM namen WHERE nr = 1")), QStringLiteral("Anja"));
+
+        StoppingHandler remove;
+        SetWaitHandler(&remove);
+        table.Last();
+        QCOMPARE(failure([&] { table.Delete(); }), unconfirmed);
+        QCOMPARE(remove.explained.value(0), waitsFor);
+        QCOMPARE(server.read(QStringLiteral("SELECT string_agg(nr::text, ',' ORDER BY nr) FROM namen")), QStringLiteral("1,2"));
+
+        StoppingHandler statement;
+        SetWaitHandler(&statement);
+        TQuery writes;
+        writes.SetDatabaseName(server.directory());
+        writes.SetSQL({QStringLiteral("UPDATE namen.db SET name = 'Bernhard' WHERE nr = 2")});
+        QCOMPARE(failure([&] { writes.ExecSQL(); }), unconfirmed);
+        QCOMPARE(statement.explained.value(0), waitsFor);
+        QCOMPARE(server.read(QStringLiteral("SELECT name FROM namen WHERE nr = 2")), QStringLiteral("Bernhard"));
+        SetWaitHandler(nullptr);
     }
 
     // Twenty editors post to records of their own through the map line with both hosts while the

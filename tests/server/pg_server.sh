@@ -12,6 +12,8 @@
 # (its socket there), made with pg_basebackup -R and streaming from the primary, which waits for
 # it at every commit (synchronous_commit on); "host=DIR,DIR/standby" names both. failover stops the
 # primary fast and promotes the standby, which then takes changes alone. stop removes both.
+# standby-halt stops the standby fast, so that the primary's commits wait for it with no end;
+# standby-resume starts it again.
 set -euo pipefail
 
 action=$1
@@ -90,12 +92,18 @@ failover)
     serve -m fast stop
     server "$bin/pg_ctl" -D "$dir/standby/data" -w promote >/dev/null
     ;;
+standby-halt)
+    server "$bin/pg_ctl" -D "$dir/standby/data" -m fast -w stop >/dev/null
+    ;;
+standby-resume)
+    serve_standby start
+    ;;
 stop)
     stop_old
     rm -rf "$dir"
     ;;
 *)
-    echo "usage: pg_server.sh start|restart|stop|keep|halt|cluster|failover DIR" >&2
+    echo "usage: pg_server.sh start|restart|stop|keep|halt|cluster|failover|standby-halt|standby-resume DIR" >&2
     exit 2
     ;;
 esac

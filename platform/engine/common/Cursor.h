@@ -3,6 +3,7 @@
 // for (a query keeps what it has fetched, as its result can only be read forward).
 #pragma once
 
+#include "common/EngineError.h"
 #include "common/FieldDef.h"
 #include "common/Value.h"
 
@@ -110,6 +111,9 @@ public:
     virtual Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) = 0;
     virtual Record update(const Record &original, const std::vector<Value> &values) = 0;
     virtual void remove(const Record &original) = 0;
+    // What the last insert, update or remove did that the person must hear of though it succeeded
+    // (the server committed it without its standby's confirmation); asked once a write.
+    virtual std::optional<EngineError> takeWarning() { return std::nullopt; }
 
 protected:
     enum class Write { Update, Delete };

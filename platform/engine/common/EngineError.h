@@ -81,6 +81,9 @@ struct ServerUnreachable { std::string directory; std::string message; }; // mes
 struct ServerRefusedConnection { std::string directory; std::string message; };
 struct ServerWantsPassword { std::string directory; std::string user; };
 struct ServerConnectionLost { std::string message; };
+// The server committed a change without the confirmation of its synchronous standby that it
+// waits for (the wait was cancelled): the change is there, but may be lost if the server fails.
+struct CommitUnconfirmed {};
 struct PasswordCancelled { std::string directory; };
 // state: the SQLSTATE; named: the column, constraint or table the server names.
 struct Server { std::string state; std::string message; std::string named; };
@@ -110,7 +113,7 @@ using Problem = std::variant<
     problem::TemporaryObjectRefused, problem::ObjectOutsideFileRefused, problem::VacuumRefused,
     problem::RenameRefused, problem::MapBadLine, problem::MapUnknownKey, problem::MapDirectoryTwice,
     problem::MapWithoutServer, problem::MapMissing, problem::ServerUnreachable, problem::ServerRefusedConnection,
-    problem::ServerWantsPassword, problem::ServerConnectionLost, problem::PasswordCancelled, problem::Server,
+    problem::ServerWantsPassword, problem::ServerConnectionLost, problem::CommitUnconfirmed, problem::PasswordCancelled, problem::Server,
     problem::MissingGrant, problem::MissingSequenceGrant,
     problem::MissingSchemaGrant, problem::SessionStatementRefused, problem::MixedDatabases>;
 

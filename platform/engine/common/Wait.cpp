@@ -14,6 +14,7 @@ namespace {
 struct WaitState
 {
     alignas(64) std::atomic<bool> stopped{false};
+    std::atomic<WaitReason> reason{WaitReason::Unknown};
     // The interrupt and the unstoppable work under one lock: an interrupt never lands in work
     // that must be done.
     std::mutex mutex;
@@ -53,6 +54,17 @@ void stopWaiting()
 void clearWaitStop()
 {
     state().stopped.store(false);
+    state().reason.store(WaitReason::Unknown, std::memory_order_relaxed);
+}
+
+void setWaitReason(WaitReason reason)
+{
+    state().reason.store(reason, std::memory_order_relaxed);
+}
+
+WaitReason waitReason()
+{
+    return state().reason.load(std::memory_order_relaxed);
 }
 
 UnstoppableWork::UnstoppableWork()

@@ -62,6 +62,13 @@ private:
 // is; safe from any thread. The step ends as a stopped call.
 void interruptStep();
 
+// What a call that has waited a while waits for, where the engine knows more than that it waits:
+// for the caller to say while it waits. Set on the engine's thread, read from any; back to
+// Unknown at clearWaitStop().
+enum class WaitReason { Unknown, StandbyConfirmation };
+void setWaitReason(WaitReason reason);
+WaitReason waitReason();
+
 // How often the engine's own waits look whether to stop (a server's socket is polled this long).
 constexpr int WaitPollMilliseconds = 10;
 

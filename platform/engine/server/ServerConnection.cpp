@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -54,6 +55,11 @@ std::atomic<int> &cancelsUnderWay()
 constexpr int StoppedConnectMemoryMs = 1000;
 // The pause between two attempts to reach a cluster of which no node takes the connection.
 constexpr int ClusterRetryMs = 100;
+// A statement that has waited this long is looked at from a connection of its own, and again at
+// the same pace while it waits, to tell the person what it waits for.
+constexpr int LookAtWaitAfterMs = 1000;
+// A look that has no answer in this time is given up (the server answers nothing at all).
+constexpr int LookAtWaitForMs = 1000;
 
 // When the person last stopped a connection attempt, by connection string.
 std::map<std::string, std::chrono::steady_clock::time_point> &connectStopped()
@@ -284,6 +290,7 @@ void ServerConnection::connect()
     if (failed())
         throwNotConnected(conn.get());
     m_conn = std::move(conn);
+    heedNotices();
     applySettings();
     // The directory's schema is the map's, else public: never whatever the connecting role's
     // search_path finds first, where another role may have put a look-alike of the table.
@@ -365,6 +372,93 @@ void ServerConnection::makeIdle()
         m_reader = nullptr;
         reader->readToEnd();
     }
+    sending();
+}
+
+void ServerConnection::sending()
+{
+    m_unconfirmed = false;
+    m_nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookAtWaitAfterMs);
+}
+
+namespace {
+
+// The server's warning that it gave up waiting for its synchronous standby (a cancel, the
+// person's or its own, or the end of the session): the commit stands on this server alone. Told by
+// the function of the server's that sends it, which no language setting changes.
+bool unconfirmedCommit(const pg_result *notice)
+{
+    const char *severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    const char *function = PQresultErrorField(notice, PG_DIAG_SOURCE_FUNCTION);
+    return severity && function && std::strcmp(severity, "WARNING") == 0
+           && std::strcmp(function, "SyncRepWaitForLSN") == 0;
+}
+
+} // namespace
+
+void ServerConnection::heedNotices()
+{
+    struct Heed
+    {
+        static void notice(void *connection, const pg_result *notice)
+        {
+            auto *self = static_cast<ServerConnection *>(connection);
+            if (unconfirmedCommit(notice))
+                self->m_unconfirmed = true;
+            // Everything else as libpq would have it (its own receiver takes no argument).
+            if (self->m_passNotice)
+                self->m_passNotice(nullptr, notice);
+        }
+    };
+    m_passNotice = PQsetNoticeReceiver(m_conn.get(), &Heed::notice, this);
+}
+
+bool ServerConnection::takeUnconfirmedCommit()
+{
+    return std::exchange(m_unconfirmed, false);
+}
+
+void ServerConnection::lookAtWait()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextLook || !m_conn)
+        return;
+    m_nextLook = now + std::chrono::milliseconds(LookAtWaitAfterMs);
+    const int backend = PQbackendPID(m_conn.get());
+    try {
+        if (!m_looker || PQstatus(m_looker.get()) != CONNECTION_OK)
+            m_looker.reset(tryConnect(m_password.empty() ? nullptr : &m_password));
+    } catch (const EngineError &) {
+        m_looker.reset();
+        return;
+    }
+    pg_conn *looker = m_looker.get();
+    const std::string pid = std::to_string(backend);
+    const char *values[] = {pid.c_str()};
+    if (PQstatus(looker) != CONNECTION_OK
+        || !PQsendQueryParams(looker,
+                              "SELECT wait_event FROM pg_catalog.pg_stat_activity WHERE pid OPERATOR(pg_catalog.=) "
+                              "$1::pg_catalog.int4",
+                              1, nullptr, values, nullptr, nullptr, 0)) {
+        m_looker.reset();
+        return;
+    }
+    const auto until = now + std::chrono::milliseconds(LookAtWaitForMs);
+    while (PQisBusy(looker)) {
+        if (!keepWaiting() || std::chrono::steady_clock::now() > until || !awaitSocket(looker, false)
+            || !PQconsumeInput(looker)) {
+            m_looker.reset();
+            return;
+        }
+    }
+    bool standby = false;
+    while (ServerResult result{PQgetResult(looker)}) {
+        standby = standby
+                  || (PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1
+                      && std::strcmp(PQgetvalue(result.get(), 0, 0), "SyncRep") == 0);
+    }
+    if (standby)
+        setWaitReason(WaitReason::StandbyConfirmation);
 }
 
 std::string ServerConnection::user() const
@@ -566,6 +660,8 @@ void ServerConnection::awaitResult()
             lost("no answer to a cancel");
         if (!m_conn || !PQisBusy(m_conn.get()))
             return;
+        if (!m_cancelled)
+            lookAtWait();
         if (m_cancelled) {
             if (std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs))
                 lost("no answer to a cancel");
@@ -610,6 +706,9 @@ ServerResult ServerConnection::run(const char *sql)
 {
     if (!m_conn || !PQsendQuery(m_conn.get(), sql))
         lost();
+    // The connection's own statements (a reset after a user's statement) leave what was heard of
+    // that statement's commit for it to be asked.
+    m_nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookAtWaitAfterMs);
     return allResults();
 }
 

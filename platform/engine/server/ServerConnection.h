@@ -117,6 +117,10 @@ public:
     void withoutLockTimeout();
     // The reader is done with the connection.
     void released(ServerReader *reader);
+    // Whether the server committed the last statement without the confirmation of a synchronous
+    // standby that it waits for (it was cancelled while it waited): the change may be lost if the
+    // server fails now. Asked once a statement.
+    bool takeUnconfirmedCommit();
 
     // COPY ... FROM STDIN: starts it, sends data, and ends it (with an error message: gives it up).
     void copyIn(const std::string &sql);
@@ -152,6 +156,14 @@ private:
     // Sends sql, without parameters, and waits for its results.
     ServerResult run(const char *sql);
     void makeIdle();
+    // A statement is sent: what is known of the last one's wait and warnings goes.
+    void sending();
+    // The server's warnings on the connection are heard (the commit no standby confirmed); the
+    // rest go where libpq sends them.
+    void heedNotices();
+    // A statement that has waited a while: what it waits for, asked from a connection of its own
+    // (the standby's confirmation is said while the call waits).
+    void lookAtWait();
     // The connection broke: it is dropped, and the error says so.
     [[noreturn]] void lost(const char *reason = nullptr);
     // Gives the connection up: the next call connects anew.
@@ -172,6 +184,11 @@ private:
     // When the statement under way was asked to stop: a server that does not answer a cancel in
     // time loses the connection.
     std::optional<std::chrono::steady_clock::time_point> m_cancelled;
+    bool m_unconfirmed = false;
+    void (*m_passNotice)(void *, const pg_result *) = nullptr;
+    // The connection that looks at what a long statement waits for, made when one first does.
+    std::unique_ptr<pg_conn, Closer> m_looker;
+    std::chrono::steady_clock::time_point m_nextLook;
 };
 
 } // namespace engine

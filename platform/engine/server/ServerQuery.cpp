@@ -218,7 +218,10 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
         if (!onlyReads(shape)) {
             // A change is carried out whole now, whether or not anyone reads the rows it returns.
             query->readToEnd();
+            const bool unconfirmed = connection.takeUnconfirmedCommit();
             noteWriteToEveryTable(connection);
+            if (unconfirmed)
+                throw EngineError(ServerCode, problem::CommitUnconfirmed{}, sql);
         }
     } catch (const EngineError &error) {
         // The connection names the right a table lacks by the statement's kind; the server tells

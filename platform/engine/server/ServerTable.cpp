@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace engine {
 
@@ -521,6 +522,7 @@ Record ServerTable::insert(const std::vector<Value> &values, const std::vector<b
                                                    + ") VALUES (" + joined(markers, ", ") + ")")
                             + m_returning;
     ServerResult result = connection().execPrepared(sql, bound, m_version);
+    heardCommit();
     if (PQntuples(result.get()) == 0)
         throw EngineError(RecordNotInsertedCode, problem::RecordDropped{});
     wrote();
@@ -551,6 +553,7 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
                                                 + " WHERE " + keyCompare("=", keyFirst) + " AND " + unchanged(valuesFirst)
                                                 + m_returning,
                                             parameters, m_version);
+    heardCommit();
     if (PQntuples(result.get()) != 1)
         throwUnwritten(original, Write::Update);
     Record updated = recordAt(result.get());
@@ -568,9 +571,22 @@ void ServerTable::remove(const Record &original)
     ServerResult result = connection().execPrepared("DELETE FROM " + m_quotedTable + " WHERE " + keyCompare("=", 1) + " AND "
                                                 + unchanged(int(original.key.size()) + 1),
                                             parameters, m_version);
+    heardCommit();
     if (std::string(PQcmdTuples(result.get())) != "1")
         throwUnwritten(original, Write::Delete);
     wrote();
+}
+
+void ServerTable::heardCommit()
+{
+    m_warning.reset();
+    if (connection().takeUnconfirmedCommit())
+        m_warning = EngineError(ServerCode, problem::CommitUnconfirmed{});
+}
+
+std::optional<EngineError> ServerTable::takeWarning()
+{
+    return std::exchange(m_warning, std::nullopt);
 }
 
 } // namespace engine

@@ -98,6 +98,7 @@ public:
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
     Record update(const Record &original, const std::vector<Value> &values) override;
     void remove(const Record &original) override;
+    std::optional<EngineError> takeWarning() override;
 
 private:
     // The connection, acting for this table's directory (others may share it).
@@ -156,6 +157,9 @@ private:
     Stamp m_positionsStamp;
     std::optional<Record> m_keptFirst;
     bool m_firstKept = false;
+    std::optional<EngineError> m_warning; // of the last write
+    // After a write: whether the server committed it without its standby's confirmation.
+    void heardCommit();
     std::string m_version;
     std::optional<std::uint64_t> m_ownWritesLooked; // this program's writes at the last look
     std::int64_t m_stampLooked = -1;               // the change stamp at the last read look
