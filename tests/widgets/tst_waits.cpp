@@ -17,6 +17,7 @@
 #include "TickGaps.h"
 #include "TQuery.h"
 #include "TTable.h"
+#include "WaitIndicator.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -83,6 +84,16 @@ Outcome timed(Action &&action)
     outcome.ms = clock.elapsed();
     outcome.longestGap = gaps.longest();
     return outcome;
+}
+
+// The window that says the program waits, where one is shown.
+QWidget *waitWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("WaitWindow") && window->isVisible())
+            return window;
+    }
+    return nullptr;
 }
 
 // Presses Escape after ms, into whatever wait is under way then, as a person would.
@@ -945,13 +956,6 @@ private slots:
         query.SetDatabaseName(persons.directory());
         query.SetSQL({QString::fromLatin1(SlowCount)});
         m_window->hide();
-        auto waitWindow = [] {
-            for (QWidget *window : QApplication::topLevelWidgets()) {
-                if (window->objectName() == QLatin1String("WaitWindow") && window->isVisible())
-                    return window;
-            }
-            return static_cast<QWidget *>(nullptr);
-        };
         QString text;
         QTimer::singleShot(800, qApp, [&] {
             if (QWidget *window = waitWindow()) {
@@ -963,6 +967,26 @@ private slots:
         m_window->show();
         QCOMPARE(outcome.kind, Outcome::Stopped);
         QCOMPARE(text, QStringLiteral("Bitte warten … (Esc bricht ab)"));
+        QVERIFY(!waitWindow());
+    }
+
+    // A wait that knows what it waits for says so over the program's windows, without taking the
+    // focus from them, until it ends.
+    void waitSaysWhatItWaitsFor()
+    {
+        QVERIFY(m_window->isVisible());
+        WaitIndicator indicator;
+        indicator.Waiting(WaitIndicator::WindowAfterMs + 10);
+        QVERIFY(!waitWindow());
+        indicator.Explains(QStringLiteral("Die Änderung wartet auf die Bestätigung des Standby-Servers …"));
+        indicator.Waiting(WaitIndicator::WindowAfterMs + 20);
+        QWidget *shown = waitWindow();
+        QVERIFY(shown);
+        QCOMPARE(qobject_cast<QLabel *>(shown)->text(),
+                 QStringLiteral("Die Änderung wartet auf die Bestätigung des Standby-Servers … (Esc bricht ab)"));
+        QVERIFY(shown->testAttribute(Qt::WA_ShowWithoutActivating));
+        indicator.Explains({});
+        indicator.Ended(WaitIndicator::WindowAfterMs + 30);
         QVERIFY(!waitWindow());
     }
 
