@@ -685,15 +685,17 @@ private slots:
             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000)"
             " SELECT i, instr(printf('%.*c', 100000 + i % 2, 'a'), printf('%.*c', 1000, 'a') || 'b') AS r FROM c")});
         query.Open();
-        escapeAfter(400, m_window.get());
         QElapsedTimer sinceEscape;
-        QTimer::singleShot(400, m_window.get(), [&] { sinceEscape.start(); });
         qint64 reached = 1;
-        // Escape comes within the first few hundred rows.
+        // Escape comes once the walk is past its first batch, into a wait for one read on ahead.
         const Outcome outcome = timed([&] {
             for (int steps = 0; steps < 3000; ++steps) {
                 query.Next();
                 reached = query.FieldByName(QStringLiteral("i"))->AsInteger();
+                if (reached == 70) {
+                    escapeAfter(150, m_window.get());
+                    QTimer::singleShot(150, m_window.get(), [&] { sinceEscape.start(); });
+                }
             }
         });
         const qint64 back = sinceEscape.elapsed();
