@@ -1055,6 +1055,35 @@ private slots:
         QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Bernd"));
     }
 
+    // What looks at the engine while it reads on ahead of a walk (a paint) finds it busy and shows
+    // what it has; once the batch is in, the windows are told to paint again.
+    void busyDuringAReadAheadIsPaintedAgain()
+    {
+        struct Recorder : TWaitHandler
+        {
+            int rested = 0;
+            bool Waiting(qint64) override { return false; }
+            void Paused(bool) override {}
+            void Ended(qint64) override {}
+            void Rested() override { ++rested; }
+        } recorder;
+        SetWaitHandler(&recorder);
+        // Some milliseconds a row: a batch takes a while.
+        auto result = query(QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000)"
+            " SELECT i, instr(printf('%.*c', 100000 + i % 2, 'a'), printf('%.*c', 1000, 'a') || 'b') AS r FROM c"));
+        result->Open();
+        result->Next();
+        QCOMPARE(recorder.rested, 0);
+        const bool busy = EngineCallWaiting();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.rested, 1, 5000);
+        SetWaitHandler(nullptr);
+        QVERIFY(busy);
+        QVERIFY(!EngineCallWaiting());
+        result->Next();
+        QCOMPARE(result->FieldByName("i")->AsInteger(), 3);
+    }
+
     // A file replaced again and again is followed to the newest: a look that finds it gone or half
     // written looks again, and the record shown stays the one with its key.
     void followsAFileReplacedOftenAndGoneAtALook()
