@@ -2,6 +2,7 @@
 #include "TDataSet.h"
 
 #include "common/Cursor.h"
+#include "common/Packed.h"
 #include "DBErrors.h"
 #include "Exceptions.h"
 #include "ProblemText.h"
@@ -101,22 +102,6 @@ std::size_t bytesOf(const engine::Record &record)
 // A batch read on ahead crosses from the engine's thread to the windows' packed into one run of
 // bytes, which each thread reads or writes once: records handed over as they are would move every
 // line of their storage between the two cores, twice a batch, and cost more than the reading.
-template <class Number>
-char *packNumber(char *at, Number number)
-{
-    std::memcpy(at, &number, sizeof number);
-    return at + sizeof number;
-}
-
-template <class Number>
-Number unpackNumber(const char *&at)
-{
-    Number number;
-    std::memcpy(&number, at, sizeof number);
-    at += sizeof number;
-    return number;
-}
-
 std::size_t packedSize(const std::vector<engine::Value> &values)
 {
     std::size_t size = sizeof(std::uint32_t) + values.size();
@@ -131,21 +116,21 @@ std::size_t packedSize(const std::vector<engine::Value> &values)
 
 char *packValues(char *at, const std::vector<engine::Value> &values)
 {
-    at = packNumber(at, std::uint32_t(values.size()));
+    engine::pack(at, std::uint32_t(values.size()));
     for (const engine::Value &value : values) {
         *at++ = char(value.type);
         switch (value.type) {
         case engine::Value::Type::Null:
             break;
         case engine::Value::Type::Integer:
-            at = packNumber(at, value.integer);
+            engine::pack(at, value.integer);
             break;
         case engine::Value::Type::Float:
-            at = packNumber(at, value.real);
+            engine::pack(at, value.real);
             break;
         case engine::Value::Type::Text:
         case engine::Value::Type::Blob:
-            at = packNumber(at, std::uint64_t(value.bytes.size()));
+            engine::pack(at, std::uint64_t(value.bytes.size()));
             std::memcpy(at, value.bytes.data(), value.bytes.size());
             at += value.bytes.size();
             break;
@@ -156,21 +141,21 @@ char *packValues(char *at, const std::vector<engine::Value> &values)
 
 const char *unpackValues(const char *at, std::vector<engine::Value> &values)
 {
-    values.resize(unpackNumber<std::uint32_t>(at));
+    values.resize(engine::unpack<std::uint32_t>(at));
     for (engine::Value &value : values) {
         value.type = engine::Value::Type(*at++);
         switch (value.type) {
         case engine::Value::Type::Null:
             break;
         case engine::Value::Type::Integer:
-            value.integer = unpackNumber<std::int64_t>(at);
+            value.integer = engine::unpack<std::int64_t>(at);
             break;
         case engine::Value::Type::Float:
-            value.real = unpackNumber<double>(at);
+            value.real = engine::unpack<double>(at);
             break;
         case engine::Value::Type::Text:
         case engine::Value::Type::Blob: {
-            const auto size = unpackNumber<std::uint64_t>(at);
+            const auto size = engine::unpack<std::uint64_t>(at);
             value.bytes.assign(at, size);
             at += size;
             break;
@@ -187,18 +172,18 @@ void packRecord(std::string &out, const engine::Record &record)
                + record.tooLarge.size() * sizeof(int));
     char *at = packValues(out.data() + from, record.key);
     at = packValues(at, record.values);
-    at = packNumber(at, std::uint32_t(record.tooLarge.size()));
+    engine::pack(at, std::uint32_t(record.tooLarge.size()));
     for (const int field : record.tooLarge)
-        at = packNumber(at, field);
+        engine::pack(at, field);
 }
 
 const char *unpackRecord(const char *at, engine::Record &record)
 {
     at = unpackValues(at, record.key);
     at = unpackValues(at, record.values);
-    record.tooLarge.resize(unpackNumber<std::uint32_t>(at));
+    record.tooLarge.resize(engine::unpack<std::uint32_t>(at));
     for (int &field : record.tooLarge)
-        field = unpackNumber<int>(at);
+        field = engine::unpack<int>(at);
     return at;
 }
 

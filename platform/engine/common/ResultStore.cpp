@@ -2,6 +2,7 @@
 #include "common/ResultStore.h"
 
 #include "common/EngineError.h"
+#include "common/Packed.h"
 
 #include <sqlite3.h>
 
@@ -25,22 +26,6 @@ namespace {
 
 constexpr std::size_t ChunkSize = std::size_t(2) << 20;
 constexpr std::size_t FirstChunkSize = std::size_t(64) << 10;
-
-template <class T>
-void pack(char *&to, const T &value)
-{
-    std::memcpy(to, &value, sizeof value);
-    to += sizeof value;
-}
-
-template <class T>
-T unpack(const char *&from)
-{
-    T value;
-    std::memcpy(&value, from, sizeof value);
-    from += sizeof value;
-    return value;
-}
 
 // The directory of temporary files: TMPDIR, as every program here honours it, else /tmp.
 std::string temporaryDirectory()
