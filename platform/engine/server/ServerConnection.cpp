@@ -429,6 +429,8 @@ void ServerConnection::lookAtWait()
         if (!m_looker || PQstatus(m_looker.get()) != CONNECTION_OK)
             m_looker.reset(tryConnect(m_password.empty() ? nullptr : &m_password));
     } catch (const EngineError &) {
+        // Escape during the look's own connecting stops the statement, not the next connect.
+        connectStopped().erase(m_database.connection);
         m_looker.reset();
         return;
     }
