@@ -106,7 +106,10 @@ void WaitIndicator::showWaitWindow()
         m_window->setAttribute(Qt::WA_QuitOnClose, false);
     }
     m_window->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    // Over the window that the person acted in, where one is shown; else amid the screen.
+    if (const QWidget *active = QApplication::activeWindow(); active && active != m_window)
+        m_window->move(active->frameGeometry().center() - m_window->rect().center());
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());
     // Over the program's windows it takes nothing from them: input is dropped during the wait,
     // and the window that had the focus has it after.

@@ -977,6 +977,8 @@ private slots:
     void waitSaysWhatItWaitsFor()
     {
         QVERIFY(m_window->isVisible());
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
         WaitIndicator indicator;
         indicator.Waiting(WaitIndicator::WindowAfterMs + 10);
         QVERIFY(!waitWindow());
@@ -987,6 +989,8 @@ private slots:
         QCOMPARE(qobject_cast<QLabel *>(shown)->text(),
                  QStringLiteral("Die Änderung wartet auf die Bestätigung des Standby-Servers … (Esc bricht ab)"));
         QVERIFY(shown->testAttribute(Qt::WA_ShowWithoutActivating));
+        // Over the window the person acted in.
+        QVERIFY(m_window->frameGeometry().contains(shown->geometry().center()));
         indicator.Explains({});
         indicator.Ended(WaitIndicator::WindowAfterMs + 30);
         QVERIFY(!waitWindow());
