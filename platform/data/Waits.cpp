@@ -229,6 +229,9 @@ private:
             }
             engine::clearWaitStop();
             work->run();
+            // What the work waited for is over with it: a wait of the windows' own after it
+            // (RunOffWindowsThread) must not say it.
+            engine::setWaitReason(engine::WaitReason::Unknown);
             const bool givenUp = m_abandoned.load();
             // The engine lets go of the work first: a result nobody waits for any more is thrown
             // away here, one that is waited for goes with the waiter.

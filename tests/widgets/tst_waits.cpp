@@ -3,6 +3,7 @@
 // action, input aimed at the screen as it was is dropped, a wait for another program's lock ends
 // within its bound, and a read that fails or whose window closes lets go of its files at once.
 #include "BoxRecorder.h"
+#include "common/Wait.h"
 #include "DBErrors.h"
 #include "files/Session.h"
 #include "PlatformTestMain.h"
@@ -994,6 +995,14 @@ private slots:
         indicator.Explains({});
         indicator.Ended(WaitIndicator::WindowAfterMs + 30);
         QVERIFY(!waitWindow());
+    }
+
+    // What a call waited for ends with the call: a wait that follows, of the engine or of the
+    // windows' own, does not say it.
+    void whatACallWaitedForEndsWithIt()
+    {
+        engineCall([] { engine::setWaitReason(engine::WaitReason::StandbyConfirmation); });
+        QCOMPARE(engine::waitReason(), engine::WaitReason::Unknown);
     }
 
     // A result too large for the temporary directory (TMPDIR, a small disk here): the reading
