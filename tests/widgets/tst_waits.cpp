@@ -4,6 +4,7 @@
 // within its bound, and a read that fails or whose window closes lets go of its files at once.
 #include "BoxRecorder.h"
 #include "common/Wait.h"
+#include "DataSetChecks.h"
 #include "DBErrors.h"
 #include "files/Session.h"
 #include "PlatformTestMain.h"
@@ -24,6 +25,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -906,6 +908,83 @@ private slots:
         after.SetSQL({QStringLiteral("SELECT count(*) AS n FROM namen.db")});
         after.Open();
         QCOMPARE(after.FieldByName(QStringLiteral("n"))->AsInteger(), 3);
+    }
+
+    // Escape on a move against a server that stopped answering gives the connection up; the
+    // looks for other sessions' changes, which nobody asked for, do not connect again and wait
+    // for the server under the wait cursor: the person's next action does, once it answers.
+    void noLookWaitsForAServerGivenUp()
+    {
+        ServerFixture server;
+        makeServerPersons(server);
+        TTable table;
+        table.SetDatabaseName(server.directory());
+        table.SetTableName(QStringLiteral("namen.db"));
+        table.Open();
+        TDataSource source;
+        source.SetDataSet(&table);
+        SeenLink seen;
+        seen.SetDataSource(&source);
+        // Every process of the server: the postmaster and all its children.
+        TQuery backend;
+        backend.SetDatabaseName(server.directory());
+        backend.SetSQL({QStringLiteral("SELECT pg_backend_pid() AS p")});
+        backend.Open();
+        const pid_t serving = pid_t(backend.FieldByName(QStringLiteral("p"))->AsInteger());
+        backend.Close();
+        auto parentOf = [](pid_t pid) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return pid_t(0);
+            const QString line = QString::fromLatin1(stat.readAll());
+            return pid_t(line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).section(QLatin1Char(' '), 1, 1).toInt());
+        };
+        const pid_t postmaster = parentOf(serving);
+        QVERIFY(postmaster > 1);
+        std::vector<pid_t> processes{postmaster};
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const pid_t pid = pid_t(entry.toInt());
+            if (pid > 0 && parentOf(pid) == postmaster)
+                processes.push_back(pid);
+        }
+        auto signalAll = [&](int signal) {
+            for (const pid_t pid : processes)
+                ::kill(pid, signal);
+        };
+        // Whatever happens to the test, the server answers again after a while.
+        std::mutex resumed;
+        std::condition_variable wake;
+        bool done = false;
+        std::thread safety([&] {
+            std::unique_lock<std::mutex> lock(resumed);
+            wake.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+            signalAll(SIGCONT);
+        });
+        signalAll(SIGSTOP);
+        escapeAfter(600, m_window.get());
+        const Outcome outcome = timed([&] { table.Next(); });
+        QVERIFY2(outcome.kind == Outcome::Stopped, qPrintable(outcome.message));
+        // Past the looks' pace of two seconds: no wait cursor, the windows free.
+        bool waited = false;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] { waited = waited || QApplication::overrideCursor(); });
+        sampler.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(3500);
+        sampler.stop();
+        const qint64 took = clock.elapsed();
+        {
+            std::lock_guard<std::mutex> lock(resumed);
+            done = true;
+        }
+        wake.notify_all();
+        safety.join();
+        QVERIFY(!waited);
+        QVERIFY2(took < 3800, qPrintable(QString::number(took)));
+        // The server answers again: the next move connects and goes on.
+        table.Next();
+        QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 2);
     }
 
     // Connecting to a server that never answers: the windows paint meanwhile, and it ends with the

@@ -391,7 +391,9 @@ Cursor::Change ServerTable::lookForChanges(const Record *current, bool mayRead)
     m_ownWritesLooked = own;
     if (ownMoved)
         return Change::Some;
-    if (!mayRead)
+    // A look that nobody asked for never connects: where the connection went (given up on a
+    // server that stopped answering), the person's next action connects again, under its own wait.
+    if (!mayRead || !m_connection.connected())
         return Change::Unknown;
     std::vector<Value> parameters{Value::fromText(m_oid)};
     if (current)
