@@ -648,22 +648,31 @@ void throwEngineWarning(const engine::EngineError &warning)
     throw EDBEngineError(warning.code(), problemText(warning.problem()), QString::fromStdString(warning.statement()));
 }
 
-void rethrowEngineError()
+namespace {
+
+// Whether the failure being handled is a commit that no standby confirmed: done, even where the
+// person's Escape brought it about, so it is said, not taken for a stop.
+bool handlingUnconfirmedCommit()
 {
     try {
         throw;
     } catch (const engine::EngineError &error) {
-        // A commit that the person's Escape left without its standby's confirmation is done: it
-        // is said, not taken for a stop.
-        if (engine::waitStopped() && !error.is<engine::problem::CommitUnconfirmed>())
-            throw EAbort();
-        throw EDBEngineError(error.code(), problemText(error.problem()), QString::fromStdString(error.statement()));
+        return error.is<engine::problem::CommitUnconfirmed>();
     } catch (...) {
-        if (engine::waitStopped())
-            throw EAbort();
+        return false;
     }
+}
+
+} // namespace
+
+void rethrowEngineError()
+{
+    if (engine::waitStopped() && !handlingUnconfirmedCommit())
+        throw EAbort();
     try {
         throw;
+    } catch (const engine::EngineError &error) {
+        throw EDBEngineError(error.code(), problemText(error.problem()), QString::fromStdString(error.statement()));
     } catch (const engine::StartError &) {
         // Not an engine error: the engine never ran.
         throw EDatabaseError(QStringLiteral("Die Datenbank-Engine konnte nicht gestartet werden"));

@@ -745,29 +745,21 @@ void TDataSet::Post()
         engine::Record record;
         std::optional<engine::EngineError> warning;
     };
-    std::optional<engine::EngineError> warning;
+    auto heard = [this](auto write) {
+        return [this, write = std::move(write)] { return Written{write(), cursor().takeWarning()}; };
+    };
+    Written written;
     try {
         if (m_state == dsEdit) {
             std::vector<engine::Value> key = record()->key;
             // The call works on copies: one given up may still run while the person edits on.
-            Written written = engineCall([&, was = *record(), values = buffer()] {
-                Written done{cursor().update(was, values), std::nullopt};
-                done.warning = cursor().takeWarning();
-                return done;
-            });
-            record() = std::move(written.record);
-            warning = std::move(written.warning);
-            moved = record()->key != key;
+            written = engineCall(heard([this, was = *record(), values = buffer()] { return cursor().update(was, values); }));
+            moved = written.record.key != key;
         } else {
-            Written written = engineCall([&, values = buffer(), assigned = m_assigned] {
-                Written done{cursor().insert(values, assigned), std::nullopt};
-                done.warning = cursor().takeWarning();
-                return done;
-            });
-            record() = std::move(written.record);
-            warning = std::move(written.warning);
+            written = engineCall(heard([this, values = buffer(), assigned = m_assigned] { return cursor().insert(values, assigned); }));
             m_recNo = -1;
         }
+        record() = std::move(written.record);
     } catch (const EDBEngineError &error) {
         // Where this program's query window changed the record meanwhile, the box says so.
         const bool changed = error.ErrorCode() == engine::RecordChangedCode;
@@ -784,8 +776,8 @@ void TDataSet::Post()
     setState(dsBrowse);
     DataEvent(TDataEvent::DataSetChanged);
     // Saved, the record shown as the server holds it: the box says what is not certain.
-    if (warning)
-        throwEngineWarning(*warning);
+    if (written.warning)
+        throwEngineWarning(*written.warning);
 }
 
 void TDataSet::Cancel()

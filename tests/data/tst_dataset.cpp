@@ -45,6 +45,20 @@ std::unique_ptr<TTable> persons(const QString &tableName = QStringLiteral("namen
 }
 
 
+// The persons table bound to a control on a window that the person sees: it follows its file.
+struct ShownPersons
+{
+    std::unique_ptr<TTable> table = persons();
+    TDataSource source;
+    SeenLink seen;
+
+    ShownPersons()
+    {
+        source.SetDataSet(table.get());
+        seen.SetDataSource(&source);
+    }
+};
+
 // Another program's write to the persons file, without waiting for locks.
 int writeByAnotherProgram(const QString &file)
 {
@@ -1035,11 +1049,8 @@ private slots:
     // deleted meanwhile leaves the table as it was, and Refresh opens the file once it is back.
     void followsAReplacedFile()
     {
-        auto table = persons();
-        TDataSource source;
-        source.SetDataSet(table.get());
-        SeenLink seen;
-        seen.SetDataSource(&source);
+        ShownPersons shown;
+        auto &table = shown.table;
         table->Next();
         const QString saved = m_personsFile + ".alt";
         QVERIFY(QFile::copy(m_personsFile, saved));
@@ -1088,11 +1099,8 @@ private slots:
     // written looks again, and the record shown stays the one with its key.
     void followsAFileReplacedOftenAndGoneAtALook()
     {
-        auto table = persons();
-        TDataSource source;
-        source.SetDataSet(table.get());
-        SeenLink seen;
-        seen.SetDataSource(&source);
+        ShownPersons shown;
+        auto &table = shown.table;
         table->Next();
         const QString kept = m_personsFile + ".alt";
         QVERIFY(QFile::copy(m_personsFile, kept));

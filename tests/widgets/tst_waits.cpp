@@ -89,6 +89,60 @@ Outcome timed(Action &&action)
     return outcome;
 }
 
+// The parent of a process, from /proc; 0 where there is no such process.
+pid_t parentOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QString line = QString::fromLatin1(stat.readAll());
+    return pid_t(line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).section(QLatin1Char(' '), 1, 1).toInt());
+}
+
+// A server's processes stopped with SIGSTOP (freeze()), as when its host drops off the network,
+// and continued when end() is called or this goes, or after seconds whatever the test does.
+class ServerFreeze
+{
+public:
+    ServerFreeze(std::vector<pid_t> processes, int seconds)
+        : m_processes(std::move(processes))
+        , m_safety([this, seconds] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; });
+            signal(SIGCONT);
+        })
+    {
+    }
+    ~ServerFreeze() { end(); }
+    ServerFreeze(const ServerFreeze &) = delete;
+    ServerFreeze &operator=(const ServerFreeze &) = delete;
+
+    void freeze() const { signal(SIGSTOP); }
+    void end()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        if (m_safety.joinable())
+            m_safety.join();
+    }
+
+private:
+    void signal(int number) const
+    {
+        for (const pid_t pid : m_processes)
+            ::kill(pid, number);
+    }
+
+    std::vector<pid_t> m_processes;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_safety;
+};
+
 // The window that says the program waits, where one is shown.
 QWidget *waitWindow()
 {
@@ -862,42 +916,17 @@ private slots:
         const pid_t serving = pid_t(backend.FieldByName(QStringLiteral("p"))->AsInteger());
         backend.Close();
         // The server's postmaster, which takes the cancel's connection: the backend's parent.
-        pid_t postmaster = 0;
-        {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(serving));
-            QVERIFY(stat.open(QIODevice::ReadOnly));
-            const QString line = QString::fromLatin1(stat.readAll());
-            postmaster = pid_t(line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).section(QLatin1Char(' '), 1, 1).toInt());
-        }
+        const pid_t postmaster = parentOf(serving);
         QVERIFY(postmaster > 1);
         // Whatever happens to the test, the server answers again after a few seconds.
-        auto resume = [&] {
-            ::kill(serving, SIGCONT);
-            ::kill(postmaster, SIGCONT);
-        };
-        std::mutex resumed;
-        std::condition_variable wake;
-        bool done = false;
-        std::thread safety([&] {
-            std::unique_lock<std::mutex> lock(resumed);
-            wake.wait_for(lock, std::chrono::seconds(4), [&] { return done; });
-            resume();
-        });
+        ServerFreeze frozen({postmaster, serving}, 4);
         TQuery slow;
         slow.SetDatabaseName(server.directory());
         slow.SetSQL({QString::fromLatin1(SlowServerRow)});
-        QTimer::singleShot(300, m_window.get(), [&] {
-            ::kill(postmaster, SIGSTOP);
-            ::kill(serving, SIGSTOP);
-        });
+        QTimer::singleShot(300, m_window.get(), [&] { frozen.freeze(); });
         escapeAfter(600, m_window.get());
         const Outcome outcome = timed([&] { slow.Open(); });
-        {
-            std::lock_guard<std::mutex> lock(resumed);
-            done = true;
-        }
-        wake.notify_all();
-        safety.join();
+        frozen.end();
         QVERIFY2(outcome.kind == Outcome::Stopped, qPrintable(outcome.message));
         // Escape at 600 ms, the cancel's grace, and a poll.
         QVERIFY2(outcome.ms < 600 + 500 + 200, qPrintable(QString::number(outcome.ms)));
@@ -932,13 +961,6 @@ private slots:
         backend.Open();
         const pid_t serving = pid_t(backend.FieldByName(QStringLiteral("p"))->AsInteger());
         backend.Close();
-        auto parentOf = [](pid_t pid) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                return pid_t(0);
-            const QString line = QString::fromLatin1(stat.readAll());
-            return pid_t(line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).section(QLatin1Char(' '), 1, 1).toInt());
-        };
         const pid_t postmaster = parentOf(serving);
         QVERIFY(postmaster > 1);
         std::vector<pid_t> processes{postmaster};
@@ -947,20 +969,9 @@ private slots:
             if (pid > 0 && parentOf(pid) == postmaster)
                 processes.push_back(pid);
         }
-        auto signalAll = [&](int signal) {
-            for (const pid_t pid : processes)
-                ::kill(pid, signal);
-        };
         // Whatever happens to the test, the server answers again after a while.
-        std::mutex resumed;
-        std::condition_variable wake;
-        bool done = false;
-        std::thread safety([&] {
-            std::unique_lock<std::mutex> lock(resumed);
-            wake.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
-            signalAll(SIGCONT);
-        });
-        signalAll(SIGSTOP);
+        ServerFreeze frozen(processes, 10);
+        frozen.freeze();
         escapeAfter(600, m_window.get());
         const Outcome outcome = timed([&] { table.Next(); });
         QVERIFY2(outcome.kind == Outcome::Stopped, qPrintable(outcome.message));
@@ -974,12 +985,7 @@ private slots:
         QTest::qWait(3500);
         sampler.stop();
         const qint64 took = clock.elapsed();
-        {
-            std::lock_guard<std::mutex> lock(resumed);
-            done = true;
-        }
-        wake.notify_all();
-        safety.join();
+        frozen.end();
         QVERIFY(!waited);
         QVERIFY2(took < 3800, qPrintable(QString::number(took)));
         // The server answers again: the next move connects and goes on.

@@ -378,6 +378,11 @@ void ServerConnection::makeIdle()
 void ServerConnection::sending()
 {
     m_unconfirmed = false;
+    lookLater();
+}
+
+void ServerConnection::lookLater()
+{
     m_nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookAtWaitAfterMs);
 }
 
@@ -423,7 +428,7 @@ void ServerConnection::lookAtWait()
     const auto now = std::chrono::steady_clock::now();
     if (now < m_nextLook || !m_conn)
         return;
-    m_nextLook = now + std::chrono::milliseconds(LookAtWaitAfterMs);
+    lookLater();
     const int backend = PQbackendPID(m_conn.get());
     try {
         if (!m_looker || PQstatus(m_looker.get()) != CONNECTION_OK)
@@ -710,7 +715,7 @@ ServerResult ServerConnection::run(const char *sql)
         lost();
     // The connection's own statements (a reset after a user's statement) leave what was heard of
     // that statement's commit for it to be asked.
-    m_nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookAtWaitAfterMs);
+    lookLater();
     return allResults();
 }
 

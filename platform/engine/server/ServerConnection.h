@@ -158,6 +158,8 @@ private:
     void makeIdle();
     // A statement is sent: what is known of the last one's wait and warnings goes.
     void sending();
+    // The next look at what a statement waits for comes after a while from now.
+    void lookLater();
     // The server's warnings on the connection are heard (the commit no standby confirmed); the
     // rest go where libpq sends them.
     void heedNotices();
