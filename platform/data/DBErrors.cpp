@@ -580,6 +580,13 @@ struct Words
                     {plain(p.message)});
     }
 
+    QString operator()(const engine::problem::ChangeUnanswered &p) const
+    {
+        return said("Die Verbindung zum Datenbankserver ist abgebrochen, bevor er die Änderung bestätigt hat (%1): "
+                    "sie ist vielleicht gespeichert",
+                    {plain(p.message)});
+    }
+
     QString operator()(const engine::problem::CommitUnconfirmed &) const
     {
         return QStringLiteral("Die Änderung ist auf dem Datenbankserver gespeichert, aber von seinem Standby-Server "
@@ -650,14 +657,15 @@ void throwEngineWarning(const engine::EngineError &warning)
 
 namespace {
 
-// Whether the failure being handled is a commit that no standby confirmed: done, even where the
-// person's Escape brought it about, so it is said, not taken for a stop.
-bool handlingUnconfirmedCommit()
+// Whether the failure being handled tells of a change that the person's Escape came too late to
+// stop: a commit that no standby confirmed, or one that the server may have carried out after the
+// connection was given up. It is said, not taken for a stop.
+bool handlingChangeBeyondStop()
 {
     try {
         throw;
     } catch (const engine::EngineError &error) {
-        return error.is<engine::problem::CommitUnconfirmed>();
+        return error.is<engine::problem::CommitUnconfirmed>() || error.is<engine::problem::ChangeUnanswered>();
     } catch (...) {
         return false;
     }
@@ -667,7 +675,7 @@ bool handlingUnconfirmedCommit()
 
 void rethrowEngineError()
 {
-    if (engine::waitStopped() && !handlingUnconfirmedCommit())
+    if (engine::waitStopped() && !handlingChangeBeyondStop())
         throw EAbort();
     try {
         throw;

@@ -1,6 +1,9 @@
 // Waits: the engine's thread, the windows' thread waiting on it, and the application's wait handler.
 #include "Waits.h"
 
+#include "DBErrors.h"
+
+#include "common/EngineError.h"
 #include "common/Wait.h"
 
 #include <QCoreApplication>
@@ -22,6 +25,10 @@ namespace {
 // half a second of the key.
 constexpr int InterruptAfterMs = 100;
 constexpr int AbandonAfterMs = 380;
+// A call whose change went to a server that has not answered it: given up later, since the engine
+// gives the connection up on its own before this and then tells that the change may be done; a
+// call given up meanwhile says the same.
+constexpr int ChangeAbandonAfterMs = 470;
 // The first moment of a call, in which the windows' handler is not called: it paints from then on.
 constexpr int QuietMs = 50;
 
@@ -383,10 +390,14 @@ bool await(Calls &state, EngineThread &engine, std::uint64_t number, bool stoppa
             interrupted = true;
             engine::interruptStep();
         }
-        if (sinceStop.elapsed() >= AbandonAfterMs && !engine::inUnstoppableWork()) {
+        const bool unanswered = engine::changeUnanswered();
+        if (sinceStop.elapsed() >= (unanswered ? ChangeAbandonAfterMs : AbandonAfterMs) && !engine::inUnstoppableWork()) {
             if (engine.finished(number))
                 return true;
             engine.abandon();
+            if (unanswered)
+                throwEngineWarning(engine::EngineError(engine::ServerConnectionCode,
+                                                       engine::problem::ChangeUnanswered{"no answer to a cancel"}));
             throw EAbort();
         }
     }

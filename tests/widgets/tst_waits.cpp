@@ -143,6 +143,21 @@ private:
     std::thread m_safety;
 };
 
+// Every process of the test's server: its postmaster and all its children.
+std::vector<pid_t> serverProcesses(const ServerFixture &server)
+{
+    const pid_t postmaster = parentOf(pid_t(server.read(QStringLiteral("SELECT pg_backend_pid()")).toInt()));
+    if (postmaster <= 1)
+        return {};
+    std::vector<pid_t> processes{postmaster};
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const pid_t pid = pid_t(entry.toInt());
+        if (pid > 0 && parentOf(pid) == postmaster)
+            processes.push_back(pid);
+    }
+    return processes;
+}
+
 // The window that says the program waits, where one is shown.
 QWidget *waitWindow()
 {
@@ -954,21 +969,8 @@ private slots:
         source.SetDataSet(&table);
         SeenLink seen;
         seen.SetDataSource(&source);
-        // Every process of the server: the postmaster and all its children.
-        TQuery backend;
-        backend.SetDatabaseName(server.directory());
-        backend.SetSQL({QStringLiteral("SELECT pg_backend_pid() AS p")});
-        backend.Open();
-        const pid_t serving = pid_t(backend.FieldByName(QStringLiteral("p"))->AsInteger());
-        backend.Close();
-        const pid_t postmaster = parentOf(serving);
-        QVERIFY(postmaster > 1);
-        std::vector<pid_t> processes{postmaster};
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            const pid_t pid = pid_t(entry.toInt());
-            if (pid > 0 && parentOf(pid) == postmaster)
-                processes.push_back(pid);
-        }
+        const std::vector<pid_t> processes = serverProcesses(server);
+        QVERIFY(processes.size() > 1);
         // Whatever happens to the test, the server answers again after a while.
         ServerFreeze frozen(processes, 10);
         frozen.freeze();
@@ -991,6 +993,81 @@ private slots:
         // The server answers again: the next move connects and goes on.
         table.Next();
         QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 2);
+    }
+
+    // Escape on a post while the server has stopped answering, after the change was sent: the
+    // server may carry it out when it answers again, so the person is told that it may be saved,
+    // not that it was stopped; the edit stays, and saving it again once the server answers finds
+    // the record as the edit would leave it and ends the edit, blaming no other program.
+    void postStoppedAgainstAFrozenServer()
+    {
+        ServerFixture server;
+        makeServerPersons(server);
+        TTable table;
+        table.SetDatabaseName(server.directory());
+        table.SetTableName(QStringLiteral("namen.db"));
+        table.Open();
+        // The same change once, so that the post's statement is prepared and the frozen server
+        // gets the change itself.
+        table.Edit();
+        table.FieldByName(QStringLiteral("Vorname"))->SetAsString(QStringLiteral("Anne"));
+        table.Post();
+        table.Edit();
+        table.FieldByName(QStringLiteral("Vorname"))->SetAsString(QStringLiteral("Annika"));
+        const std::vector<pid_t> processes = serverProcesses(server);
+        QVERIFY(processes.size() > 1);
+        Outcome outcome;
+        {
+            ServerFreeze frozen(processes, 10);
+            frozen.freeze();
+            escapeAfter(600, m_window.get());
+            outcome = timed([&] { table.Post(); });
+        }
+        QVERIFY2(outcome.kind == Outcome::EngineError, qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("vielleicht gespeichert")), qPrintable(outcome.message));
+        QVERIFY2(outcome.ms < 600 + 500 + 200, qPrintable(QString::number(outcome.ms)));
+        QCOMPARE(table.State(), dsEdit);
+        QCOMPARE(table.FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Annika"));
+        // The server, answering again, carries the change out, unless the cancel sent meanwhile
+        // reaches it first; where it does, the change is made here as the server would have made it.
+        QTRY_COMPARE_WITH_TIMEOUT(runningOnServer(server, QStringLiteral("UPDATE%")), QStringLiteral("0"), 5000);
+        server.exec(QStringLiteral("UPDATE namen SET \"Vorname\" = 'Annika' WHERE \"Nr\" = 1"));
+        table.Post();
+        QCOMPARE(table.State(), dsBrowse);
+        QCOMPARE(table.FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Annika"));
+        table.Next();
+        QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 2);
+    }
+
+    // The same for a change made in the query window: a statement that the server stops
+    // answering while it works may be carried out.
+    void changeStoppedAgainstAFrozenServer()
+    {
+        ServerFixture server;
+        makeServerPersons(server);
+        // Connected, and the table known, before the server stops.
+        TQuery change;
+        change.SetDatabaseName(server.directory());
+        change.SetSQL({QStringLiteral("UPDATE namen.db SET \"Alter\" = 35 WHERE \"Nr\" = 1")});
+        change.ExecSQL();
+        change.SetSQL({QStringLiteral("UPDATE namen.db SET \"Alter\" = \"Alter\" + 1 WHERE \"Nr\" = 1 "
+                                      "AND pg_sleep(0.5) IS NOT NULL")});
+        const std::vector<pid_t> processes = serverProcesses(server);
+        QVERIFY(processes.size() > 1);
+        Outcome outcome;
+        {
+            ServerFreeze frozen(processes, 10);
+            QTimer::singleShot(200, m_window.get(), [&] { frozen.freeze(); });
+            escapeAfter(600, m_window.get());
+            outcome = timed([&] { change.ExecSQL(); });
+        }
+        QVERIFY2(outcome.kind == Outcome::EngineError, qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("vielleicht gespeichert")), qPrintable(outcome.message));
+        QVERIFY2(outcome.ms < 600 + 500 + 200, qPrintable(QString::number(outcome.ms)));
+        // Whether it was depends on whether the cancel sent meanwhile reached the server first.
+        QTRY_COMPARE_WITH_TIMEOUT(runningOnServer(server, QStringLiteral("UPDATE%")), QStringLiteral("0"), 5000);
+        const QString age = server.read(QStringLiteral("SELECT \"Alter\" FROM namen WHERE \"Nr\" = 1"));
+        QVERIFY2(age == QLatin1String("35") || age == QLatin1String("36"), qPrintable(age));
     }
 
     // Connecting to a server that never answers: the windows paint meanwhile, and it ends with the

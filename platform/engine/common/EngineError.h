@@ -81,6 +81,9 @@ struct ServerUnreachable { std::string directory; std::string message; }; // mes
 struct ServerRefusedConnection { std::string directory; std::string message; };
 struct ServerWantsPassword { std::string directory; std::string user; };
 struct ServerConnectionLost { std::string message; };
+// The connection was lost after a change was sent and before the server answered it: the server
+// may have carried the change out or not.
+struct ChangeUnanswered { std::string message; };
 // The server committed a change without the confirmation of its synchronous standby that it
 // waits for (the wait was cancelled): the change is there, but may be lost if the server fails.
 struct CommitUnconfirmed {};
@@ -113,7 +116,7 @@ using Problem = std::variant<
     problem::TemporaryObjectRefused, problem::ObjectOutsideFileRefused, problem::VacuumRefused,
     problem::RenameRefused, problem::MapBadLine, problem::MapUnknownKey, problem::MapDirectoryTwice,
     problem::MapWithoutServer, problem::MapMissing, problem::ServerUnreachable, problem::ServerRefusedConnection,
-    problem::ServerWantsPassword, problem::ServerConnectionLost, problem::CommitUnconfirmed, problem::PasswordCancelled, problem::Server,
+    problem::ServerWantsPassword, problem::ServerConnectionLost, problem::ChangeUnanswered, problem::CommitUnconfirmed, problem::PasswordCancelled, problem::Server,
     problem::MissingGrant, problem::MissingSequenceGrant,
     problem::MissingSchemaGrant, problem::SessionStatementRefused, problem::MixedDatabases>;
 

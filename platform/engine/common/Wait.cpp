@@ -15,6 +15,7 @@ struct WaitState
 {
     alignas(64) std::atomic<bool> stopped{false};
     std::atomic<WaitReason> reason{WaitReason::Unknown};
+    std::atomic<bool> changeUnanswered{false};
     // The interrupt and the unstoppable work under one lock: an interrupt never lands in work
     // that must be done.
     std::mutex mutex;
@@ -55,6 +56,17 @@ void clearWaitStop()
 {
     state().stopped.store(false);
     state().reason.store(WaitReason::Unknown, std::memory_order_relaxed);
+    state().changeUnanswered.store(false);
+}
+
+void setChangeUnanswered(bool unanswered)
+{
+    state().changeUnanswered.store(unanswered);
+}
+
+bool changeUnanswered()
+{
+    return state().changeUnanswered.load();
 }
 
 void setWaitReason(WaitReason reason)

@@ -40,6 +40,12 @@ public:
 // Whether the call under way is inside such work now (asked from another thread).
 bool inUnstoppableWork();
 
+// A change was sent to a server and its answer has not come (true), or it came (false): a call
+// given up meanwhile may have changed the data or not, and the person is told so. Asked from
+// another thread; each call begins with none.
+void setChangeUnanswered(bool unanswered);
+bool changeUnanswered();
+
 // One step of the engine that may be interrupted from outside while it runs (a statement of a
 // table file that is the only one of its session under way: interrupting it stops nothing else).
 // Costs two atomic stores a step where nothing interrupts it.

@@ -40,7 +40,9 @@ constexpr const char *DefaultConnectSeconds = "10";
 
 // How long a server may take to answer a cancel before its connection is given up: Escape gives
 // the windows back within half a second, and a connection given up is made anew by the next call.
-constexpr int CancelGraceMs = 400;
+// A change whose answer is lost with the connection is said to be perhaps done: the loss comes
+// before the windows' thread would give the call up (Waits.cpp), so that the person hears it.
+constexpr int CancelGraceMs = 350;
 // Cancels still on their way to servers that do not answer (each on a thread of its own, since
 // libpq's cancel waits for the server without bound); past this many, no more are sent.
 constexpr int MostCancelsUnderWay = 4;
@@ -359,6 +361,8 @@ void ServerConnection::lost(const char *reason)
 {
     const std::string message = reason ? reason : m_conn ? trimmedMessage(PQerrorMessage(m_conn.get())) : std::string();
     drop();
+    if (std::exchange(m_unanswered, false))
+        throw EngineError(ServerConnectionCode, problem::ChangeUnanswered{message});
     throw EngineError(ServerConnectionCode, problem::ServerConnectionLost{message});
 }
 
@@ -378,7 +382,16 @@ void ServerConnection::makeIdle()
 void ServerConnection::sending()
 {
     m_unconfirmed = false;
+    m_unanswered = false;
     lookLater();
+}
+
+void ServerConnection::sent()
+{
+    if (!m_changing)
+        return;
+    m_unanswered = true;
+    setChangeUnanswered(true);
 }
 
 void ServerConnection::lookLater()
@@ -511,6 +524,7 @@ ServerResult ServerConnection::execOnce(const std::string &sql, const std::vecto
     if (!PQsendQueryParams(m_conn.get(), sql.c_str(), params.size(), params.types(), params.values(),
                            params.lengths(), params.formats(), 0))
         lost();
+    sent();
     ServerResult result = allResults();
     check(result.get(), sql);
     return result;
@@ -535,6 +549,7 @@ ServerResult ServerConnection::execPreparedOnce(const std::string &sql, const st
         if (!PQsendQueryPrepared(m_conn.get(), prepared->second.c_str(), params.size(), params.values(),
                                  params.lengths(), params.formats(), 0))
             lost();
+        sent();
         ServerResult result = allResults();
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
@@ -558,6 +573,7 @@ void ServerConnection::send(const std::string &sql, ServerParameters &parameters
     if (!PQsendQueryParams(m_conn.get(), sql.c_str(), parameters.size(), parameters.types(), parameters.values(),
                            parameters.lengths(), parameters.formats(), 0))
         lost();
+    sent();
     PQsetSingleRowMode(m_conn.get());
     m_reader = reader;
     m_sent = sql;
@@ -684,8 +700,15 @@ ServerResult ServerConnection::takeResult()
         return nullptr;
     awaitResult();
     ServerResult result(PQgetResult(m_conn.get()));
-    if (!result)
+    if (!result) {
         m_cancelled.reset();
+        // Answered, whatever the answer: the server did it or refused it. A connection that broke
+        // answered nothing, and its loss says so.
+        if (m_unanswered && PQstatus(m_conn.get()) == CONNECTION_OK) {
+            m_unanswered = false;
+            setChangeUnanswered(false);
+        }
+    }
     return result;
 }
 

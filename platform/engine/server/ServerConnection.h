@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -61,6 +62,26 @@ public:
     const std::string &schema() const { return m_schema; }
     // The role the connection acts as.
     std::string user() const;
+
+    // While one lives, what is sent on the connection may change data: where the connection is
+    // lost after it was sent and before the server answered it, the server may have carried it
+    // out or not, and the EngineError says so (ChangeUnanswered), not that the connection was lost.
+    class Changing
+    {
+    public:
+        explicit Changing(ServerConnection &connection)
+            : m_connection(connection)
+            , m_was(std::exchange(connection.m_changing, true))
+        {
+        }
+        ~Changing() { m_connection.m_changing = m_was; }
+        Changing(const Changing &) = delete;
+        Changing &operator=(const Changing &) = delete;
+
+    private:
+        ServerConnection &m_connection;
+        bool m_was;
+    };
 
     // Whether a statement that finds the connection gone may connect again and run once more:
     // a read may (reading twice changes nothing), a change never silently.
@@ -158,6 +179,8 @@ private:
     void makeIdle();
     // A statement is sent: what is known of the last one's wait and warnings goes.
     void sending();
+    // The statement itself (not its preparing) went to the server.
+    void sent();
     // The next look at what a statement waits for comes after a while from now.
     void lookLater();
     // The server's warnings on the connection are heard (the commit no standby confirmed); the
@@ -187,6 +210,10 @@ private:
     // time loses the connection.
     std::optional<std::chrono::steady_clock::time_point> m_cancelled;
     bool m_unconfirmed = false;
+    // Whether what is sent may change data (Changing), and whether such a statement was sent and
+    // has had no answer yet.
+    bool m_changing = false;
+    bool m_unanswered = false;
     void (*m_passNotice)(void *, const pg_result *) = nullptr;
     // The connection that looks at what a long statement waits for, made when one first does.
     std::unique_ptr<pg_conn, Closer> m_looker;

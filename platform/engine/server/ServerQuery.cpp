@@ -207,6 +207,9 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
     QueryOptions effective = options;
     effective.forwardOnly = options.forwardOnly && onlyReads(shape);
     try {
+        std::optional<ServerConnection::Changing> changing;
+        if (!onlyReads(shape))
+            changing.emplace(connection);
         // A read that finds the connection gone connects again and runs once more; a change is
         // never sent twice without the person knowing.
         connection.repeated(onlyReads(shape) ? ServerConnection::Repeat::ReadOnce : ServerConnection::Repeat::Never, [&] {

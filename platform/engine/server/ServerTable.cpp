@@ -3,6 +3,7 @@
 
 #include "common/Paths.h"
 #include "common/SqlText.h"
+#include "common/Wait.h"
 #include "server/ServerConnection.h"
 
 #include <libpq-fe.h>
@@ -523,7 +524,8 @@ Record ServerTable::insert(const std::vector<Value> &values, const std::vector<b
                                              : "INSERT INTO " + m_quotedTable + " (" + joined(columns, ", ")
                                                    + ") VALUES (" + joined(markers, ", ") + ")")
                             + m_returning;
-    ServerResult result = connection().execPrepared(sql, bound, m_version);
+    // A record that is not there yet has no key to remember.
+    ServerResult result = write(sql, bound, {});
     heardCommit();
     if (PQntuples(result.get()) == 0)
         throw EngineError(RecordNotInsertedCode, problem::RecordDropped{});
@@ -551,14 +553,26 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
     const int valuesFirst = keyFirst + int(original.key.size());
     parameters.insert(parameters.end(), original.key.begin(), original.key.end());
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
-    ServerResult result = connection().execPrepared("UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ")
-                                                + " WHERE " + keyCompare("=", keyFirst) + " AND " + unchanged(valuesFirst)
-                                                + m_returning,
-                                            parameters, m_version);
+    const bool mayBeWritten = m_mayBeWritten == original.key;
+    ServerResult result = write("UPDATE " + m_quotedTable + " SET " + joined(assignments, ", ") + " WHERE "
+                                    + keyCompare("=", keyFirst) + " AND " + unchanged(valuesFirst) + m_returning,
+                                parameters, original.key);
     heardCommit();
-    if (PQntuples(result.get()) != 1)
+    std::optional<Record> done;
+    if (PQntuples(result.get()) == 1)
+        done = recordAt(result.get());
+    else if (mayBeWritten) {
+        // The earlier post of this edit went through after all: every value it changes stands
+        // as it was to be, and nothing of another program's is overwritten.
+        done = reread(original);
+        for (std::size_t i = 0; done && i < values.size(); ++i) {
+            if (values[i] != original.values[i] && done->values[i] != values[i])
+                done.reset();
+        }
+    }
+    if (!done)
         throwUnwritten(original, Write::Update);
-    Record updated = recordAt(result.get());
+    Record updated = std::move(*done);
     // A record that moved in the key's order moves the others' numbers.
     if (updated.key != original.key)
         wrote();
@@ -570,13 +584,32 @@ void ServerTable::remove(const Record &original)
     m_firstKept = false;
     std::vector<Value> parameters = original.key;
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());
-    ServerResult result = connection().execPrepared("DELETE FROM " + m_quotedTable + " WHERE " + keyCompare("=", 1) + " AND "
-                                                + unchanged(int(original.key.size()) + 1),
-                                            parameters, m_version);
+    const bool mayBeWritten = m_mayBeWritten == original.key;
+    ServerResult result = write("DELETE FROM " + m_quotedTable + " WHERE " + keyCompare("=", 1) + " AND "
+                                    + unchanged(int(original.key.size()) + 1),
+                                parameters, original.key);
     heardCommit();
-    if (std::string(PQcmdTuples(result.get())) != "1")
+    // An earlier delete of it that went through after all leaves it gone.
+    if (std::string(PQcmdTuples(result.get())) != "1" && !(mayBeWritten && !reread(original)))
         throwUnwritten(original, Write::Delete);
     wrote();
+}
+
+ServerResult ServerTable::write(const std::string &sql, const std::vector<Value> &parameters, const std::vector<Value> &key)
+{
+    m_mayBeWritten = key;
+    try {
+        const ServerConnection::Changing changing(connection());
+        ServerResult result = connection().execPrepared(sql, parameters, m_version);
+        // Where the person stopped it, the call may have been given up before this answer.
+        if (!waitStopped())
+            m_mayBeWritten.reset();
+        return result;
+    } catch (const EngineError &error) {
+        if (!error.is<problem::ChangeUnanswered>())
+            m_mayBeWritten.reset();
+        throw;
+    }
 }
 
 void ServerTable::heardCommit()

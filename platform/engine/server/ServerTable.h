@@ -9,6 +9,7 @@
 #include "common/Cursor.h"
 #include "common/DatabaseMap.h"
 #include "common/KeyPositions.h"
+#include "server/ServerConnection.h"
 
 #include <map>
 #include <memory>
@@ -160,6 +161,12 @@ private:
     std::optional<EngineError> m_warning; // of the last write
     // After a write: whether the server committed it without its standby's confirmation.
     void heardCommit();
+    // Runs a write of the record with key: one whose answer was lost (the connection broke, or
+    // the person stopped it and it was given up) leaves the key in m_mayBeWritten.
+    ServerResult write(const std::string &sql, const std::vector<Value> &parameters, const std::vector<Value> &key);
+    // The record whose last write may be on the server though nobody heard so: the next write
+    // of it that finds it already as that write leaves it, or gone for a delete, is done.
+    std::optional<std::vector<Value>> m_mayBeWritten;
     std::string m_version;
     std::optional<std::uint64_t> m_ownWritesLooked; // this program's writes at the last look
     std::int64_t m_stampLooked = -1;               // the change stamp at the last read look
