@@ -1,6 +1,6 @@
 // Waits on the engine, from the windows' side: for each long call (a table-file query whose first
-// row takes seconds or never comes, one long function call, a slow generated column, a count of a
-// million rows and Ctrl+End's read of them, the commit of an UPDATE of 200 MB and the rollback
+// row takes seconds or never comes, one long function call, a slow generated column, a count of
+// ten million rows and Ctrl+End's read of them, the commit of an UPDATE of 200 MB and the rollback
 // after Escape stopped one, arriving on a 30 MB memo, a post
 // behind another program's write lock, a server query
 // whose first row takes seconds, a server post or Next behind another session's row lock or
@@ -50,6 +50,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t ReadRows = 1000000;
+// The table that counts and Ctrl+End walk: as large as the windows are to stay alive over.
+constexpr std::int64_t LargeRows = 10000000;
 constexpr qint64 GapGoalMs = 100;
 // Escape to control back: at once where the engine stops, within half a second where the call
 // is given up.
@@ -143,12 +145,13 @@ std::vector<Case> &cases()
     return all;
 }
 
-void queryCase(const std::string &name, const std::string &dir, const char *sql, int escapeAt)
+// A statement run as the query window runs it: opened for its rows, or carried out (change).
+void queryCase(const std::string &name, const std::string &dir, const char *sql, int escapeAt, bool change = false)
 {
     TQuery query;
     query.SetDatabaseName(QString::fromStdString(dir));
     query.SetSQL({QString::fromLatin1(sql)});
-    cases().push_back({name, measure(escapeAt, [&] { query.Open(); })});
+    cases().push_back({name, measure(escapeAt, [&] { change ? query.ExecSQL() : query.Open(); })});
 }
 
 // A table's post (or Next) while another program holds a lock: taken by hold, let go by release.
@@ -205,12 +208,12 @@ void updateCases(const std::string &dir)
              "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r WHERE i < 500000)"
              " INSERT INTO gross SELECT i, printf('%08d%.400c', i, 'x'), 1 FROM r");
     const char *update = "UPDATE \"gross.db\" SET \"Alter\" = \"Alter\" + 1, Vorname = lower(Vorname)";
-    queryCase("table file: UPDATE of 200 MB, with its commit", dir, update, -1);
-    queryCase("table file: the same, Escape at 500 ms: its rollback", dir, update, 500);
+    queryCase("table file: UPDATE of 200 MB, with its commit", dir, update, -1, true);
+    queryCase("table file: the same, Escape at 500 ms: its rollback", dir, update, 500, true);
     std::remove(file.c_str());
 }
 
-// A query's result of a million rows, read to its end as Ctrl+End does.
+// A query's result of every row of a table, read to its end as Ctrl+End does.
 void lastCase(const std::string &name, const std::string &dir)
 {
     TQuery query;
@@ -318,10 +321,10 @@ void runWaitCases()
     const char *longCall = "SELECT instr(printf('%.*c', 20000000, 'a'), printf('%.*c', 20000, 'a') || 'b') AS r";
     queryCase("table file: one long function call, Escape at 1 s", files, longCall, 1000);
     generatedColumnCase(files);
-    const std::string million = dataDir("persons_" + std::to_string(ReadRows), ReadRows);
-    queryCase("table file: count(*) of 1M rows", million, "SELECT count(*) FROM namen.db", -1);
+    const std::string large = dataDir("persons_" + std::to_string(LargeRows), LargeRows);
+    queryCase("table file: count(*) of 10M rows", large, "SELECT count(*) FROM namen.db", -1);
     updateCases(files);
-    lastCase("table file: Last over a 1M-row result", million);
+    lastCase("table file: Last over a 10M-row result", large);
     largeValueCase(files);
 
     PGconn *other = PQconnectdb(benchserver::connection().c_str());

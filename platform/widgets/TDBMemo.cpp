@@ -1,6 +1,7 @@
 // TDBMemo: a plain text edit on a field control.
 #include "TDBMemo.h"
 
+#include "PlainText.h"
 #include "Waits.h"
 
 #include <QKeyEvent>
@@ -15,7 +16,7 @@
 TDBMemo::TDBMemo(QWidget *parent)
     : QPlainTextEdit(parent)
     , TFieldControl(
-          this, [this] { return m_typed ? toPlainText() : m_accepted; },
+          this, [this] { return m_typed ? shownText() : m_accepted; },
           [this](const QString &value) { showValue(value); },
           [this](bool readOnly) { setReadOnly(readOnly); })
 {
@@ -36,6 +37,7 @@ void TDBMemo::showValue(const QString &value)
     const int position = textCursor().position();
     const int scrolled = verticalScrollBar()->value();
     m_restoring = true;
+    m_joined = false;
     QString cut;
     if (value.size() > LargeText || document()->characterCount() > LargeText) {
         cut = showInNewDocument(value);
@@ -86,14 +88,19 @@ QString TDBMemo::showInNewDocument(const QString &value)
     }
     QTextDocument *made = nullptr;
     QString cut;
+    bool joined = false;
     // Made without a thread of its own, so that this thread can take it over.
     RunOffWindowsThread([&] {
         cut = withLongLinesCut(value);
-        made = make(cut.isNull() ? value : cut);
+        const QString &shown = cut.isNull() ? value : cut;
+        const QString lines = joinedLines(shown);
+        joined = !lines.isNull();
+        made = make(joined ? lines : shown);
         made->moveToThread(nullptr);
     });
     made->moveToThread(thread());
     replaceDocument(made);
+    m_joined = joined;
     return cut;
 }
 
@@ -118,6 +125,28 @@ QString TDBMemo::withLongLinesCut(const QString &text)
         from = end + 1;
     }
     return any ? cut : QString();
+}
+
+QString TDBMemo::joinedLines(const QString &text)
+{
+    if (text.contains(QChar::LineSeparator))
+        return QString();
+    QString joined = text;
+    QChar *at = joined.data();
+    int lines = 0;
+    for (qsizetype i = 0; i < joined.size(); ++i) {
+        if (at[i] == QLatin1Char('\n') && ++lines % JoinedLines != 0)
+            at[i] = QChar::LineSeparator;
+    }
+    return joined;
+}
+
+QString TDBMemo::shownText() const
+{
+    QString text = PlainTextOf(*document());
+    if (m_joined)
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 void TDBMemo::replaceDocument(QTextDocument *document)
@@ -147,7 +176,7 @@ void TDBMemo::edited()
         return;
     const int limit = TypingLimit();
     if (limit > 0) {
-        const QString text = toPlainText();
+        const QString text = shownText();
         if (TFieldDataLink::CharacterCount(text) > limit) {
             const int position = std::min(m_accepted.size(), qsizetype(textCursor().position()));
             m_restoring = true;

@@ -1,6 +1,8 @@
 // TMemo: lines as the document's blocks.
 #include "TMemo.h"
 
+#include "PlainText.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -14,7 +16,7 @@ TMemo::TMemo(QWidget *parent)
 
 QStringList TMemo::Lines() const
 {
-    const QString text = toPlainText();
+    const QString text = PlainTextOf(*document());
     // An empty memo has no lines; a last line break does not start another.
     if (text.isEmpty())
         return {};

@@ -314,6 +314,37 @@ private slots:
         QCOMPARE(desk.db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Vorname\" FROM namen WHERE \"Nr\" = 1")), shown);
     }
 
+    // A memo that another tool filled with characters a plain text edit shows alike (a
+    // non-breaking space, a line separator, a tab): typing at its end stores them as they were,
+    // with and without a typing limit.
+    void typingKeepsTheOtherCharacters_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<int>("limit");
+        for (const bool server : {false, true}) {
+            const char *kind = server ? "server" : "table file";
+            QTest::addRow("%s, no limit", kind) << server << 0;
+            QTest::addRow("%s, a typing limit", kind) << server << 200;
+        }
+    }
+    void typingKeepsTheOtherCharacters()
+    {
+        QFETCH(bool, server);
+        QFETCH(int, limit);
+        const QString value = QStringLiteral("Umsatz 10\u00a0000\u00a0\u20ac\u2028zweite Zeile\tmit Tab\nEnde");
+        Desk desk(server);
+        desk.db.run(QStringLiteral("namen"), QStringLiteral("UPDATE namen SET \"Eigenschaften\" = '%1' WHERE \"Nr\" = 1").arg(value));
+        desk.table->Refresh();
+        desk.memo->SetMaxLength(limit);
+        QVERIFY(QTest::qWaitForWindowActive(&desk.window));
+        work(desk.memo, QStringLiteral("click:end type:X"));
+        QCOMPARE(desk.table->State(), dsEdit);
+        desk.table->Post();
+        QVERIFY(m_boxes->boxes.empty());
+        QCOMPARE(desk.db.read(QStringLiteral("namen"), QStringLiteral("SELECT \"Eigenschaften\" FROM namen WHERE \"Nr\" = 1")),
+                 value + QLatin1Char('X'));
+    }
+
     // A value that comes while the person is in a control keeps the cursor where it stood, but
     // not a selection: the next key must not replace another record's text unseen.
     void movingOnKeepsTheCursorNotTheSelection()

@@ -914,6 +914,18 @@ private slots:
                                                                    "WHERE Nr = 2")
                                                         .arg(field)),
                  QStringLiteral("%1/52").arg(length));
+        if (QTest::currentDataTag() != QLatin1String("a memo of 30 MB in lines"))
+            return;
+        // A key typed at its end posts the lines as they were, and the key.
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(memo, QStringLiteral("X"));
+        table.Post();
+        QCOMPARE(TableFixture::read(persons.file(), QStringLiteral("SELECT length(\"%1\") || '/' || (length(\"%1\") - "
+                                                                   "length(replace(\"%1\", char(10), ''))) || '/' || "
+                                                                   "substr(\"%1\", -2) FROM namen WHERE Nr = 2")
+                                                        .arg(field)),
+                 QStringLiteral("%1/500000/\nX").arg(length + 1));
     }
 
     // Escape while the server has stopped answering altogether (its processes stopped, as when its
