@@ -549,7 +549,10 @@ void AwaitEngineAtRest()
 
 void DisposeOnEngine(std::function<void()> dispose)
 {
-    if (OnEngineThread() || EngineAtRest()) {
+    // Letting go of an engine object is engine work too (finishing statements, detaching a file,
+    // closing a server's cursor), and its memory is warm on the engine's thread: nobody waits
+    // for it, and the next call waits for its end.
+    if (OnEngineThread() || callsHere.load() || engineThread().stopped()) {
         dispose();
         return;
     }

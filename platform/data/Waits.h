@@ -109,8 +109,8 @@ bool EngineAtRest();
 // Waits, with the windows alive but no Escape, until a call that was given up has ended (a data
 // set that goes away first lets go of what that call may still read).
 void AwaitEngineAtRest();
-// Destroys an engine object where nothing uses it: at once where the engine is at rest, else on
-// the engine's thread after the call that was given up.
+// Destroys an engine object on the engine's thread, after the calls before it, without waiting
+// for it: the next call waits for its end.
 void DisposeOnEngine(std::function<void()> dispose);
 
 // Long work of the windows' own that touches no engine object (building the text of a very large

@@ -14,6 +14,7 @@
 #include "TDBGrid.h"
 #include "TScreen.h"
 #include "TSpeedButton.h"
+#include "Waits.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -90,6 +91,7 @@ private slots:
         qunsetenv("DATBROWSER_DATABASES");
         m_boxes.reset();
         m_application.reset();
+        AwaitEngineAtRest();
         engine::Session::shutdownIfIdle();
         m_fixture.reset();
     }

@@ -18,6 +18,7 @@
 #include "TPanel.h"
 #include "TScrollBox.h"
 #include "TSpeedButton.h"
+#include "Waits.h"
 
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -74,6 +75,7 @@ private slots:
     {
         m_boxes.reset();
         m_application.reset();
+        AwaitEngineAtRest();
         engine::Session::setStartFailure(false);
         engine::Session::shutdownIfIdle();
         m_fixture.reset();

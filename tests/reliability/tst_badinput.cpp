@@ -81,7 +81,12 @@ class tst_BadInput : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { engine::Session::shutdownIfIdle(); }
+    // What the data sets let go of is let go of on the engine's thread first.
+    void cleanup()
+    {
+        AwaitEngineAtRest();
+        engine::Session::shutdownIfIdle();
+    }
 
     void everyFieldKind_data()
     {

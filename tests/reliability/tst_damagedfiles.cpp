@@ -88,7 +88,12 @@ class tst_DamagedFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { engine::Session::shutdownIfIdle(); }
+    // What the data sets let go of is let go of on the engine's thread first.
+    void cleanup()
+    {
+        AwaitEngineAtRest();
+        engine::Session::shutdownIfIdle();
+    }
 
     void bitFlips()
     {
