@@ -130,14 +130,22 @@ public:
     bool atRest() const { return m_done.load() == m_posted.load(); }
     std::uint64_t lastPosted() const { return m_posted.load(); }
 
-    // Waits up to timeout for work number to finish or for a question; true where it finished.
-    bool waitFor(std::uint64_t number, std::chrono::microseconds timeout, const std::function<bool()> **question)
+    // Waits up to timeout() for work number to finish or for a question; true where it finished.
+    // A call that ends at once costs no reading of the clock.
+    template <class Timeout>
+    bool waitFor(std::uint64_t number, Timeout timeout, const std::function<bool()> **question)
     {
-        if (spinUntil([&] { return finished(number); }, std::min(timeout, SpinFor)))
+        for (int turn = 0; turn < 64; ++turn) {
+            if (finished(number))
+                return true;
+            pause();
+        }
+        const std::chrono::microseconds wait = timeout();
+        if (spinUntil([&] { return finished(number); }, std::min(wait, SpinFor)))
             return true;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_waiterSleeps.store(true);
-        m_wakeWaiter.wait_for(lock, timeout, [&] { return finished(number) || m_question; });
+        m_wakeWaiter.wait_for(lock, wait, [&] { return finished(number) || m_question; });
         m_waiterSleeps.store(false);
         *question = m_question;
         return finished(number);
@@ -248,7 +256,8 @@ private:
                 { const std::lock_guard<std::mutex> lock(m_mutex); }
                 m_wakeWaiter.notify_all();
             }
-            const bool seen = m_busySeen.exchange(false);
+            // Read before it is written: the line is the windows' thread's too.
+            const bool seen = m_busySeen.load(std::memory_order_relaxed) && m_busySeen.exchange(false);
             if ((givenUp || seen) && QCoreApplication::instance()) {
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [] {
@@ -374,7 +383,7 @@ bool await(Calls &state, EngineThread &engine, std::uint64_t number, bool stoppa
     for (;;) {
         // Nothing is painted in the first moment: a short call passes unseen.
         const std::function<bool()> *question = nullptr;
-        if (engine.waitFor(number, slice(state), &question))
+        if (engine.waitFor(number, [&state] { return slice(state); }, &question))
             return sinceStop.isValid();
         if (question) {
             answerQuestion(state, engine, *question);
