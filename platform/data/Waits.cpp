@@ -481,6 +481,21 @@ thread_local bool runningHere = false;
 
 } // namespace
 
+bool EngineWorkEnds(int withinMs)
+{
+    EngineThread &engine = engineThread();
+    QElapsedTimer clock;
+    clock.start();
+    while (!engine.atRest()) {
+        if (clock.elapsed() >= withinMs && !engine::inUnstoppableWork())
+            return false;
+        engine::stopWaiting();
+        engine::interruptStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 void RunEngineCallsHere(bool here)
 {
     AwaitEngineAtRest();

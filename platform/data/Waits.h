@@ -98,6 +98,12 @@ bool AwaitOnEngine(std::uint64_t number);
 // thread that makes it, with no wait and no Escape, as when there was no engine thread.
 void RunEngineCallsHere(bool here);
 
+// The program ends: work that was given up and still runs is stopped where it can be, and waited
+// for at most withinMs where it goes on regardless (a function that takes minutes); false where
+// it still runs then, and the program is to end without it. A commit or a rollback under way is
+// waited for whole.
+bool EngineWorkEnds(int withinMs);
+
 // Whether this is the engine's thread (a call inside a call runs where it is).
 bool OnEngineThread();
 // On the engine's thread: whether the call under way was given up.

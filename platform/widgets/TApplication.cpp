@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 TApplication *Application = nullptr;
@@ -96,12 +97,27 @@ void TApplication::createForm(TForm *form)
     }
 }
 
+namespace {
+
+// How long the program waits, once its windows are gone, for a call given up that goes on.
+constexpr int EngineEndMs = 1000;
+
+} // namespace
+
 int TApplication::Run()
 {
     if (m_mainForm && !m_terminated) {
         m_mainForm->Show();
         if (!m_terminated)
             QApplication::exec();
+    }
+    // The windows are gone. A call given up that still runs (one function call that takes
+    // minutes) must not keep the program, and the files and the server session it holds, after
+    // the person quit: where it goes on past a moment, the program ends without it. Its table
+    // file is as safe as after a crash, and the server rolls back what it had not committed.
+    if (!EngineWorkEnds(EngineEndMs)) {
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     return 0;
 }

@@ -7,9 +7,12 @@
 #include "TForm.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -347,6 +350,26 @@ private slots:
         }
         QCOMPARE(destroyed, (QStringList{QStringLiteral("second"), QStringLiteral("main")}));
         QVERIFY(!main && !second);
+    }
+
+    // The person quits while a call they gave up still runs (one SQL function call of seconds):
+    // the program ends a moment after its windows, not when the call does.
+    void quitWhileAGivenUpCallRuns()
+    {
+        QTemporaryDir directory;
+        QProcess quitter;
+        quitter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        quitter.start(QStringLiteral(QUITTER), {directory.path()});
+        QVERIFY(quitter.waitForFinished(30000));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(quitter.readAllStandardOutput(), QByteArray("given up\n"));
+        QCOMPARE(quitter.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(quitter.exitCode(), 0);
+        // Escape at 300 ms, the call given up 380 ms later, a second for it to end: the call
+        // itself takes several seconds.
+        QVERIFY2(took < 4000, qPrintable(QString::number(took)));
     }
 
     void runShowsMainWindow()
