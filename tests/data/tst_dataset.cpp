@@ -1066,6 +1066,49 @@ private slots:
         QCOMPARE(table->FieldByName("Vorname")->AsString(), QStringLiteral("Bernd"));
     }
 
+    // Another program copies a file over the table's in place (the same file, not a new one) that
+    // has had as many changes as the table's file: SQLite tells nothing by itself, yet the table
+    // shows the new content, and a post goes to it whole; a post of the record as it was before
+    // is refused, and overwrites nothing.
+    void followsAFileOverwrittenInPlace_data()
+    {
+        QTest::addColumn<bool>("looked");
+        QTest::newRow("shown, then posted") << true;
+        QTest::newRow("posted before a look") << false;
+    }
+    void followsAFileOverwrittenInPlace()
+    {
+        QFETCH(bool, looked);
+        ShownPersons shown;
+        auto &table = shown.table;
+        const QString other = m_personsFile + ".kopie";
+        QVERIFY(QFile::copy(m_personsFile, other));
+        TableFixture::exec(m_personsFile, "UPDATE namen SET Vorname = 'Anne' WHERE Nr = 1");
+        QTRY_COMPARE_WITH_TIMEOUT(table->FieldByName("Vorname")->AsString(), QStringLiteral("Anne"), 5000);
+        TableFixture::exec(other, "UPDATE namen SET Vorname = 'Zora' WHERE Nr = 1");
+        QFile from(other);
+        QVERIFY(from.open(QIODevice::ReadOnly));
+        QFile into(m_personsFile);
+        QVERIFY(into.open(QIODevice::WriteOnly | QIODevice::ExistingOnly));
+        QVERIFY(into.write(from.readAll()) > 0);
+        into.close();
+        if (!looked) {
+            table->Edit();
+            table->FieldByName("Famname")->SetAsString(QStringLiteral("Neu"));
+            QVERIFY(failure([&] { table->Post(); }).contains(QStringLiteral("geändert")));
+            QCOMPARE(TableFixture::read(m_personsFile, "SELECT Vorname || ' ' || Famname FROM namen WHERE Nr = 1"),
+                     QStringLiteral("Zora Becker"));
+            table->Cancel();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(table->FieldByName("Vorname")->AsString(), QStringLiteral("Zora"), 5000);
+        table->Edit();
+        table->FieldByName("Famname")->SetAsString(QStringLiteral("Neu"));
+        table->Post();
+        QCOMPARE(TableFixture::read(m_personsFile, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(TableFixture::read(m_personsFile, "SELECT Vorname || ' ' || Famname FROM namen WHERE Nr = 1"),
+                 QStringLiteral("Zora Neu"));
+    }
+
     // What looks at the engine while it reads on ahead of a walk (a paint) finds it busy and shows
     // what it has; once the batch is in, the windows are told to paint again.
     void busyDuringAReadAheadIsPaintedAgain()

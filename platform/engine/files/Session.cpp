@@ -165,6 +165,19 @@ std::optional<FileIdentity> identityOf(const std::string &path)
 #endif
 }
 
+std::optional<FileTimes> timesOf(const std::string &path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileTimes{std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec, std::int64_t(status.st_size)};
+}
+
+void Session::forgetCachedPages()
+{
+    sqlite3_db_release_memory(handle());
+}
+
 namespace {
 
 // One connection reads one text encoding: a table file in UTF-16 cannot be attached beside the

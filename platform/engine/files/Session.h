@@ -37,6 +37,18 @@ struct FileIdentity
 // The identity of the file at path now; nullopt where there is none.
 std::optional<FileIdentity> identityOf(const std::string &path);
 
+// When the file at path was last written, and its size: what tells a write that SQLite does not
+// hear of (the bytes of another file copied over it in place).
+struct FileTimes
+{
+    std::int64_t modifiedNs = 0;
+    std::int64_t size = 0;
+    bool operator==(const FileTimes &other) const { return modifiedNs == other.modifiedNs && size == other.size; }
+    bool operator!=(const FileTimes &other) const { return !(*this == other); }
+};
+// nullopt where there is no file at path.
+std::optional<FileTimes> timesOf(const std::string &path);
+
 class Session
 {
 public:
@@ -49,6 +61,9 @@ public:
     static void shutdownIfIdle();
 
     sqlite3 *handle() const { return m_db.get(); }
+    // Lets go of the pages of the attached files that the session keeps: the next read reads
+    // them from their files.
+    void forgetCachedPages();
 
     // Attaches the file at absolutePath (which must exist) and returns its schema name; the same
     // file attached twice, under any spelling of its path, shares one schema. identity, where

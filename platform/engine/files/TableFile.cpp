@@ -448,8 +448,19 @@ Cursor::Change TableFile::lookForChanges(const Record *, bool)
         return Change::None;
     }
     const bool moved = m_lookedAt && !(*now == *m_lookedAt);
+    const bool unseen = writtenUnseen(*now);
     m_lookedAt = now;
-    return moved ? Change::Some : Change::None;
+    m_timesSeen = timesOf(m_path);
+    return moved || unseen ? Change::Some : Change::None;
+}
+
+bool TableFile::writtenUnseen(const FileState &state)
+{
+    if (!m_lookedAt || !(state == *m_lookedAt) || timesOf(m_path) == m_timesSeen)
+        return false;
+    m_session.forgetCachedPages();
+    forgetPositions();
+    return true;
 }
 
 void TableFile::walkPositions(std::int64_t until)
@@ -624,6 +635,7 @@ bool TableFile::plainWrites()
 
 void TableFile::wrote(bool positionsKept)
 {
+    m_timesSeen = timesOf(m_path);
     const bool current = positionsKept && m_positions.started() && m_positionsOf.writes == m_session.writesTo(m_schema);
     m_session.noteWrite(m_schema);
     if (current && plainWrites())
@@ -636,6 +648,8 @@ Record TableFile::insert(const std::vector<Value> &values, const std::vector<boo
 {
     const FileAtWork file(m_path);
     checkCurrent();
+    // A post goes to the file as it is, never through pages of the one copied over it.
+    writtenUnseen(fileState());
     std::vector<std::string> columns, markers;
     std::vector<Value> bound;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -687,6 +701,8 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
 {
     const FileAtWork file(m_path);
     checkCurrent();
+    // A post goes to the file as it is, never through pages of the one copied over it.
+    writtenUnseen(fileState());
     // SQLite rewrites the whole record, the value over the size limit with it, and cannot read
     // that value: such a record is not changed here.
     if (!original.tooLarge.empty())
@@ -745,6 +761,8 @@ void TableFile::remove(const Record &original)
 {
     const FileAtWork file(m_path);
     checkCurrent();
+    // A post goes to the file as it is, never through pages of the one copied over it.
+    writtenUnseen(fileState());
     std::vector<Value> parameters = matchValues(original);
     const std::string unchanged = unchangedClause(int(parameters.size()) + 1, original.tooLarge);
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());

@@ -148,6 +148,12 @@ private:
     Statement m_countBefore;
     Statement m_dataVersion;
     std::optional<FileState> m_lookedAt; // the file as the last look found it
+    std::optional<FileTimes> m_timesSeen; // its times then, or after this object's last write
+    // Whether the file was written, since the last look or write of this object, by something
+    // that SQLite does not hear of (another file's bytes copied over it in place, after as many
+    // changes as it had): state unchanged, its times not. The pages the session keeps of it no
+    // longer hold and are let go of, and so are the positions.
+    bool writtenUnseen(const FileState &state);
     KeyPositions m_positions;
     FileState m_positionsOf;
     std::optional<bool> m_plainWrites; // no trigger and no REPLACE can make a write move other records
