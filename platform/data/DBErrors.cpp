@@ -582,9 +582,18 @@ struct Words
 
     QString operator()(const engine::problem::ChangeUnanswered &p) const
     {
+        if (p.message.empty())
+            return said("Der Datenbankserver antwortet nicht, auch nicht auf den Abbruch: die Änderung ist vielleicht "
+                        "gespeichert");
         return said("Die Verbindung zum Datenbankserver ist abgebrochen, bevor er die Änderung bestätigt hat (%1): "
                     "sie ist vielleicht gespeichert",
                     {plain(p.message)});
+    }
+
+    QString operator()(const engine::problem::RecordChangedUnanswered &) const
+    {
+        return said("Der Datensatz steht auf dem Datenbankserver nicht mehr so, wie er gelesen wurde: vielleicht hat "
+                    "ihn die Änderung gespeichert, die er nicht bestätigt hat; nichts wurde überschrieben");
     }
 
     QString operator()(const engine::problem::CommitUnconfirmed &) const

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -90,6 +91,17 @@ namespace {
 // Records a batch ahead of a walk holds at most, and about how many bytes of values.
 constexpr std::size_t ReadAheadRecords = 64;
 constexpr std::size_t ReadAheadBytes = 64 * 1024;
+// And how long a batch reads on past its first record: where each record takes a moment (a slow
+// function in the select), a Next waits for its own record, not for those after it.
+constexpr std::int64_t ReadAheadMs = 20;
+
+// A clock as coarse as a batch's bound needs, cheap enough to read at every record.
+std::int64_t coarseMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 std::size_t bytesOf(const engine::Record &record)
 {
@@ -206,7 +218,8 @@ struct TDataSet::BatchAhead : EngineWork
             records.resize(ReadAheadRecords);
         std::size_t bytes = 0;
         const std::vector<engine::Value> *key = &after;
-        while (read.count < ReadAheadRecords && bytes < ReadAheadBytes) {
+        const std::int64_t until = coarseMs() + ReadAheadMs;
+        while (read.count < ReadAheadRecords && bytes < ReadAheadBytes && (read.count == 0 || coarseMs() < until)) {
             // Escape stops a batch between two records, whatever its steps take: a step too
             // short to be stopped is not a reason to read on.
             if (!KeepWaiting())
@@ -246,7 +259,9 @@ struct TDataSet::BatchAhead : EngineWork
         try {
             packed.clear();
             stepped.key = after;
-            while (result.count < ReadAheadRecords && packed.size() < ReadAheadBytes) {
+            const std::int64_t until = coarseMs() + ReadAheadMs;
+            while (result.count < ReadAheadRecords && packed.size() < ReadAheadBytes
+                   && (result.count == 0 || coarseMs() < until)) {
                 if (unwanted.load(std::memory_order_relaxed) || !KeepWaiting()) {
                     failed = true;
                     return;

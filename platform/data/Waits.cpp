@@ -406,7 +406,7 @@ bool await(Calls &state, EngineThread &engine, std::uint64_t number, bool stoppa
             engine.abandon();
             if (unanswered)
                 throwEngineWarning(engine::EngineError(engine::ServerConnectionCode,
-                                                       engine::problem::ChangeUnanswered{"no answer to a cancel"}));
+                                                       engine::problem::ChangeUnanswered{}));
             throw EAbort();
         }
     }

@@ -781,6 +781,36 @@ private slots:
         QCOMPARE(query.FieldByName(QStringLiteral("i"))->AsInteger(), reached + 1);
     }
 
+    // A walk over a result whose every row takes a moment (a slow function in the select): each
+    // Next waits for its own record, not for a batch of those after it, and closing the result
+    // while a row after it is being read waits for nothing.
+    void walkOverSlowRowsWaitsForItsOwnRow()
+    {
+        Persons persons(false);
+        TQuery query;
+        query.SetDatabaseName(persons.directory());
+        // About a fifth of a second a row.
+        query.SetSQL({QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000)"
+            " SELECT i, instr(printf('%.*c', 2000000 + i % 2, 'a'), printf('%.*c', 10000, 'a') || 'b') AS r FROM c")});
+        QElapsedTimer row;
+        row.start();
+        query.Open();
+        const qint64 rowMs = row.elapsed();
+        for (int i = 2; i <= 4; ++i) {
+            const Outcome next = timed([&] { query.Next(); });
+            QVERIFY2(next.kind == Outcome::Done, qPrintable(next.message));
+            QCOMPARE(query.FieldByName(QStringLiteral("i"))->AsInteger(), i);
+            QVERIFY2(next.ms < 3 * rowMs + 200, qPrintable(QStringLiteral("%1 ms, a row %2 ms").arg(next.ms).arg(rowMs)));
+        }
+        const Outcome closed = timed([&] { query.Close(); });
+        QVERIFY2(closed.ms < 100, qPrintable(QStringLiteral("%1 ms, a row %2 ms").arg(closed.ms).arg(rowMs)));
+        // The result opens again at once after the row that was still being read.
+        const Outcome opened = timed([&] { query.Open(); });
+        QCOMPARE(query.FieldByName(QStringLiteral("i"))->AsInteger(), 1);
+        QVERIFY2(opened.ms < 3 * rowMs + 200, qPrintable(QString::number(opened.ms)));
+    }
+
     // The commit of a statement that changed a large table, and the rollback after Escape
     // stopped one, are single steps of the engine that must not be cut short: the windows paint
     // on under the wait cursor while they take, Escape during the commit changes nothing, and the
@@ -1010,9 +1040,18 @@ private slots:
     // Escape on a post while the server has stopped answering, after the change was sent: the
     // server may carry it out when it answers again, so the person is told that it may be saved,
     // not that it was stopped; the edit stays, and saving it again once the server answers finds
-    // the record as the edit would leave it and ends the edit, blaming no other program.
+    // the record as the edit would leave it and ends the edit, blaming no other program. Where the
+    // person cancels it instead and edits the record as it was shown, the post is refused, and the
+    // box says that the change not confirmed may be what changed it.
+    void postStoppedAgainstAFrozenServer_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("saved again") << false;
+        QTest::newRow("cancelled, then edited anew") << true;
+    }
     void postStoppedAgainstAFrozenServer()
     {
+        QFETCH(bool, cancelled);
         ServerFixture server;
         makeServerPersons(server);
         TTable table;
@@ -1044,6 +1083,17 @@ private slots:
         // reaches it first; where it does, the change is made here as the server would have made it.
         QTRY_COMPARE_WITH_TIMEOUT(runningOnServer(server, QStringLiteral("UPDATE%")), QStringLiteral("0"), 5000);
         server.exec(QStringLiteral("UPDATE namen SET \"Vorname\" = 'Annika' WHERE \"Nr\" = 1"));
+        if (cancelled) {
+            table.Cancel();
+            QCOMPARE(table.FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Anne"));
+            table.Edit();
+            table.FieldByName(QStringLiteral("Famname"))->SetAsString(QStringLiteral("Neu"));
+            const Outcome refused = timed([&] { table.Post(); });
+            QVERIFY2(refused.message.contains(QStringLiteral("nicht bestätigt")), qPrintable(refused.message));
+            QCOMPARE(server.read(QStringLiteral("SELECT \"Vorname\" || ' ' || \"Famname\" FROM namen WHERE \"Nr\" = 1")),
+                     QStringLiteral("Annika Becker"));
+            return;
+        }
         table.Post();
         QCOMPARE(table.State(), dsBrowse);
         QCOMPARE(table.FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Annika"));

@@ -82,8 +82,12 @@ struct ServerRefusedConnection { std::string directory; std::string message; };
 struct ServerWantsPassword { std::string directory; std::string user; };
 struct ServerConnectionLost { std::string message; };
 // The connection was lost after a change was sent and before the server answered it: the server
-// may have carried the change out or not.
+// may have carried the change out or not. message: the connection's (libpq's); empty where the
+// server answered not even the cancel.
 struct ChangeUnanswered { std::string message; };
+// A write found the record changed since it was read, where this program's own earlier write of
+// it went unanswered: that write may be what changed it.
+struct RecordChangedUnanswered {};
 // The server committed a change without the confirmation of its synchronous standby that it
 // waits for (the wait was cancelled): the change is there, but may be lost if the server fails.
 struct CommitUnconfirmed {};
@@ -116,7 +120,7 @@ using Problem = std::variant<
     problem::TemporaryObjectRefused, problem::ObjectOutsideFileRefused, problem::VacuumRefused,
     problem::RenameRefused, problem::MapBadLine, problem::MapUnknownKey, problem::MapDirectoryTwice,
     problem::MapWithoutServer, problem::MapMissing, problem::ServerUnreachable, problem::ServerRefusedConnection,
-    problem::ServerWantsPassword, problem::ServerConnectionLost, problem::ChangeUnanswered, problem::CommitUnconfirmed, problem::PasswordCancelled, problem::Server,
+    problem::ServerWantsPassword, problem::ServerConnectionLost, problem::ChangeUnanswered, problem::RecordChangedUnanswered, problem::CommitUnconfirmed, problem::PasswordCancelled, problem::Server,
     problem::MissingGrant, problem::MissingSequenceGrant,
     problem::MissingSchemaGrant, problem::SessionStatementRefused, problem::MixedDatabases>;
 

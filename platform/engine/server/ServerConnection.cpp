@@ -46,6 +46,8 @@ constexpr int CancelGraceMs = 350;
 // Cancels still on their way to servers that do not answer (each on a thread of its own, since
 // libpq's cancel waits for the server without bound); past this many, no more are sent.
 constexpr int MostCancelsUnderWay = 4;
+// Why a connection is given up whose server took no cancel in time.
+constexpr const char *NoAnswerToCancel = "no answer to a cancel";
 
 std::atomic<int> &cancelsUnderWay()
 {
@@ -362,7 +364,8 @@ void ServerConnection::lost(const char *reason)
     const std::string message = reason ? reason : m_conn ? trimmedMessage(PQerrorMessage(m_conn.get())) : std::string();
     drop();
     if (std::exchange(m_unanswered, false))
-        throw EngineError(ServerConnectionCode, problem::ChangeUnanswered{message});
+        throw EngineError(ServerConnectionCode,
+                          problem::ChangeUnanswered{reason == NoAnswerToCancel ? std::string() : message});
     throw EngineError(ServerConnectionCode, problem::ServerConnectionLost{message});
 }
 
@@ -680,14 +683,14 @@ void ServerConnection::awaitResult()
     // sent is a long call too.
     for (;;) {
         if (!m_cancelled && !keepWaiting() && !cancel())
-            lost("no answer to a cancel");
+            lost(NoAnswerToCancel);
         if (!m_conn || !PQisBusy(m_conn.get()))
             return;
         if (!m_cancelled)
             lookAtWait();
         if (m_cancelled) {
             if (std::chrono::steady_clock::now() - *m_cancelled > std::chrono::milliseconds(CancelGraceMs))
-                lost("no answer to a cancel");
+                lost(NoAnswerToCancel);
         }
         if (!awaitSocket(m_conn.get(), false) || !PQconsumeInput(m_conn.get()))
             lost();

@@ -559,16 +559,20 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
                                 parameters, original.key);
     heardCommit();
     std::optional<Record> done;
-    if (PQntuples(result.get()) == 1)
+    if (PQntuples(result.get()) == 1) {
         done = recordAt(result.get());
-    else if (mayBeWritten) {
-        // The earlier post of this edit went through after all: every value it changes stands
-        // as it was to be, and nothing of another program's is overwritten.
-        done = reread(original);
-        for (std::size_t i = 0; done && i < values.size(); ++i) {
-            if (values[i] != original.values[i] && done->values[i] != values[i])
-                done.reset();
-        }
+    } else if (mayBeWritten) {
+        // The earlier post of this edit went through after all where every value it changes
+        // stands as it was to be: nothing of another program's is overwritten. Where the record
+        // stands otherwise, that post may be what changed it.
+        std::optional<Record> now = reread(original);
+        bool asWritten = now.has_value();
+        for (std::size_t i = 0; asWritten && i < values.size(); ++i)
+            asWritten = values[i] == original.values[i] || now->values[i] == values[i];
+        if (asWritten)
+            done = std::move(now);
+        else if (now && now->values != original.values)
+            throw EngineError(RecordChangedCode, problem::RecordChangedUnanswered{});
     }
     if (!done)
         throwUnwritten(original, Write::Update);
