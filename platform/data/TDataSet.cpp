@@ -670,12 +670,11 @@ bool TDataSet::takeBatchAhead()
     Current &current = *m_current;
     if (current.nextNumber == 0)
         return false;
-    const bool stopped = AwaitOnEngine(std::exchange(current.nextNumber, 0));
-    BatchAhead &next = *current.next;
-    // A batch cut short by the person's Escape ends the step; one that failed by itself is read
-    // again by a call of the walk's own, which says why.
-    if (next.failed && stopped)
+    // Escape during the wait for the batch ends the step, even where the batch was done first.
+    if (AwaitOnEngine(std::exchange(current.nextNumber, 0)))
         throw EAbort();
+    BatchAhead &next = *current.next;
+    // One that failed by itself is read again by a call of the walk's own, which says why.
     if (next.failed || next.after != record()->key)
         return false;
     // The bytes of the batch just taken go back to be written again.

@@ -112,7 +112,12 @@ private slots:
         RemoveAllPasswords();
         SetPasswordPrompt(nullptr);
     }
-    void cleanup() { engine::Session::shutdownIfIdle(); }
+    // What the data sets let go of is let go of on the engine's thread first.
+    void cleanup()
+    {
+        AwaitEngineAtRest();
+        engine::Session::shutdownIfIdle();
+    }
 
     // A role that may only read browses; the server refuses its post, in German. A role without
     // any grant cannot open the table. Either box names the table, the right missing and the

@@ -163,6 +163,8 @@ private slots:
     {
         m_boxes.reset();
         m_application.reset();
+        // What the data sets let go of is let go of on the engine's thread first.
+        AwaitEngineAtRest();
         engine::Session::shutdownIfIdle();
     }
 
