@@ -103,6 +103,19 @@ std::int64_t coarseMs()
     return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Whether a batch begun at its own moment reads another record, after count records of bytes.
+class BatchBound
+{
+public:
+    bool readsOn(std::size_t count, std::size_t bytes) const
+    {
+        return count < ReadAheadRecords && bytes < ReadAheadBytes && (count == 0 || coarseMs() < m_until);
+    }
+
+private:
+    std::int64_t m_until = coarseMs() + ReadAheadMs;
+};
+
 std::size_t bytesOf(const engine::Record &record)
 {
     std::size_t bytes = 0;
@@ -218,8 +231,8 @@ struct TDataSet::BatchAhead : EngineWork
             records.resize(ReadAheadRecords);
         std::size_t bytes = 0;
         const std::vector<engine::Value> *key = &after;
-        const std::int64_t until = coarseMs() + ReadAheadMs;
-        while (read.count < ReadAheadRecords && bytes < ReadAheadBytes && (read.count == 0 || coarseMs() < until)) {
+        const BatchBound bound;
+        while (bound.readsOn(read.count, bytes)) {
             // Escape stops a batch between two records, whatever its steps take: a step too
             // short to be stopped is not a reason to read on.
             if (!KeepWaiting())
@@ -259,9 +272,8 @@ struct TDataSet::BatchAhead : EngineWork
         try {
             packed.clear();
             stepped.key = after;
-            const std::int64_t until = coarseMs() + ReadAheadMs;
-            while (result.count < ReadAheadRecords && packed.size() < ReadAheadBytes
-                   && (result.count == 0 || coarseMs() < until)) {
+            const BatchBound bound;
+            while (bound.readsOn(result.count, packed.size())) {
                 if (unwanted.load(std::memory_order_relaxed) || !KeepWaiting()) {
                     failed = true;
                     return;

@@ -341,6 +341,13 @@ void TableFile::checkCurrent() const
         throw EngineError(FileReplacedCode, problem::FileReplaced{m_path});
 }
 
+void TableFile::checkWritable()
+{
+    checkCurrent();
+    // A write goes to the file as it is, never through pages of one copied over it since.
+    writtenUnseen(fileState(), timesOf(m_path));
+}
+
 std::optional<Record> TableFile::fetch(Statement &statement, const std::vector<Value> &parameters)
 {
     const FileAtWork file(m_path);
@@ -448,15 +455,16 @@ Cursor::Change TableFile::lookForChanges(const Record *, bool)
         return Change::None;
     }
     const bool moved = m_lookedAt && !(*now == *m_lookedAt);
-    const bool unseen = writtenUnseen(*now);
+    const std::optional<FileTimes> times = timesOf(m_path);
+    const bool unseen = writtenUnseen(*now, times);
     m_lookedAt = now;
-    m_timesSeen = timesOf(m_path);
+    m_timesSeen = times;
     return moved || unseen ? Change::Some : Change::None;
 }
 
-bool TableFile::writtenUnseen(const FileState &state)
+bool TableFile::writtenUnseen(const FileState &state, const std::optional<FileTimes> &times)
 {
-    if (!m_lookedAt || !(state == *m_lookedAt) || timesOf(m_path) == m_timesSeen)
+    if (!m_lookedAt || !(state == *m_lookedAt) || times == m_timesSeen)
         return false;
     m_session.forgetCachedPages();
     forgetPositions();
@@ -647,9 +655,7 @@ void TableFile::wrote(bool positionsKept)
 Record TableFile::insert(const std::vector<Value> &values, const std::vector<bool> &assigned)
 {
     const FileAtWork file(m_path);
-    checkCurrent();
-    // A post goes to the file as it is, never through pages of the one copied over it.
-    writtenUnseen(fileState());
+    checkWritable();
     std::vector<std::string> columns, markers;
     std::vector<Value> bound;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -700,9 +706,7 @@ Record TableFile::insert(const std::vector<Value> &values, const std::vector<boo
 Record TableFile::update(const Record &original, const std::vector<Value> &values)
 {
     const FileAtWork file(m_path);
-    checkCurrent();
-    // A post goes to the file as it is, never through pages of the one copied over it.
-    writtenUnseen(fileState());
+    checkWritable();
     // SQLite rewrites the whole record, the value over the size limit with it, and cannot read
     // that value: such a record is not changed here.
     if (!original.tooLarge.empty())
@@ -760,9 +764,7 @@ Record TableFile::update(const Record &original, const std::vector<Value> &value
 void TableFile::remove(const Record &original)
 {
     const FileAtWork file(m_path);
-    checkCurrent();
-    // A post goes to the file as it is, never through pages of the one copied over it.
-    writtenUnseen(fileState());
+    checkWritable();
     std::vector<Value> parameters = matchValues(original);
     const std::string unchanged = unchangedClause(int(parameters.size()) + 1, original.tooLarge);
     parameters.insert(parameters.end(), original.values.begin(), original.values.end());

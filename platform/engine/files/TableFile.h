@@ -84,6 +84,9 @@ private:
 
     // Throws EngineError where the file was replaced or deleted since it was opened.
     void checkCurrent() const;
+    // The same before a write, which also lets go of what the session keeps of the file where
+    // it was written unseen (writtenUnseen).
+    void checkWritable();
     std::optional<Record> fetch(Statement &statement, const std::vector<Value> &parameters);
     std::optional<Record> stepRecord(Statement &statement, const std::vector<Value> &parameters);
     std::optional<Record> fetchAroundTooLarge(const Statement &statement, const std::vector<Value> &parameters);
@@ -153,7 +156,7 @@ private:
     // that SQLite does not hear of (another file's bytes copied over it in place, after as many
     // changes as it had): state unchanged, its times not. The pages the session keeps of it no
     // longer hold and are let go of, and so are the positions.
-    bool writtenUnseen(const FileState &state);
+    bool writtenUnseen(const FileState &state, const std::optional<FileTimes> &times);
     KeyPositions m_positions;
     FileState m_positionsOf;
     std::optional<bool> m_plainWrites; // no trigger and no REPLACE can make a write move other records
