@@ -1039,10 +1039,10 @@ private slots:
 
     // Escape on a post while the server has stopped answering, after the change was sent: the
     // server may carry it out when it answers again, so the person is told that it may be saved,
-    // not that it was stopped; the edit stays, and saving it again once the server answers finds
-    // the record as the edit would leave it and ends the edit, blaming no other program. Where the
-    // person cancels it instead and edits the record as it was shown, the post is refused, and the
-    // box says that the change not confirmed may be what changed it.
+    // not that it was stopped; the edit stays. Saving it again once the server answers, or
+    // cancelling it and editing the record as it was shown, is refused, overwriting nothing, and
+    // the box says that the change not confirmed may be what changed the record, not another
+    // program (whose same change could not be told from it); Refresh shows what the server holds.
     void postStoppedAgainstAFrozenServer_data()
     {
         QTest::addColumn<bool>("cancelled");
@@ -1088,14 +1088,13 @@ private slots:
             QCOMPARE(table.FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Anne"));
             table.Edit();
             table.FieldByName(QStringLiteral("Famname"))->SetAsString(QStringLiteral("Neu"));
-            const Outcome refused = timed([&] { table.Post(); });
-            QVERIFY2(refused.message.contains(QStringLiteral("nicht bestätigt")), qPrintable(refused.message));
-            QCOMPARE(server.read(QStringLiteral("SELECT \"Vorname\" || ' ' || \"Famname\" FROM namen WHERE \"Nr\" = 1")),
-                     QStringLiteral("Annika Becker"));
-            return;
         }
-        table.Post();
-        QCOMPARE(table.State(), dsBrowse);
+        const Outcome refused = timed([&] { table.Post(); });
+        QVERIFY2(refused.message.contains(QStringLiteral("nicht bestätigt")), qPrintable(refused.message));
+        QCOMPARE(server.read(QStringLiteral("SELECT \"Vorname\" || ' ' || \"Famname\" FROM namen WHERE \"Nr\" = 1")),
+                 QStringLiteral("Annika Becker"));
+        table.Cancel();
+        table.Refresh();
         QCOMPARE(table.FieldByName(QStringLiteral("Vorname"))->AsString(), QStringLiteral("Annika"));
         table.Next();
         QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 2);

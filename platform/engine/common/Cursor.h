@@ -119,8 +119,9 @@ protected:
     enum class Write { Update, Delete };
     // Throws why an update or a delete of original changed no row: another program changed or
     // deleted the record since it was read, or, where it stands as it was read, the table's own
-    // rule (a trigger, a rule on the server) dropped the write.
-    [[noreturn]] void throwUnwritten(const Record &original, Write write);
+    // rule (a trigger, a rule on the server) dropped the write. mayBeOwn: an earlier write of it
+    // of this program's went unanswered, and may be what changed it.
+    [[noreturn]] void throwUnwritten(const Record &original, Write write, bool mayBeOwn = false);
 };
 
 // A statement's result: its rows as a cursor, or, for a statement that returns none, what it did.

@@ -558,25 +558,9 @@ Record ServerTable::update(const Record &original, const std::vector<Value> &val
                                     + keyCompare("=", keyFirst) + " AND " + unchanged(valuesFirst) + m_returning,
                                 parameters, original.key);
     heardCommit();
-    std::optional<Record> done;
-    if (PQntuples(result.get()) == 1) {
-        done = recordAt(result.get());
-    } else if (mayBeWritten) {
-        // The earlier post of this edit went through after all where every value it changes
-        // stands as it was to be: nothing of another program's is overwritten. Where the record
-        // stands otherwise, that post may be what changed it.
-        std::optional<Record> now = reread(original);
-        bool asWritten = now.has_value();
-        for (std::size_t i = 0; asWritten && i < values.size(); ++i)
-            asWritten = values[i] == original.values[i] || now->values[i] == values[i];
-        if (asWritten)
-            done = std::move(now);
-        else if (now && now->values != original.values)
-            throw EngineError(RecordChangedCode, problem::RecordChangedUnanswered{});
-    }
-    if (!done)
-        throwUnwritten(original, Write::Update);
-    Record updated = std::move(*done);
+    if (PQntuples(result.get()) != 1)
+        throwUnwritten(original, Write::Update, mayBeWritten);
+    Record updated = recordAt(result.get());
     // A record that moved in the key's order moves the others' numbers.
     if (updated.key != original.key)
         wrote();
@@ -595,7 +579,7 @@ void ServerTable::remove(const Record &original)
     heardCommit();
     // An earlier delete of it that went through after all leaves it gone.
     if (std::string(PQcmdTuples(result.get())) != "1" && !(mayBeWritten && !reread(original)))
-        throwUnwritten(original, Write::Delete);
+        throwUnwritten(original, Write::Delete, mayBeWritten);
     wrote();
 }
 

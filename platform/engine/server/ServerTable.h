@@ -164,8 +164,9 @@ private:
     // Runs a write of the record with key: one whose answer was lost (the connection broke, or
     // the person stopped it and it was given up) leaves the key in m_mayBeWritten.
     ServerResult write(const std::string &sql, const std::vector<Value> &parameters, const std::vector<Value> &key);
-    // The record whose last write may be on the server though nobody heard so: the next write
-    // of it that finds it already as that write leaves it, or gone for a delete, is done.
+    // The record whose last write may be on the server though nobody heard so: the next write of
+    // it that finds it changed says that this write may be why (another editor's may be too, so
+    // it is refused all the same), and a delete that finds it gone is done.
     std::optional<std::vector<Value>> m_mayBeWritten;
     std::string m_version;
     std::optional<std::uint64_t> m_ownWritesLooked; // this program's writes at the last look
