@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 namespace {
 
 // After Escape: a step that has not reached a safe point this long after the stop is interrupted,
@@ -290,9 +292,22 @@ private:
     alignas(64) std::thread m_thread;
 };
 
+// Set in a process forked from this one. The fork has none of the parent's threads, so it starts an
+// engine thread of its own at its first call, and leaves its copy of the parent's as it is: the
+// benchmarks measure in forked children, which end with _exit.
+bool g_forked = false;
+
 EngineThread &engineThread()
 {
     static EngineThread thread;
+    static EngineThread *forkOwn = [] {
+        pthread_atfork(nullptr, nullptr, [] { g_forked = true; });
+        return nullptr;
+    }();
+    if (g_forked) {
+        g_forked = false;
+        forkOwn = new EngineThread;
+    }
     // The thread ends with the application, before the process ends: libraries it used (libpq's
     // TLS) let go of each thread's state when the thread ends, and no longer can once the process
     // has cleaned them up.
@@ -302,7 +317,7 @@ EngineThread &engineThread()
         return true;
     }();
     static_cast<void>(endsWithTheApplication);
-    return thread;
+    return forkOwn ? *forkOwn : thread;
 }
 
 // How long the windows have stood still in this call and in those right before it.
