@@ -13,24 +13,20 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
 
-namespace {
-
-// Rows whose room in the row header is worth giving back (a few bytes each).
-constexpr int FreedHeaderRows = 100000;
-
-} // namespace
-
-
 TDBGrid::TDBGrid(QWidget *parent)
     : QTableView(parent)
-    , m_model(new TDBGridModel(this))
+    , m_model(new TDBGridModel(
+          this, [this] { return Active() ? DataSet() : nullptr; }, [this] { return isVisible(); }))
 {
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // One line a cell, cut where the cell ends: a wrapped text would show only up to its first
     // break.
     setWordWrap(false);
@@ -38,8 +34,10 @@ TDBGrid::TDBGrid(QWidget *parent)
     setUpRowHeader(verticalHeader());
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { rowPicked(current); });
+    connect(m_model, &TDBGridModel::rowsCounted, this, [this] { fitWindow(); });
+    connect(m_model, &TDBGridModel::columnsMade, this, [this] { sizeColumns(0); });
     // Rows read after the columns were sized (a result read as the view asks) that still come into
     // the first view.
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
@@ -47,6 +45,9 @@ TDBGrid::TDBGrid(QWidget *parent)
         if (first == 0 && last >= m_sizedRows)
             sizeColumns(m_sizedRows);
     });
+    // A drag held above or below the rows goes on selecting, a row at a time.
+    m_dragScroll.setInterval(50);
+    connect(&m_dragScroll, &QTimer::timeout, this, [this] { dragTo(m_dragAt); });
 }
 
 TDBGrid::~TDBGrid()
@@ -100,23 +101,13 @@ void TDBGrid::setUpRowHeader(QHeaderView *header)
     header->setFixedWidth(12);
 }
 
-// The row header keeps a few bytes for each row it announced, and keeps that room when the rows
-// go: after a result of many rows is closed, a fresh header gives the memory back.
-void TDBGrid::freeRowHeader(int announced)
-{
-    if (announced < FreedHeaderRows || verticalHeader()->count() > 0)
-        return;
-    auto *fresh = new QHeaderView(Qt::Vertical, this);
-    setUpRowHeader(fresh);
-    setVerticalHeader(fresh);
-}
-
 void TDBGrid::ActiveChanged()
 {
     m_toEndWhenRead = false;
-    const int announced = verticalHeader()->count();
+    m_current = m_anchor = -1;
+    m_selection.clear();
+    m_beforeAnchor.clear();
     m_model->changed();
-    freeRowHeader(announced);
     followDataSet();
     showReading();
 }
@@ -206,11 +197,11 @@ std::pair<int, int> TDBGrid::rowsInView() const
     const int rows = m_model->rowCount(QModelIndex());
     if (rows == 0)
         return {0, -1};
-    const int first = std::max(rowAt(0), 0);
+    const int top = m_model->top();
     int last = rowAt(viewport()->height() - 1);
     if (last < 0)
-        last = std::min(rows - 1, first + viewport()->height() / std::max(verticalHeader()->defaultSectionSize(), 1));
-    return {first, last};
+        last = rows - 1;
+    return {top, top + last};
 }
 
 int TDBGrid::widestCell(int column, int first, int last) const
@@ -219,8 +210,9 @@ int TDBGrid::widestCell(int column, int first, int last) const
     initViewItemOption(&option);
     int widest = 0;
     for (int row = first; row <= last; ++row) {
-        const QModelIndex index = m_model->index(row, column);
-        widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        const QModelIndex index = m_model->index(row - m_model->top(), column);
+        if (index.isValid())
+            widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
     }
     return widest + (showGrid() ? 1 : 0);
 }
@@ -265,6 +257,8 @@ void TDBGrid::StateChanged()
 void TDBGrid::followDataSet()
 {
     StateChanged();
+    if (m_moving)
+        return;
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
     // Where finding the record's number would count a large table, the count goes on between
     // events (stoppable) and the grid follows when it is done.
@@ -278,18 +272,20 @@ void TDBGrid::followDataSet()
         }
     }
     const qint64 recNo = dataSet ? dataSet->RecNo() : -1;
-    m_following = true;
-    if (recNo > 0) {
+    const bool extend = std::exchange(m_extendWhenFollowing, false);
+    if (recNo > 0 && recNo <= RowCount()) {
         // A record reached otherwise than through the grid (Ctrl+End, the navigator) is the one
         // row selected, whatever keys are held; the grid's own row keeps the rows selected with it.
-        const QModelIndex current = m_model->index(int(recNo - 1), std::max(currentIndex().column(), 0));
-        if (current.row() != currentIndex().row())
-            selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(current);
+        const int row = int(recNo - 1);
+        if (row != m_current)
+            select(row, extend ? Selecting::Extend : Selecting::Only);
+        m_current = row;
+        showRow(row);
     } else {
-        setCurrentIndex(QModelIndex());
+        m_current = m_anchor = -1;
+        m_selection.clear();
     }
-    m_following = false;
+    showSelection();
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent *event)
@@ -297,6 +293,11 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::Copy)) {
         event->accept();
         copySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->accept();
+        selectAll();
         return;
     }
     // Tab moves between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the window's next
@@ -309,12 +310,16 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
-    const bool toEnd = event->key() == Qt::Key_End && event->modifiers() == Qt::ControlModifier;
-    const bool toStart = event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier;
+    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool control = held & Qt::ControlModifier;
+    const bool toEnd = event->key() == Qt::Key_End && control;
+    const bool toStart = event->key() == Qt::Key_Home && control;
     if (dataSet && (toEnd || toStart)) {
         event->accept();
         m_toEndWhenRead = false;
+        finishEdit();
         guarded([&] {
+            m_extendWhenFollowing = held & Qt::ShiftModifier;
             // A result that cannot be counted in a moment (an endless one) is gone to when its
             // reading ends or is stopped; the window stays responsive meanwhile.
             if (toEnd && dataSet->Reading() && !dataSet->CanReachLast())
@@ -324,9 +329,352 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
             else
                 dataSet->First();
         });
+        if (!m_toEndWhenRead)
+            m_extendWhenFollowing = false;
         return;
     }
+    if (moveByKey(event))
+        return;
+    // A key that edits the current cell: the cell comes into view first.
+    if (m_current >= 0 && state() != EditingState)
+        showRow(m_current);
     QTableView::keyPressEvent(event);
+}
+
+bool TDBGrid::moveByKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool shift = held & Qt::ShiftModifier;
+    const bool control = held & Qt::ControlModifier;
+    const int rows = RowCount();
+    const int columns = m_model->columnCount(QModelIndex());
+    if (rows == 0 || columns == 0)
+        return false;
+    int row = std::max(m_current, 0);
+    int column = std::clamp(m_column, 0, columns - 1);
+    int top = TopRow();
+    switch (event->key()) {
+    case Qt::Key_Up: row -= m_current >= 0 ? 1 : 0; break;
+    case Qt::Key_Down: row += m_current >= 0 ? 1 : 0; break;
+    case Qt::Key_PageUp: row -= m_pageRows; top -= m_pageRows; break;
+    case Qt::Key_PageDown: row += m_pageRows; top += m_pageRows; break;
+    case Qt::Key_Home: column = 0; break;
+    case Qt::Key_End: column = columns - 1; break;
+    case Qt::Key_Left: column = std::max(column - 1, 0); break;
+    case Qt::Key_Right: column = std::min(column + 1, columns - 1); break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Past a row's last cell to the next row's first; the grid's last cell keeps Tab.
+        if (event->key() == Qt::Key_Tab && !shift) {
+            if (++column == columns) {
+                column = row + 1 < rows ? 0 : columns - 1;
+                row = std::min(row + 1, rows - 1);
+            }
+        } else if (--column < 0) {
+            column = row > 0 ? columns - 1 : 0;
+            row = std::max(row - 1, 0);
+        }
+        goTo(row, column, Selecting::Only);
+        event->accept();
+        return true;
+    case Qt::Key_Space:
+        if (!control || m_current < 0)
+            return false;
+        select(m_current, Selecting::Toggle);
+        showSelection();
+        event->accept();
+        return true;
+    default: return false;
+    }
+    event->accept();
+    row = std::clamp(row, 0, rows - 1);
+    const bool horizontal = event->key() == Qt::Key_Home || event->key() == Qt::Key_End
+                            || event->key() == Qt::Key_Left || event->key() == Qt::Key_Right;
+    // A page turns the rows on screen with the current one, which keeps its place.
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
+        setTop(top);
+    goTo(row, column, shift ? Selecting::Extend : control || horizontal ? Selecting::Keep : Selecting::Only);
+    if (horizontal)
+        QTableView::scrollTo(m_model->index(row - TopRow(), column));
+    return true;
+}
+
+void TDBGrid::selectAll()
+{
+    const int rows = RowCount();
+    if (rows == 0)
+        return;
+    m_selection.clear();
+    m_selection.add(0, rows - 1);
+    m_beforeAnchor.clear();
+    showSelection();
+}
+
+bool TDBGrid::goTo(int row, int column, Selecting how)
+{
+    TDataSet *dataSet = Active() ? DataSet() : nullptr;
+    if (!dataSet || row < 0 || row >= RowCount())
+        return false;
+    finishEdit();
+    if (row + 1 != dataSet->RecNo() || !dataSet->RecNoAtHand()) {
+        m_moving = true;
+        const bool moved = guarded([&] { dataSet->SetRecNo(qint64(row) + 1); });
+        m_moving = false;
+        // Refused (a change of the record that could not be posted), or elsewhere than asked.
+        if (!moved || !dataSet->RecNoAtHand() || dataSet->RecNo() != row + 1) {
+            followDataSet();
+            return false;
+        }
+    }
+    select(row, how);
+    m_current = row;
+    m_column = column;
+    showRow(row);
+    showSelection();
+    return true;
+}
+
+void TDBGrid::select(int row, Selecting how)
+{
+    switch (how) {
+    case Selecting::Only:
+        m_selection.clear();
+        m_selection.add(row, row);
+        m_beforeAnchor.clear();
+        m_anchor = row;
+        break;
+    case Selecting::Extend:
+        if (m_anchor < 0)
+            m_anchor = std::max(m_current, 0);
+        m_selection = m_beforeAnchor;
+        m_selection.add(m_anchor, row);
+        break;
+    case Selecting::Toggle:
+        m_selection.toggle(row);
+        m_beforeAnchor = m_selection;
+        m_beforeAnchor.remove(row);
+        m_anchor = row;
+        break;
+    case Selecting::Keep: break;
+    }
+}
+
+int TDBGrid::RowCount() const
+{
+    return m_model->rowsKnown();
+}
+
+int TDBGrid::TopRow() const
+{
+    return m_model->top();
+}
+
+QString TDBGrid::CellText(int row, int column) const
+{
+    return m_model->cellText(row, column, Qt::DisplayRole).toString();
+}
+
+void TDBGrid::fitWindow()
+{
+    if (!selectionModel()) // Qt lays the view out while the model is set
+        return;
+    const int rowHeight = std::max(verticalHeader()->defaultSectionSize(), 1);
+    m_pageRows = std::max(viewport()->height() / rowHeight, 1);
+    const int rows = RowCount();
+    const int lastTop = std::max(rows - m_pageRows, 0);
+    const int top = std::clamp(TopRow(), 0, lastTop);
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        m_model->setWindow(top, m_pageRows + 1);
+        QScrollBar *bar = verticalScrollBar();
+        bar->setRange(0, lastTop);
+        bar->setPageStep(m_pageRows);
+        bar->setSingleStep(1);
+        bar->setValue(top);
+    }
+    m_selection.clip(rows);
+    if (m_current >= rows)
+        m_current = -1;
+    showSelection();
+}
+
+void TDBGrid::setTop(int top)
+{
+    top = std::clamp(top, 0, std::max(RowCount() - m_pageRows, 0));
+    if (top == TopRow())
+        return;
+    finishEdit();
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        m_model->setWindow(top, m_pageRows + 1);
+        verticalScrollBar()->setValue(top);
+    }
+    showSelection();
+}
+
+void TDBGrid::showRow(int row)
+{
+    const int top = TopRow();
+    if (row < top)
+        setTop(row);
+    else if (row >= top + m_pageRows)
+        setTop(row - m_pageRows + 1);
+}
+
+void TDBGrid::showSelection()
+{
+    const int top = TopRow();
+    const int shown = m_model->rowCount(QModelIndex());
+    const int columns = m_model->columnCount(QModelIndex());
+    QItemSelection selection;
+    if (columns > 0) {
+        for (const auto &[first, last] : m_selection.ranges()) {
+            const int from = std::max(first, top);
+            const int to = std::min(last, top + shown - 1);
+            if (from <= to)
+                selection.select(m_model->index(from - top, 0), m_model->index(to - top, columns - 1));
+        }
+    }
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        const QModelIndex current = m_current >= top && m_current < top + shown
+                                        ? m_model->index(m_current - top, std::clamp(m_column, 0, std::max(columns - 1, 0)))
+                                        : QModelIndex();
+        if (current != currentIndex())
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    }
+}
+
+void TDBGrid::finishEdit()
+{
+    if (state() != EditingState)
+        return;
+    // Qt writes an editor's text to its cell when the current cell changes.
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void TDBGrid::updateGeometries()
+{
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        QTableView::updateGeometries();
+    }
+    fitWindow();
+}
+
+// The vertical scroll bar counts all rows: a move of it is a new top row. Horizontal scrolling is
+// Qt's.
+void TDBGrid::scrollContentsBy(int dx, int dy)
+{
+    if (dy != 0 && !m_syncing)
+        setTop(verticalScrollBar()->value());
+    if (dx != 0)
+        QTableView::scrollContentsBy(dx, 0);
+}
+
+void TDBGrid::verticalScrollbarValueChanged(int)
+{
+    // Qt fetches more where the scroll bar reaches its end; here the model does, once its window
+    // reaches the end of the rows read.
+    if (m_model->canFetchMore(QModelIndex()))
+        m_model->fetchMore(QModelIndex());
+}
+
+void TDBGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (m_syncing || !index.isValid())
+        return;
+    const int row = TopRow() + index.row();
+    // Qt's own scrolling for the columns; its rows are the grid's.
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        QTableView::scrollTo(index, hint);
+        verticalScrollBar()->setValue(TopRow());
+    }
+    showRow(row);
+}
+
+void TDBGrid::focusInEvent(QFocusEvent *event)
+{
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        QTableView::focusInEvent(event);
+    }
+    showSelection();
+}
+
+void TDBGrid::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)) {
+        event->accept();
+        return;
+    }
+    const int row = TopRow() + index.row();
+    const Qt::KeyboardModifiers held = event->modifiers();
+    Selecting how = held & Qt::ShiftModifier ? Selecting::Extend
+                    : held & Qt::ControlModifier ? Selecting::Toggle
+                                                 : Selecting::Only;
+    // A right click on the selection keeps it, for what is done with it.
+    if (event->button() == Qt::RightButton && m_selection.contains(row))
+        how = Selecting::Keep;
+    if (!goTo(row, index.column(), how))
+        return;
+    m_pressed = event->button() == Qt::LeftButton;
+    // Qt's own handling of a press: the cell pressed, for a double click that edits it.
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        QTableView::mousePressEvent(event);
+    }
+    showSelection();
+}
+
+void TDBGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton)) {
+        QTableView::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    m_dragAt = event->position().toPoint();
+    dragTo(m_dragAt);
+    const bool outside = m_dragAt.y() < 0 || m_dragAt.y() >= viewport()->height();
+    if (outside && !m_dragScroll.isActive())
+        m_dragScroll.start();
+    else if (!outside)
+        m_dragScroll.stop();
+}
+
+void TDBGrid::dragTo(const QPoint &position)
+{
+    int row;
+    if (position.y() < 0) {
+        row = TopRow() - 1;
+    } else if (position.y() >= viewport()->height()) {
+        row = TopRow() + m_pageRows;
+    } else {
+        const int shown = rowAt(position.y());
+        row = shown >= 0 ? TopRow() + shown : RowCount() - 1;
+    }
+    row = std::clamp(row, 0, RowCount() - 1);
+    if (row != m_current)
+        goTo(row, m_column, Selecting::Extend);
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragScroll.stop();
+    m_pressed = false;
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        QTableView::mouseReleaseEvent(event);
+    }
+    showSelection();
 }
 
 namespace {
@@ -356,14 +704,11 @@ void TDBGrid::copySelection()
     TDataSet *dataSet = Active() ? DataSet() : nullptr;
     if (!dataSet)
         return;
-    std::vector<std::pair<int, int>> ranges;
-    for (const QItemSelectionRange &range : selectionModel()->selection())
-        ranges.emplace_back(range.top(), range.bottom());
-    if (ranges.empty() && currentIndex().isValid())
-        ranges.emplace_back(currentIndex().row(), currentIndex().row());
+    std::vector<std::pair<int, int>> ranges = m_selection.ranges();
+    if (ranges.empty() && m_current >= 0)
+        ranges.emplace_back(m_current, m_current);
     if (ranges.empty())
         return;
-    std::sort(ranges.begin(), ranges.end());
     guarded([&] {
         QByteArray text;
         const int columns = dataSet->FieldCount();
@@ -408,12 +753,14 @@ void TDBGrid::copySelection()
     });
 }
 
+// A current cell set through Qt's own interface (not the grid's keys or clicks).
 void TDBGrid::rowPicked(const QModelIndex &current)
 {
-    TDataSet *dataSet = Active() ? DataSet() : nullptr;
-    if (m_following || !dataSet || !current.isValid() || current.row() + 1 == dataSet->RecNo())
+    if (m_syncing || m_moving || !current.isValid())
         return;
-    guarded([&] { dataSet->SetRecNo(current.row() + 1); });
+    const int row = TopRow() + current.row();
+    if (row != m_current || current.column() != m_column)
+        goTo(row, current.column(), Selecting::Only);
 }
 
 bool TDBGrid::Shown(bool active) const

@@ -6,13 +6,20 @@
 // view. Shift and Ctrl select more rows, Ctrl+A all of them; Ctrl+C copies the selected rows as
 // tab-separated text, titles first, as a spreadsheet pastes it, numbers as the cells show them.
 // Tab moves between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid.
+//
+// Qt's view is told only of the rows on screen (the model's window); the grid keeps the vertical
+// scroll bar, the current row and the selection over all rows itself, and takes the keys and the
+// mouse clicks that move them, so that nothing costs per row of a result of ten million rows. Rows
+// are numbered from 0 (the record number less one).
 #pragma once
 
+#include "RowSelection.h"
 #include "TDataSource.h"
 
 #include <QPointer>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <utility>
@@ -35,6 +42,19 @@ public:
     QVariantMap TitleFont() const;
     void SetTitleFont(const QVariantMap &font);
 
+    // The rows known (a result as far as it is read), the current row (-1 where there is none),
+    // the first row on screen, and the rows that fit on screen whole.
+    int RowCount() const;
+    int CurrentRow() const { return m_current; }
+    int TopRow() const;
+    int PageRows() const { return m_pageRows; }
+    const RowSelection &Selection() const { return m_selection; }
+    // A cell's text as the grid shows it, on screen or not.
+    QString CellText(int row, int column) const;
+
+    void selectAll() override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     // Ctrl+Home and Ctrl+End go to the data set's first and last record; on a query's result
     // that is still being read, Ctrl+End goes there once the reading is done (or stopped).
@@ -42,9 +62,18 @@ protected:
     int sizeHintForColumn(int column) const override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void verticalScrollbarValueChanged(int value) override;
 
 private:
-    friend class TDBGridModel;
+    // How a move of the current row changes the selection.
+    enum class Selecting { Only, Extend, Keep, Toggle };
+
     void ActiveChanged() override;
     void DataSetChanged() override;
     void RecordChanged(TField *) override;
@@ -60,13 +89,38 @@ private:
     std::pair<int, int> rowsInView() const;
     void copySelection();
     void setUpRowHeader(QHeaderView *header);
-    void freeRowHeader(int announced);
+    // The keys that move the current row or cell; false for any other key.
+    bool moveByKey(QKeyEvent *event);
+    // Makes row the current one (the data set's record) in column; false where the data set
+    // refused to leave its record.
+    bool goTo(int row, int column, Selecting how);
+    void select(int row, Selecting how);
+    // The window fitted to the viewport and the rows known; the scroll bar over all of them.
+    void fitWindow();
+    void setTop(int top);
+    void showRow(int row);
+    // Qt's current index and selection, for the rows on screen, from the grid's own.
+    void showSelection();
+    // An edit in progress is written to its row before the rows on screen change.
+    void finishEdit();
+    void dragTo(const QPoint &position);
     // While a query's result is read, its window shows the busy cursor and Escape stops it.
     void showReading();
     void rowPicked(const QModelIndex &current);
 
     TDBGridModel *m_model;
-    bool m_following = false;
+    int m_current = -1;
+    int m_column = 0;
+    int m_anchor = -1;             // where a Shift selection starts
+    RowSelection m_selection;
+    RowSelection m_beforeAnchor;   // what Ctrl kept selected when the anchor was set
+    int m_pageRows = 1;
+    bool m_syncing = false;        // Qt's view is being set from the grid's own state
+    bool m_moving = false;         // the grid itself moves the data set's record
+    bool m_extendWhenFollowing = false; // Shift+Ctrl+End: the record reached extends the selection
+    bool m_pressed = false;
+    QTimer m_dragScroll;
+    QPoint m_dragAt;
     bool m_toEndWhenRead = false;
     bool m_followWhenRead = false; // the current record's number is known once the reading ends
     int m_sizedRows = 0;           // the rows that the columns were sized to, from the first

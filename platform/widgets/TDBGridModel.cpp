@@ -2,21 +2,13 @@
 #include "TDBGridModel.h"
 
 #include "TApplication.h"
-#include "TDBGrid.h"
 #include "Waits.h"
 
-namespace {
-
-// Rows announced at once beyond which the model is made anew instead of growing.
-constexpr int ManyRowsAtOnce = 100000;
-
-} // namespace
-
-TDBGridModel::TDBGridModel(TDBGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
-
-TDataSet *TDBGridModel::dataSet() const
+TDBGridModel::TDBGridModel(QObject *parent, std::function<TDataSet *()> dataSet, std::function<bool()> shown)
+    : QAbstractTableModel(parent)
+    , m_dataSet(std::move(dataSet))
+    , m_shown(std::move(shown))
 {
-    return m_grid->Active() ? m_grid->DataSet() : nullptr;
 }
 
 bool TDBGridModel::canFetchMore(const QModelIndex &parent) const
@@ -24,8 +16,9 @@ bool TDBGridModel::canFetchMore(const QModelIndex &parent) const
     // Nothing is read while another engine call waits (this is asked during its painting),
     // nor for a grid that is not shown: Qt's view asks a hidden one too, from its layout timer
     // (under a box at start-up), and a table of ten million records would be counted for nobody.
-    return !parent.isValid() && !EngineCallWaiting() && m_grid->isVisible()
-           && (m_uncounted || (dataSet() && !dataSet()->AllRecordsFetched()));
+    if (parent.isValid() || EngineCallWaiting() || !m_shown())
+        return false;
+    return m_uncounted || (dataSet() && !dataSet()->AllRecordsFetched() && m_top + m_windowRows >= m_rowCount);
 }
 
 void TDBGridModel::fetchMore(const QModelIndex &parent)
@@ -40,19 +33,55 @@ void TDBGridModel::fetchMore(const QModelIndex &parent)
         }
         return;
     }
-    const int before = m_rowCount;
-    int after = before;
     try {
-        dataSet()->FetchRecords(qint64(before) + std::max(256, before / 4));
-        after = dataRowCount();
+        dataSet()->FetchRecords(qint64(m_rowCount) + std::max(256, m_rowCount / 4));
     } catch (...) {
         report(std::current_exception());
     }
-    if (after > before) {
-        beginInsertRows(parent, before, after - 1);
-        m_rowCount = after;
+    setRowsKnown(dataRowCount());
+}
+
+void TDBGridModel::setWindow(int top, int rows)
+{
+    const int before = rowCount(QModelIndex());
+    const int after = std::clamp(m_rowCount - top, 0, rows);
+    const bool moved = top != m_top;
+    if (after < before) {
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        m_top = top;
+        m_windowRows = rows;
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        m_top = top;
+        m_windowRows = rows;
         endInsertRows();
+    } else {
+        m_top = top;
+        m_windowRows = rows;
     }
+    if (moved && after > 0 && m_columnCount > 0)
+        emit dataChanged(index(0, 0), index(after - 1, m_columnCount - 1));
+}
+
+void TDBGridModel::setRowsKnown(int rows)
+{
+    if (rows == m_rowCount)
+        return;
+    const int before = rowCount(QModelIndex());
+    const int after = std::clamp(rows - m_top, 0, m_windowRows);
+    if (after < before) {
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        m_rowCount = rows;
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        m_rowCount = rows;
+        endInsertRows();
+    } else {
+        m_rowCount = rows;
+    }
+    emit rowsCounted();
 }
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -76,15 +105,20 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::ToolTipRole)
         return toolTip(index);
+    return cellText(m_top + index.row(), index.column(), role);
+}
+
+QVariant TDBGridModel::cellText(int row, int column, int role) const
+{
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
-    const QVariant *found = cell(index);
+    const QVariant *found = cell(row, column);
     if (!found)
         return QVariant();
     const QVariant &value = *found;
     if (value.typeId() == QMetaType::QByteArray)
         return role == Qt::DisplayRole ? QVariant(QStringLiteral("(BLOB)")) : QVariant(QString::fromUtf8(value.toByteArray()));
-    const TField *field = index.column() < dataSet()->FieldCount() ? dataSet()->Fields(index.column()) : nullptr;
+    const TField *field = column < dataSet()->FieldCount() ? dataSet()->Fields(column) : nullptr;
     if (value.typeId() == QMetaType::QString && (!field || field->DataType() != ftBCD)) {
         // A cell shows the start of a long value; the whole value stays in the data set (and
         // is what an edit starts from).
@@ -111,7 +145,7 @@ bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (role != Qt::EditRole || !set || !set->CanModify())
         return false;
     return guarded([&] {
-        set->SetRecNo(index.row() + 1);
+        set->SetRecNo(qint64(m_top) + index.row() + 1);
         set->Edit();
         set->Fields(index.column())->SetAsString(value.toString());
         set->Post();
@@ -127,22 +161,19 @@ void TDBGridModel::grow()
         changed();
         return;
     }
-    if (after > m_rowCount) {
-        beginInsertRows(QModelIndex(), m_rowCount, after - 1);
-        m_rowCount = after;
-        endInsertRows();
-    }
+    setRowsKnown(after);
 }
 
 void TDBGridModel::changed()
 {
     m_rows.clear();
     m_reported = false;
-    if (!m_grid->isVisible()) {
+    if (!m_shown()) {
         if (m_rowCount > 0 || m_columnCount > 0) {
             beginResetModel();
-            m_rowCount = m_columnCount = 0;
+            m_rowCount = m_columnCount = m_top = 0;
             endResetModel();
+            emit rowsCounted();
         }
         m_uncounted = true;
         return;
@@ -155,57 +186,43 @@ void TDBGridModel::count()
     m_uncounted = false;
     const int rows = dataRowCount();
     const int columns = dataColumnCount();
-    // Millions of rows at once (a result counted for Ctrl+End): the view's row header makes
-    // room for them several times faster as a model anew than as rows inserted; the grid
-    // follows its data set's record again right after.
-    if (rows - m_rowCount > ManyRowsAtOnce && columns == m_columnCount) {
-        beginResetModel();
-        m_rowCount = rows;
-        endResetModel();
-        return;
-    }
-    if (rows > m_rowCount && m_rowCount > 0 && columns == m_columnCount) {
-        beginInsertRows(QModelIndex(), m_rowCount, rows - 1);
-        m_rowCount = rows;
-        endInsertRows();
-        emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columnCount - 1));
-        return;
-    }
-    if (rows != m_rowCount || columns != m_columnCount) {
-        const bool newColumns = columns != m_columnCount;
+    if (columns != m_columnCount) {
         beginResetModel();
         m_rowCount = rows;
         m_columnCount = columns;
+        m_top = std::clamp(m_top, 0, std::max(rows - 1, 0));
         endResetModel();
-        if (newColumns)
-            m_grid->sizeColumns(0);
+        emit rowsCounted();
+        emit columnsMade();
         return;
     }
-    if (m_rowCount > 0 && m_columnCount > 0)
-        emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columnCount - 1));
+    setRowsKnown(rows);
+    const int shown = rowCount(QModelIndex());
+    if (shown > 0 && m_columnCount > 0)
+        emit dataChanged(index(0, 0), index(shown - 1, m_columnCount - 1));
 }
 
-const QVariant *TDBGridModel::cell(const QModelIndex &index) const
+const QVariant *TDBGridModel::cell(int row, int column) const
 {
-    const QVariantList *values = dataSet() ? row(index.row()) : nullptr;
-    if (!values || index.column() >= int(values->size()))
+    const QVariantList *values = dataSet() ? this->row(row) : nullptr;
+    if (!values || column >= int(values->size()))
         return nullptr;
-    return &(*values)[index.column()];
+    return &(*values)[column];
 }
 
-const QVariantList *TDBGridModel::row(int index) const
+const QVariantList *TDBGridModel::row(int recordIndex) const
 {
-    if (const QVariantList *cached = m_rows.object(index))
+    if (const QVariantList *cached = m_rows.object(recordIndex))
         return cached;
     // Painted while another engine call waits: the row shows once that call is over.
     if (EngineCallWaiting())
         return nullptr;
     try {
-        std::optional<QVariantList> values = dataSet()->PeekRecord(index + 1);
+        std::optional<QVariantList> values = dataSet()->PeekRecord(qint64(recordIndex) + 1);
         if (!values)
             return nullptr;
         auto *kept = new QVariantList(std::move(*values));
-        m_rows.insert(index, kept);
+        m_rows.insert(recordIndex, kept);
         return kept;
     } catch (...) {
         report(std::current_exception());
@@ -256,5 +273,5 @@ void TDBGridModel::report(std::exception_ptr error) const
         return;
     m_reported = true;
     QMetaObject::invokeMethod(
-        m_grid, [error] { Application->HandleException(error); }, Qt::QueuedConnection);
+        const_cast<TDBGridModel *>(this), [error] { Application->HandleException(error); }, Qt::QueuedConnection);
 }

@@ -1,6 +1,9 @@
-// The data grid's model: the data set's records by number, read as they come into view, with a
-// small cache of the rows in view. Only the data set's notifications change the rows it announces,
-// so that Qt's layout and paint code never runs SQL through the count.
+// The data grid's model: a window of its data set's records, the rows the grid shows from its top
+// row on, read as they come into view, with a small cache of the rows seen. Qt's view is told of
+// that window alone, so that nothing it does costs per row of the result (its row header keeps room
+// for each row it is told of); the grid keeps the scroll bar, the current row and the selection over
+// all rows. Only the data set's notifications change the rows known, so that Qt's layout and paint
+// code never runs SQL through the count.
 #pragma once
 
 #include "TDataSet.h"
@@ -10,23 +13,35 @@
 #include <QCache>
 #include <QVariantList>
 
+#include <algorithm>
 #include <exception>
-
-class TDBGrid;
+#include <functional>
 
 class TDBGridModel : public QAbstractTableModel
 {
+    Q_OBJECT
+
 public:
-    explicit TDBGridModel(TDBGrid *grid);
+    // dataSet names the grid's data set where it is open; shown tells whether the grid is on screen.
+    TDBGridModel(QObject *parent, std::function<TDataSet *()> dataSet, std::function<bool()> shown);
 
-    // The grid's data set, where it is open.
-    TDataSet *dataSet() const;
+    TDataSet *dataSet() const { return m_dataSet(); }
 
-    // The rows announced to the view; only the data set's notifications change them, so that
-    // Qt's layout and paint code never runs SQL through the count.
-    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : m_rowCount; }
+    // The rows of the window: from its top row on, as many as it holds, to the last row known.
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : std::clamp(m_rowCount - m_top, 0, m_windowRows);
+    }
 
-    // A query's result grows as the grid scrolls towards its end.
+    // The rows known: a query's result as far as it is read, a table's count.
+    int rowsKnown() const { return m_rowCount; }
+    // The record number less one of the window's first row.
+    int top() const { return m_top; }
+    // The window from top on, of rows rows at most: only the rows that come or go at its end are
+    // announced, the others as changed.
+    void setWindow(int top, int rows);
+
+    // A query's result grows as the window reaches the end of the rows read.
     bool canFetchMore(const QModelIndex &parent) const override;
 
     void fetchMore(const QModelIndex &parent) override;
@@ -54,12 +69,25 @@ public:
     // set, or to the box once where Qt asked).
     void count();
 
+    // A value as its cell shows it: role is Qt's display or edit role.
+    QVariant cellText(int row, int column, int role) const;
+
+signals:
+    // The rows known changed in number.
+    void rowsCounted();
+    // The columns are those of another data set (or of none).
+    void columnsMade();
+
 private:
-    // The value of a cell in view, or null where there is none.
-    const QVariant *cell(const QModelIndex &index) const;
+    // Sets the rows known, keeping the window's top row, announcing what comes or goes.
+    void setRowsKnown(int rows);
+
+    // The value of a cell of a row (a record number less one), or null where there is none.
+    const QVariant *cell(int row, int column) const;
+    const QVariant *cell(const QModelIndex &index) const { return cell(m_top + index.row(), index.column()); }
 
     // The rows in view, read once each until the data changes.
-    const QVariantList *row(int index) const;
+    const QVariantList *row(int recordIndex) const;
 
     // The start of a long text, with an ellipsis; never half a character.
     static QString cut(const QString &text, qsizetype characters);
@@ -81,9 +109,12 @@ private:
     // own after Qt's code has returned, and not again until the data changes.
     void report(std::exception_ptr error) const;
 
-    TDBGrid *m_grid;
+    std::function<TDataSet *()> m_dataSet;
+    std::function<bool()> m_shown;
     mutable QCache<int, QVariantList> m_rows{512};
     int m_rowCount = 0;
+    int m_top = 0;
+    int m_windowRows = 1;
     int m_columnCount = 0;
     mutable bool m_reported = false;
     bool m_uncounted = false; // changed while hidden: rows not counted yet

@@ -42,10 +42,11 @@ int gridRows()
 {
     if (!Form4->isVisible())
         Form4->Show();
-    QAbstractItemModel *model = control<TDBGrid>(Form4, "DBGrid1")->model();
-    while (model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
-    return model->rowCount();
+    auto *grid = control<TDBGrid>(Form4, "DBGrid1");
+    // Rows are read as the grid scrolls towards their end.
+    for (grid->scrollToBottom(); grid->model()->canFetchMore(QModelIndex()); grid->scrollToBottom())
+        grid->model()->fetchMore(QModelIndex());
+    return grid->RowCount();
 }
 
 // Another program's write to WOERTER.DB, without waiting for locks.
@@ -649,30 +650,29 @@ private slots:
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         // At once, from a count and a window of the same snapshot, while the reading goes on.
-        QCOMPARE(grid->currentIndex().row(), 200035);
+        QCOMPARE(grid->CurrentRow(), 200035);
         QVERIFY(Form4->Query1->Reading());
         QTRY_VERIFY(!Form4->Query1->Reading());
-        QCOMPARE(grid->model()->rowCount(), 200036);
-        QTRY_COMPARE(grid->currentIndex().row(), 200035);
+        QCOMPARE(grid->RowCount(), 200036);
+        QTRY_COMPARE(grid->CurrentRow(), 200035);
         QVERIFY(Form4->Query1->Eof());
         QCOMPARE(Form4->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(writeByAnotherProgram(QDir(m_tarvelon).filePath("WOERTER.DB")), SQLITE_OK);
         QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
-        QCOMPARE(grid->currentIndex().row(), 0);
+        QCOMPARE(grid->CurrentRow(), 0);
         QVERIFY(Form4->Query1->Bof());
-        // Run again on a small result: the row header, made anew once the large one is closed (its
-        // room for 200036 rows goes back), lays out the new rows as the first one did.
+        // The row header holds the rows on screen alone, however many the result has; run again on
+        // a small result, it lays out the new rows as the first one did.
+        QVERIFY(grid->verticalHeader()->count() <= grid->PageRows() + 1);
         const int rowHeight = grid->rowHeight(0);
-        QHeaderView *large = grid->verticalHeader();
         Form4->Memo1->SetLines({QStringLiteral("SELECT Wort FROM woerter.db WHERE Wort < 'C'")});
         run();
         QCOMPARE(gridRows(), 6);
-        QVERIFY(grid->verticalHeader() != large);
         QCOMPARE(grid->verticalHeader()->count(), 6);
         QCOMPARE(grid->rowHeight(5), rowHeight);
         QCOMPARE(grid->verticalHeader()->width(), 12);
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(grid->currentIndex().row(), 5);
+        QCOMPARE(grid->CurrentRow(), 5);
         QVERIFY(m_boxes->boxes.empty());
     }
 
@@ -686,11 +686,11 @@ private slots:
         auto *grid = control<TDBGrid>(Form4, "DBGrid1");
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        QTRY_VERIFY(grid->model()->rowCount() > 10000);
+        QTRY_VERIFY(grid->RowCount() > 10000);
         QTest::keyClick(grid, Qt::Key_Escape);
         QVERIFY(!Form4->Query1->Reading());
-        const int rows = grid->model()->rowCount();
-        QTRY_COMPARE(grid->currentIndex().row(), rows - 1);
+        const int rows = grid->RowCount();
+        QTRY_COMPARE(grid->CurrentRow(), rows - 1);
         QCOMPARE(Form4->Query1->FieldByName("x")->AsInteger(), rows);
         QCOMPARE(Form4->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(m_boxes->boxes.empty());

@@ -21,6 +21,7 @@
 #include "Waits.h"
 
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -96,14 +97,15 @@ private slots:
         QVERIFY(!Form3->isVisible());
         // The hidden grid counts nothing until it is shown, not even when Qt's view asks it for
         // rows (as it does from its layout timer while a box is up).
-        QAbstractItemModel *rows = Form3->findChild<TDBGrid *>("DBGrid1")->model();
-        QCOMPARE(rows->rowCount(), 0);
+        auto *grid = Form3->findChild<TDBGrid *>("DBGrid1");
+        QAbstractItemModel *rows = grid->model();
+        QCOMPARE(grid->RowCount(), 0);
         QVERIFY(!rows->canFetchMore(QModelIndex()));
         rows->fetchMore(QModelIndex());
-        QCOMPARE(rows->rowCount(), 0);
+        QCOMPARE(grid->RowCount(), 0);
         QVERIFY(!Form3->Table1->Reading());
         Form3->Show();
-        QCOMPARE(rows->rowCount(), 12);
+        QCOMPARE(grid->RowCount(), 12);
         QCOMPARE(Form3->findChild<TDBGrid *>("DBGrid1")->model()->headerData(2, Qt::Horizontal), QVariant("Alter"));
     }
 
@@ -418,8 +420,7 @@ private slots:
         Form3->Table1->Refresh();
         QCOMPARE(Form3->Table1->FieldByName("Vorname")->AsString(), QStringLiteral("Anja"));
         Form3->Show();
-        grid->model()->fetchMore(QModelIndex());
-        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Anja"));
+        QCOMPARE(grid->CellText(0, 0), QStringLiteral("Anja"));
     }
 
     // The grid window over a large table counts it between events under the busy cursor, showing
@@ -434,14 +435,14 @@ private slots:
         auto *grid = Form3->findChild<TDBGrid *>("DBGrid1");
         QVERIFY(Form3->Table1->Reading());
         QCOMPARE(Form3->cursor().shape(), Qt::BusyCursor);
-        QVERIFY(grid->model()->rowCount() > 12 && grid->model()->rowCount() < 300000);
+        QVERIFY(grid->RowCount() > 12 && grid->RowCount() < 300000);
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QTRY_VERIFY(!Form3->Table1->Reading());
-        QCOMPARE(grid->model()->rowCount(), 300000);
-        QTRY_COMPARE(grid->currentIndex().row(), 299999);
+        QCOMPARE(grid->RowCount(), 300000);
+        QTRY_COMPARE(grid->CurrentRow(), 299999);
         QCOMPARE(Form3->Table1->FieldByName("Vorname")->AsString(), QStringLiteral("P300000"));
-        QCOMPARE(grid->model()->index(150000, 0).data().toString(), QStringLiteral("P150001"));
+        QCOMPARE(grid->CellText(150000, 0), QStringLiteral("P150001"));
         QCOMPARE(Form3->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(m_boxes->boxes.empty());
     }
@@ -467,18 +468,18 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Escape);
         QVERIFY(!Form3->Table1->Reading());
         QCOMPARE(Form3->cursor().shape(), Qt::ArrowCursor);
-        const int counted = grid->model()->rowCount();
+        const int counted = grid->RowCount();
         QVERIFY(counted < 300000);
         QTest::qWait(50);
-        QCOMPARE(grid->model()->rowCount(), counted);
-        QCOMPARE(grid->currentIndex().row(), 0);
-        QVERIFY(grid->model()->canFetchMore(QModelIndex()));
-        grid->model()->fetchMore(QModelIndex());
-        QVERIFY(grid->model()->rowCount() > counted);
+        QCOMPARE(grid->RowCount(), counted);
+        QCOMPARE(grid->CurrentRow(), 0);
+        QVERIFY(!grid->model()->canFetchMore(QModelIndex()));
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        QVERIFY(grid->RowCount() > counted);
 
         Form3->Table1->Last();
         QVERIFY(Form3->Table1->Reading());
-        QTRY_COMPARE(grid->currentIndex().row(), 299999);
+        QTRY_COMPARE(grid->CurrentRow(), 299999);
         QVERIFY(m_boxes->boxes.empty());
     }
 

@@ -587,7 +587,7 @@ private slots:
         slow.SetSQL({QString::fromLatin1(SlowCount)});
         QTest::mousePress(&repeating, Qt::LeftButton);
         // What the grid was told of the reading; asking the data set would be an engine call.
-        auto rowsShown = [&] { return grid.model()->rowCount(); };
+        auto rowsShown = [&] { return grid.RowCount(); };
         int readAtFirst = -1;
         int readAtLast = -1;
         int cursorShape = -1;
