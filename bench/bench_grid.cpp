@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include "TickGaps.h"
 
@@ -80,7 +81,7 @@ void BM_GridFirstRows(benchmark::State &state)
         QCoreApplication::processEvents();
         window.grid.repaint();
     }
-    state.counters["rows shown"] = double(window.grid.model()->rowCount());
+    state.counters["rows shown"] = double(window.grid.RowCount());
 }
 
 // Plain SQLite reading up to limit rows of the table, every column as text.
@@ -116,11 +117,11 @@ void BM_GridToLastRow(benchmark::State &state)
         state.ResumeTiming();
         QTest::keyClick(&window.grid, Qt::Key_End, Qt::ControlModifier);
         // Where the result is read on first, the last row shows once that is done.
-        while (window.grid.currentIndex().row() + 1 < Rows)
+        while (window.grid.CurrentRow() + 1 < Rows)
             QCoreApplication::processEvents();
         window.grid.repaint();
     }
-    state.counters["last row"] = double(window.grid.currentIndex().row() + 1);
+    state.counters["last row"] = double(window.grid.CurrentRow() + 1);
 }
 
 void BM_PlainAllRows(benchmark::State &state)
@@ -150,7 +151,7 @@ void BM_TableGridOpenToEnd(benchmark::State &state)
         QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
         grid.repaint();
     }
-    state.counters["last row"] = double(grid.currentIndex().row() + 1);
+    state.counters["last row"] = double(grid.CurrentRow() + 1);
 }
 
 // A field of /proc/self/status in KiB ("VmHWM", "RssAnon").
@@ -176,41 +177,44 @@ struct LargeGrid
 };
 LargeGrid g_largeGrid;
 
-// One query window's grid over SELECT * of the large table, in a child process, so that its
-// memory figures are its own.
+// One query window's grid over SELECT * of the large table, in a process of its own (this program
+// run anew), so that its memory figures are its own.
 LargeGrid largeGridOnce(const std::string &dir, std::int64_t rows)
 {
-    return inChildProcess<LargeGrid>([&] {
-        LargeGrid run;
-        {
-            run.startKiB = statusKiB("RssAnon");
-            Window window(dir);
-            TQuery &query = window.query;
-            TDBGrid &grid = window.grid;
-            query.Open();
+    return inFreshProcess<LargeGrid>({"large-grid", dir, std::to_string(rows)});
+}
+
+LargeGrid largeGridRun(const std::string &dir, std::int64_t rows)
+{
+    LargeGrid run;
+    {
+        run.startKiB = statusKiB("RssAnon");
+        Window window(dir);
+        TQuery &query = window.query;
+        TDBGrid &grid = window.grid;
+        query.Open();
+        QCoreApplication::processEvents();
+        grid.repaint();
+        const TickGaps still;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        while (grid.CurrentRow() + 1 < rows)
             QCoreApplication::processEvents();
-            grid.repaint();
-            const TickGaps still;
-            QElapsedTimer clock;
-            clock.start();
-            QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
-            while (grid.currentIndex().row() + 1 < rows)
-                QCoreApplication::processEvents();
-            grid.repaint();
-            run.toLastMs = double(clock.nsecsElapsed()) / 1e6;
-            run.longestStillMs = double(still.longest());
-            while (query.Reading())
-                QCoreApplication::processEvents();
-            run.peakKiB = statusKiB("VmHWM");
-            run.readKiB = statusKiB("RssAnon");
-            // The window stays, as the query window does once its query is closed.
-            query.Close();
+        grid.repaint();
+        run.toLastMs = double(clock.nsecsElapsed()) / 1e6;
+        run.longestStillMs = double(still.longest());
+        while (query.Reading())
             QCoreApplication::processEvents();
-            malloc_trim(0);
-            run.closedKiB = statusKiB("RssAnon");
-        }
-        return run;
-    });
+        run.peakKiB = statusKiB("VmHWM");
+        run.readKiB = statusKiB("RssAnon");
+        // The window stays, as the query window does once its query is closed.
+        query.Close();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        run.closedKiB = statusKiB("RssAnon");
+    }
+    return run;
 }
 
 // Times each iteration by one run in a process of its own, its time in ms, and keeps the figures
@@ -266,31 +270,43 @@ struct Copied
     double ms = -1;
     long textKiB = -1;
     long grownKiB = -1;
+    double eventsAgainMs = -1; // from the end of the copy until a timer set then fires and the grid is painted
 };
 Copied g_copied;
 
 Copied copyAllOnce()
 {
-    return inChildProcess<Copied>([] {
-        Copied run;
-        Window window;
-        window.query.Open();
-        while (window.query.Reading())
-            QCoreApplication::processEvents();
-        window.grid.setFocus();
-        QTest::keyClick(&window.grid, Qt::Key_A, Qt::ControlModifier);
-        malloc_trim(0);
-        // The peak from here on: writing 5 sets it to the memory in use now.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = statusKiB("VmRSS");
-        QElapsedTimer clock;
-        clock.start();
-        QTest::keyClick(&window.grid, Qt::Key_C, Qt::ControlModifier);
-        run.ms = double(clock.nsecsElapsed()) / 1e6;
-        run.grownKiB = statusKiB("VmHWM") - before;
-        run.textKiB = long(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size() / 1024);
-        return run;
-    });
+    return inFreshProcess<Copied>({"copy-all"});
+}
+
+Copied copyAllRun()
+{
+    Copied run;
+    Window window;
+    window.query.Open();
+    while (window.query.Reading())
+        QCoreApplication::processEvents();
+    window.grid.setFocus();
+    QTest::keyClick(&window.grid, Qt::Key_A, Qt::ControlModifier);
+    malloc_trim(0);
+    // The peak from here on: writing 5 sets it to the memory in use now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKiB("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(&window.grid, Qt::Key_C, Qt::ControlModifier);
+    run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.grownKiB = statusKiB("VmHWM") - before;
+    QElapsedTimer after;
+    after.start();
+    bool fired = false;
+    QTimer::singleShot(0, &window.grid, [&] { fired = true; });
+    while (!fired)
+        QCoreApplication::processEvents();
+    window.grid.repaint();
+    run.eventsAgainMs = double(after.nsecsElapsed()) / 1e6;
+    run.textKiB = long(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size() / 1024);
+    return run;
 }
 
 void BM_GridCopyAll(benchmark::State &state)
@@ -340,6 +356,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     TApplication application;
+    // A measurement in a process of its own (inFreshProcess).
+    if (argc >= 3 && std::string(argv[1]) == "--child") {
+        const std::string kind = argv[2];
+        if (kind == "large-grid" && argc >= 5)
+            return sendToParent(largeGridRun(argv[3], std::atoll(argv[4])));
+        if (kind == "copy-all")
+            return sendToParent(copyAllRun());
+        return 2;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BM_TableGridOpenToEnd", BM_TableGridOpenToEnd)
         ->Arg(largeTableRows())
@@ -368,13 +393,18 @@ int main(int argc, char **argv)
     std::printf("table grid over %lld rows opened and taken to its end: %.0f ms\n",
                 static_cast<long long>(largeTableRows()),
                 reporter.best("BM_TableGridOpenToEnd/" + std::to_string(largeTableRows()) + "/iterations:3") / 1e6);
-    std::printf("query grid over %s rows: Ctrl+End right after the first rows %.0f ms (goal: at most 400), the window "
+    std::printf("query grid over %s rows: Ctrl+End right after the first rows %.0f ms (goal: at most 300), the window "
                 "still for at most %.0f ms (goal: at most 100)\n",
                 large.c_str(), g_largeGrid.toLastMs, g_largeGrid.longestStillMs);
-    std::printf("its memory: %ld KiB anonymous before, peak %ld KiB, %ld KiB anonymous once read, %ld KiB once "
-                "closed\n",
-                g_largeGrid.startKiB, g_largeGrid.peakKiB, g_largeGrid.readKiB, g_largeGrid.closedKiB);
-    std::printf("Ctrl+A, Ctrl+C over %lld rows: %.0f ms, %ld KiB of text, the process grew by %ld KiB meanwhile\n",
-                static_cast<long long>(Rows), g_copied.ms, g_copied.textKiB, g_copied.grownKiB);
+    // The same window over ten thousand rows: the memory that is the window's own, beside the result
+    // store's budget of 64 MiB.
+    const LargeGrid small = largeGridOnce(tableDir(10000), 10000);
+    std::printf("its memory: %ld KiB anonymous before, peak %ld KiB (goal: at most %ld, the store's 65536 and 1.2 "
+                "times the peak of %ld KiB over 10000 rows), %ld KiB anonymous once read, %ld KiB once closed\n",
+                g_largeGrid.startKiB, g_largeGrid.peakKiB, 65536 + small.peakKiB * 12 / 10, small.peakKiB,
+                g_largeGrid.readKiB, g_largeGrid.closedKiB);
+    std::printf("Ctrl+A, Ctrl+C over %lld rows: %.0f ms, %ld KiB of text, the process grew by %ld KiB meanwhile; "
+                "events again %.1f ms after the copy (goal: at most 100)\n",
+                static_cast<long long>(Rows), g_copied.ms, g_copied.textKiB, g_copied.grownKiB, g_copied.eventsAgainMs);
     return 0;
 }

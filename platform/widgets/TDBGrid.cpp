@@ -562,6 +562,9 @@ void TDBGrid::updateGeometries()
     {
         const QScopedValueRollback<bool> syncing(m_syncing, true);
         QTableView::updateGeometries();
+        // Qt's view sets its row header's offset from the scroll bar, which counts all rows here:
+        // the rows of the window stand from the top.
+        verticalHeader()->setOffset(0);
     }
     fitWindow();
 }
@@ -578,6 +581,8 @@ void TDBGrid::scrollContentsBy(int dx, int dy)
 
 void TDBGrid::verticalScrollbarValueChanged(int)
 {
+    if (m_syncing)
+        return;
     // Qt fetches more where the scroll bar reaches its end; here the model does, once its window
     // reaches the end of the rows read.
     if (m_model->canFetchMore(QModelIndex()))
