@@ -13,6 +13,7 @@
 #include "TDBGrid.h"
 #include "TQuery.h"
 #include "TTable.h"
+#include "Waits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -211,6 +212,8 @@ LargeGrid largeGridRun(const std::string &dir, std::int64_t rows)
         // The window stays, as the query window does once its query is closed.
         query.Close();
         QCoreApplication::processEvents();
+        // The result is let go of on the engine's thread, after the close has returned.
+        AwaitEngineAtRest();
         malloc_trim(0);
         run.closedKiB = statusKiB("RssAnon");
     }
