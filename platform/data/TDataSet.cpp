@@ -2,7 +2,7 @@
 #include "TDataSet.h"
 
 #include "common/Cursor.h"
-#include "common/Packed.h"
+#include "common/PackedRecord.h"
 #include "DBErrors.h"
 #include "Exceptions.h"
 #include "ProblemText.h"
@@ -124,94 +124,6 @@ std::size_t bytesOf(const engine::Record &record)
     return bytes;
 }
 
-// A batch read on ahead crosses from the engine's thread to the windows' packed into one run of
-// bytes, which each thread reads or writes once: records handed over as they are would move every
-// line of their storage between the two cores, twice a batch, and cost more than the reading.
-std::size_t packedSize(const std::vector<engine::Value> &values)
-{
-    std::size_t size = sizeof(std::uint32_t) + values.size();
-    for (const engine::Value &value : values) {
-        if (value.type == engine::Value::Type::Text || value.type == engine::Value::Type::Blob)
-            size += sizeof(std::uint64_t) + value.bytes.size();
-        else if (value.type != engine::Value::Type::Null)
-            size += sizeof(std::int64_t);
-    }
-    return size;
-}
-
-char *packValues(char *at, const std::vector<engine::Value> &values)
-{
-    engine::pack(at, std::uint32_t(values.size()));
-    for (const engine::Value &value : values) {
-        *at++ = char(value.type);
-        switch (value.type) {
-        case engine::Value::Type::Null:
-            break;
-        case engine::Value::Type::Integer:
-            engine::pack(at, value.integer);
-            break;
-        case engine::Value::Type::Float:
-            engine::pack(at, value.real);
-            break;
-        case engine::Value::Type::Text:
-        case engine::Value::Type::Blob:
-            engine::pack(at, std::uint64_t(value.bytes.size()));
-            std::memcpy(at, value.bytes.data(), value.bytes.size());
-            at += value.bytes.size();
-            break;
-        }
-    }
-    return at;
-}
-
-const char *unpackValues(const char *at, std::vector<engine::Value> &values)
-{
-    values.resize(engine::unpack<std::uint32_t>(at));
-    for (engine::Value &value : values) {
-        value.type = engine::Value::Type(*at++);
-        switch (value.type) {
-        case engine::Value::Type::Null:
-            break;
-        case engine::Value::Type::Integer:
-            value.integer = engine::unpack<std::int64_t>(at);
-            break;
-        case engine::Value::Type::Float:
-            value.real = engine::unpack<double>(at);
-            break;
-        case engine::Value::Type::Text:
-        case engine::Value::Type::Blob: {
-            const auto size = engine::unpack<std::uint64_t>(at);
-            value.bytes.assign(at, size);
-            at += size;
-            break;
-        }
-        }
-    }
-    return at;
-}
-
-void packRecord(std::string &out, const engine::Record &record)
-{
-    const std::size_t from = out.size();
-    out.resize(from + packedSize(record.key) + packedSize(record.values) + sizeof(std::uint32_t)
-               + record.tooLarge.size() * sizeof(int));
-    char *at = packValues(out.data() + from, record.key);
-    at = packValues(at, record.values);
-    engine::pack(at, std::uint32_t(record.tooLarge.size()));
-    for (const int field : record.tooLarge)
-        engine::pack(at, field);
-}
-
-const char *unpackRecord(const char *at, engine::Record &record)
-{
-    at = unpackValues(at, record.key);
-    at = unpackValues(at, record.values);
-    record.tooLarge.resize(engine::unpack<std::uint32_t>(at));
-    for (int &field : record.tooLarge)
-        field = engine::unpack<int>(at);
-    return at;
-}
-
 } // namespace
 
 // A batch of a result's records, read in one call on the engine's thread.
@@ -279,11 +191,10 @@ struct TDataSet::BatchAhead : EngineWork
                     return;
                 }
                 stepped.tooLarge.clear();
-                if (!cursor->step(stepped, 1)) {
+                if (!cursor->stepPacked(stepped, packed)) {
                     result.ends = true;
                     break;
                 }
-                packRecord(packed, stepped);
                 ++result.count;
             }
             failed = EngineWorkAbandoned();
@@ -619,11 +530,11 @@ bool TDataSet::findRecord(Find find, engine::Record &into) const
         if (!find(current.onEngine))
             return false;
         current.found.clear();
-        packRecord(current.found, current.onEngine);
+        engine::packRecord(current.found, current.onEngine);
         return true;
     });
     if (found && packed)
-        unpackRecord(current.found.data(), into);
+        engine::unpackRecord(current.found.data(), into);
     return found;
 }
 
@@ -667,7 +578,7 @@ bool TDataSet::stepAhead()
         beginBatchAhead();
     }
     if (current.packedLeft > 0) {
-        current.packedAt = std::size_t(unpackRecord(current.packed.data() + current.packedAt, *record()) - current.packed.data());
+        current.packedAt = std::size_t(engine::unpackRecord(current.packed.data() + current.packedAt, *record()) - current.packed.data());
         --current.packedLeft;
     } else {
         std::swap(*record(), current.ahead[current.aheadNext++]);

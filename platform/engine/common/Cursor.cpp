@@ -1,8 +1,17 @@
 #include "common/Cursor.h"
 
 #include "common/EngineError.h"
+#include "common/PackedRecord.h"
 
 namespace engine {
+
+bool Cursor::stepPacked(Record &record, std::string &packed)
+{
+    if (!step(record, 1))
+        return false;
+    packRecord(packed, record);
+    return true;
+}
 
 void Cursor::throwUnwritten(const Record &original, Write write, bool mayBeOwn)
 {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -58,6 +59,10 @@ public:
         record = std::move(*moved);
         return true;
     }
+    // Steps record on as step does, and appends the record stepped to packed (see
+    // PackedRecord.h): a batch read on ahead. A result copies its stored row as it lies, and
+    // leaves record's values as they were.
+    virtual bool stepPacked(Record &record, std::string &packed);
     // The record with the same key as it is now.
     virtual std::optional<Record> reread(const Record &record) = 0;
 

@@ -2,6 +2,7 @@
 #include "common/ResultCursor.h"
 
 #include "common/EngineError.h"
+#include "common/PackedRecord.h"
 #include "common/Paths.h"
 
 #include <cstdint>
@@ -80,6 +81,23 @@ bool ResultCursor::step(Record &record, int direction)
         return false;
     // readRow changes record only where it finds the row.
     return readRow(record.key[0].integer + direction, record);
+}
+
+bool ResultCursor::stepPacked(Record &record, std::string &packed)
+{
+    const std::int64_t index = record.key.empty() ? -1 : record.key[0].integer + 1;
+    // The row read on next, or one already stored: copied from the store as it lies. Anything
+    // else (a forward-only result, a row far ahead) as the result reads it.
+    if (m_forwardOnly || index < 0 || index > m_store->size() || !fetchUpTo(index))
+        return Cursor::stepPacked(record, packed);
+    record.key[0] = Value::fromInteger(index);
+    const std::size_t from = packed.size();
+    packed.resize(from + packedSize(record.key));
+    packValues(packed.data() + from, record.key);
+    m_store->appendPacked(index, packed);
+    const std::uint32_t noneTooLarge = 0;
+    packed.append(reinterpret_cast<const char *>(&noneTooLarge), sizeof noneTooLarge);
+    return true;
 }
 
 Record ResultCursor::insert(const std::vector<Value> &, const std::vector<bool> &)

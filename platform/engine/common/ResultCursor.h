@@ -33,6 +33,7 @@ public:
     std::optional<Record> reread(const Record &record) override;
     std::optional<Record> seek(std::int64_t recNo) override { return row(recNo - 1); }
     bool step(Record &record, int direction) override;
+    bool stepPacked(Record &record, std::string &packed) override;
     std::int64_t countBefore(const Record &record) override { return record.key[0].integer; }
     Record insert(const std::vector<Value> &values, const std::vector<bool> &assigned) override;
     Record update(const Record &original, const std::vector<Value> &values) override;

@@ -141,24 +141,31 @@ void ResultStore::append(sqlite3_stmt *statement)
     for (int i = 0; i < m_columns; ++i) {
         Column &column = m_row[std::size_t(i)];
         sqlite3_value *value = sqlite3_column_value(statement, i);
-        column.type = sqlite3_value_type(value);
-        switch (column.type) {
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
+            column.type = Value::Type::Integer;
             column.integer = sqlite3_value_int64(value);
             size += 9;
             break;
         case SQLITE_FLOAT:
+            column.type = Value::Type::Float;
             column.real = sqlite3_value_double(value);
             size += 9;
             break;
         case SQLITE_TEXT:
+            column.type = Value::Type::Text;
+            column.bytes = sqlite3_value_text(value);
+            column.length = std::uint32_t(sqlite3_value_bytes(value));
+            size += 5 + column.length;
+            break;
         case SQLITE_BLOB:
-            column.bytes = column.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(value))
-                                                      : sqlite3_value_blob(value);
+            column.type = Value::Type::Blob;
+            column.bytes = sqlite3_value_blob(value);
             column.length = std::uint32_t(sqlite3_value_bytes(value));
             size += 5 + column.length;
             break;
         default:
+            column.type = Value::Type::Null;
             size += 1;
             break;
         }
@@ -173,26 +180,23 @@ void ResultStore::append(const std::vector<Value> &values)
     for (int i = 0; i < m_columns; ++i) {
         Column &column = m_row[std::size_t(i)];
         const Value &value = values[std::size_t(i)];
+        column.type = value.type;
         switch (value.type) {
         case Value::Type::Integer:
-            column.type = SQLITE_INTEGER;
             column.integer = value.integer;
             size += 9;
             break;
         case Value::Type::Float:
-            column.type = SQLITE_FLOAT;
             column.real = value.real;
             size += 9;
             break;
         case Value::Type::Text:
         case Value::Type::Blob:
-            column.type = value.type == Value::Type::Text ? SQLITE_TEXT : SQLITE_BLOB;
             column.bytes = value.bytes.data();
             column.length = std::uint32_t(value.bytes.size());
             size += 5 + column.length;
             break;
         case Value::Type::Null:
-            column.type = SQLITE_NULL;
             size += 1;
             break;
         }
@@ -220,24 +224,25 @@ void ResultStore::appendRow(std::size_t size)
     if (chunk.rows % MarkEvery == 0)
         chunk.marks.push_back(std::uint32_t(chunk.bytes));
     char *at = chunk.data.get() + chunk.bytes;
+    // As PackedRecord.h packs a value.
     for (int i = 0; i < m_columns; ++i) {
         const Column &column = m_row[std::size_t(i)];
         *at++ = char(column.type);
         switch (column.type) {
-        case SQLITE_INTEGER:
-            pack(at, sqlite3_int64(column.integer));
+        case Value::Type::Integer:
+            pack(at, column.integer);
             break;
-        case SQLITE_FLOAT:
+        case Value::Type::Float:
             pack(at, column.real);
             break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB:
+        case Value::Type::Text:
+        case Value::Type::Blob:
             pack(at, column.length);
             if (column.length)
                 std::memcpy(at, column.bytes, column.length);
             at += column.length;
             break;
-        default:
+        case Value::Type::Null:
             break;
         }
     }
@@ -302,65 +307,83 @@ std::size_t ResultStore::chunkOf(std::int64_t row) const
 const char *ResultStore::skipRow(const char *at) const
 {
     for (int i = 0; i < m_columns; ++i) {
-        const char type = *at++;
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        const auto type = Value::Type(*at++);
+        if (type == Value::Type::Integer || type == Value::Type::Float)
             at += 8;
-        else if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+        else if (type == Value::Type::Text || type == Value::Type::Blob)
             at += unpack<std::uint32_t>(at);
     }
     return at;
+}
+
+const char *ResultStore::locate(std::int64_t index, std::size_t &chunk)
+{
+    // A walk reads the row after the one it read last: it goes on from there.
+    if (index == m_nextRow && m_nextOffset < m_chunks[m_nextChunk].bytes) {
+        chunk = m_nextChunk;
+        return chunkData(chunk) + m_nextOffset;
+    }
+    if (index == m_nextRow && m_nextChunk + 1 < m_chunks.size()) {
+        chunk = m_nextChunk + 1;
+        return chunkData(chunk);
+    }
+    chunk = chunkOf(index);
+    const std::int64_t inChunk = index - m_chunks[chunk].firstRow;
+    const char *at = chunkData(chunk) + m_chunks[chunk].marks[std::size_t(inChunk / MarkEvery)];
+    for (std::int64_t skip = inChunk % MarkEvery; skip > 0; --skip)
+        at = skipRow(at);
+    return at;
+}
+
+void ResultStore::readUpTo(std::int64_t index, std::size_t chunk, const char *end)
+{
+    m_nextRow = index + 1;
+    m_nextChunk = chunk;
+    m_nextOffset = std::size_t(end - chunkData(chunk));
 }
 
 bool ResultStore::read(std::int64_t index, std::vector<Value> &values)
 {
     if (index < 0 || index >= m_rows)
         return false;
-    std::size_t chunkIndex = 0;
-    const char *at = nullptr;
-    if (index == m_nextRow && m_nextOffset < m_chunks[m_nextChunk].bytes) {
-        chunkIndex = m_nextChunk;
-        at = chunkData(chunkIndex) + m_nextOffset;
-    } else if (index == m_nextRow && m_nextChunk + 1 < m_chunks.size()) {
-        chunkIndex = m_nextChunk + 1;
-        at = chunkData(chunkIndex);
-    } else {
-        chunkIndex = chunkOf(index);
-        const std::int64_t inChunk = index - m_chunks[chunkIndex].firstRow;
-        at = chunkData(chunkIndex) + m_chunks[chunkIndex].marks[std::size_t(inChunk / MarkEvery)];
-        for (std::int64_t skip = inChunk % MarkEvery; skip > 0; --skip)
-            at = skipRow(at);
-    }
-    const char *const base = chunkData(chunkIndex);
+    std::size_t chunk = 0;
+    const char *at = locate(index, chunk);
     values.resize(std::size_t(m_columns));
     for (Value &value : values) {
-        const char type = *at++;
-        switch (type) {
-        case SQLITE_INTEGER:
-            value.type = Value::Type::Integer;
-            value.integer = unpack<sqlite3_int64>(at);
+        value.type = Value::Type(*at++);
+        switch (value.type) {
+        case Value::Type::Integer:
+            value.integer = unpack<std::int64_t>(at);
             break;
-        case SQLITE_FLOAT:
-            value.type = Value::Type::Float;
+        case Value::Type::Float:
             value.real = unpack<double>(at);
             break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
+        case Value::Type::Text:
+        case Value::Type::Blob: {
             const auto size = unpack<std::uint32_t>(at);
-            value.type = type == SQLITE_TEXT ? Value::Type::Text : Value::Type::Blob;
             value.bytes.assign(at, size);
             at += size;
             break;
         }
-        default:
-            value.type = Value::Type::Null;
+        case Value::Type::Null:
             value.bytes.clear();
             break;
         }
     }
-    m_nextRow = index + 1;
-    m_nextChunk = chunkIndex;
-    m_nextOffset = std::size_t(at - base);
+    readUpTo(index, chunk, at);
     return true;
+}
+
+void ResultStore::appendPacked(std::int64_t index, std::string &out)
+{
+    assert(index >= 0 && index < m_rows);
+    std::size_t chunk = 0;
+    const char *at = locate(index, chunk);
+    const char *end = skipRow(at);
+    const auto columns = std::uint32_t(m_columns);
+    out.append(reinterpret_cast<const char *>(&columns), sizeof columns);
+    out.append(at, std::size_t(end - at));
+    readUpTo(index, chunk, end);
 }
 
 } // namespace engine

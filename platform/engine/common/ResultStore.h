@@ -36,6 +36,8 @@ public:
     std::int64_t size() const { return m_rows; }
     // Puts row index (from 0) into values; false where there is no such row.
     bool read(std::int64_t index, std::vector<Value> &values);
+    // Appends row index, which must be there, to out as packed values (see PackedRecord.h).
+    void appendPacked(std::int64_t index, std::string &out);
 
     // Bytes of rows held in memory, and whether some went to the temporary file.
     std::size_t bytesInMemory() const { return m_bytesInMemory; }
@@ -69,6 +71,10 @@ private:
     const char *chunkData(std::size_t chunk);
     std::size_t chunkOf(std::int64_t row) const;
     const char *skipRow(const char *at) const;
+    // Where row index begins, in the chunk it lies in; the row after it is looked for there next.
+    const char *locate(std::int64_t index, std::size_t &chunk);
+    // What was read of the chunk: the row after it, where it ends.
+    void readUpTo(std::int64_t index, std::size_t chunk, const char *end);
 
     // Counts the stores alive; when the last one goes (after its chunks, being declared before
     // them), the pool of free chunks goes back to the system: a closed query keeps no memory.
@@ -96,7 +102,7 @@ private:
     std::size_t m_nextOffset = 0;
     struct Column
     {
-        int type;
+        Value::Type type;
         std::int64_t integer;
         double real;
         const void *bytes;
