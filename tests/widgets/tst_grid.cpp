@@ -1,5 +1,5 @@
-// The data grid over two million rows as a person works it, on a table file's table, a query over
-// it and a server's table: the keys, the mouse, the wheel and the scroll bar's thumb move the current
+// The data grid over two million rows as a person works it, on a table file's table and a server's,
+// and a query over each: the keys, the mouse, the wheel and the scroll bar's thumb move the current
 // row and the selection over all rows, Qt's view is told only of the rows on screen, and what is
 // painted is those rows, with the selected ones highlighted.
 #include "BackendDatabase.h"
@@ -27,12 +27,16 @@ constexpr int Rows = 2000000;
 // A grid on a window of its own over one of the large tables, shown and counted, on its first row.
 struct Grid
 {
-    Grid(const BackendDatabase &db, bool query)
+    Grid(const BackendDatabase &db, bool query, const QString &sql = QStringLiteral("SELECT * FROM zahlen.db"))
     {
-        if (query)
-            data = db.query(QStringLiteral("SELECT * FROM zahlen.db"));
-        else
+        if (query) {
+            auto made = db.query(sql);
+            if (sql.contains(QLatin1String(":ab")))
+                made->ParamByName(QStringLiteral("ab")).SetValue(10);
+            data = std::move(made);
+        } else {
             data = db.open(QStringLiteral("zahlen"));
+        }
         source.SetDataSet(data.get());
         grid = new TDBGrid(&window);
         grid->SetDataSource(&source);
@@ -190,10 +194,11 @@ bool isHighlight(QRgb pixel, const QPalette &palette)
     return false;
 }
 
-// What the grid paints: the rows from its top row on, numbered as the data set numbers them, with
-// the selected ones highlighted and the current one Qt's current; the view told of those rows
-// alone, never scrolled itself; the scroll bar over all rows.
-void checkPainted(const TDBGrid &grid)
+// What the grid paints: the rows from its top row on (numbered as the data set numbers them, where
+// the first column is the row's number), with the selected ones highlighted and the current one
+// Qt's current; the view told of those rows alone, never scrolled itself; the scroll bar over all
+// rows.
+void checkPainted(const TDBGrid &grid, bool numbered = true)
 {
     const QAbstractItemModel *model = grid.model();
     const int top = grid.TopRow();
@@ -210,7 +215,10 @@ void checkPainted(const TDBGrid &grid)
     const int x = grid.currentIndex().column() == 1 ? grid.columnViewportPosition(0) + 4
                                                      : grid.columnViewportPosition(1) + grid.columnWidth(1) - 4;
     for (int row = 0; row < std::min(shown, grid.PageRows()); ++row) {
-        QCOMPARE(model->index(row, 0).data().toString(), QString::number(top + row + 1));
+        if (numbered)
+            QCOMPARE(model->index(row, 0).data().toString(), QString::number(top + row + 1));
+        else
+            QCOMPARE(model->index(row, 1).data().toString(), grid.CellText(top + row, 1));
         const bool selected = grid.Selection().contains(top + row);
         QCOMPARE(grid.selectionModel()->isRowSelected(row, QModelIndex()), selected);
         const int y = grid.rowViewportPosition(row) + grid.rowHeight(row) / 2;
@@ -242,7 +250,11 @@ private:
     }
     static std::unique_ptr<Grid> gridOf(const BackendDatabase &db, const QString &kind)
     {
-        return std::make_unique<Grid>(db, kind.endsWith(QLatin1String("query")));
+        // A server hands a table's rows in no order of their own: a scan may begin where another
+        // session's scan of the table is.
+        const QString sql = kind.startsWith(QLatin1String("server")) ? QStringLiteral("SELECT * FROM zahlen.db ORDER BY \"Nr\"")
+                                                                      : QStringLiteral("SELECT * FROM zahlen.db");
+        return std::make_unique<Grid>(db, kind.endsWith(QLatin1String("query")), sql);
     }
 
 private slots:
@@ -316,7 +328,7 @@ private slots:
             {"the data set moves elsewhere", {"click 2", "record 1500000"}, "1499999", "1499999", ""},
             {"the data set moves, Shift+Down", {"record 1500000", "Shift+Down"}, "1500000", "1499999:1500000", ""},
         };
-        for (const char *kind : {"table file", "table file query", "server"}) {
+        for (const char *kind : {"table file", "table file query", "server", "server query"}) {
             for (const Case &c : cases) {
                 // A query's result is read on meanwhile: the end of the scroll bar moves on.
                 if (QByteArray(kind).endsWith("query") && QByteArray(c.name) == "the thumb to the end")
@@ -354,6 +366,45 @@ private slots:
         else
             QVERIFY(shown.CurrentRow() >= shown.TopRow() && shown.CurrentRow() < shown.TopRow() + shown.PageRows());
         checkPainted(shown);
+        QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().Text));
+    }
+
+    // Ctrl+End on a server's result still being read shows its last rows at once, numbered as
+    // reading every row numbers them, while the result reads on to its end; a query the server
+    // will not have as a cursor's runs as before.
+    void serverResultReachesItsEndAtOnce_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("last"); // what a full read ends on, by the server
+        QTest::newRow("all rows") << "SELECT * FROM zahlen.db ORDER BY \"Nr\"" << "SELECT \"Name\" FROM zahlen ORDER BY \"Nr\" DESC LIMIT 1";
+        QTest::newRow("in an order of the server's") << "SELECT \"Nr\", md5(\"Name\") AS h FROM zahlen.db ORDER BY 2"
+                                                     << "SELECT md5(\"Name\") FROM zahlen ORDER BY 1 DESC LIMIT 1";
+        QTest::newRow("with a parameter") << "SELECT * FROM zahlen.db WHERE \"Nr\" > :ab ORDER BY \"Nr\""
+                                          << "SELECT \"Name\" FROM zahlen ORDER BY \"Nr\" DESC LIMIT 1";
+    }
+
+    void serverResultReachesItsEndAtOnce()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, last);
+        BoxRecorder boxes(*m_application);
+        Grid grid(*m_server, true, sql);
+        TDBGrid *shown = grid.grid;
+        take(grid, QStringLiteral("Ctrl+End"));
+        QVERIFY(grid.data->Reading());
+        const int rows = sql.contains(QLatin1String(":ab")) ? Rows - 10 : Rows;
+        QCOMPARE(shown->RowCount(), rows);
+        QCOMPARE(shown->CurrentRow(), rows - 1);
+        const QString expected = m_server->read(QStringLiteral("zahlen"), last);
+        QCOMPARE(shown->CellText(rows - 1, 1), expected);
+        checkPainted(*shown, !sql.contains(QLatin1String("md5")) && !sql.contains(QLatin1String(":ab")));
+        // Read on to its end, the result keeps its rows and their numbers.
+        QTRY_VERIFY_WITH_TIMEOUT(!grid.data->Reading(), 60000);
+        QCOMPARE(shown->RowCount(), rows);
+        QCOMPARE(grid.data->RecNo(), rows);
+        QCOMPARE(grid.data->Fields(1)->AsString(), expected);
+        take(grid, QStringLiteral("Ctrl+Home"));
+        QCOMPARE(shown->CurrentRow(), 0);
         QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().Text));
     }
 

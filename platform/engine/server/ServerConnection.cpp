@@ -570,6 +570,18 @@ ServerResult ServerConnection::execPreparedOnce(const std::string &sql, const st
     }
 }
 
+ServerResult ServerConnection::exec(const std::string &sql, ServerParameters &parameters)
+{
+    makeIdle();
+    if (!PQsendQueryParams(m_conn.get(), sql.c_str(), parameters.size(), parameters.types(), parameters.values(),
+                           parameters.lengths(), parameters.formats(), 0))
+        lost();
+    sent();
+    ServerResult result = allResults();
+    check(result.get(), sql);
+    return result;
+}
+
 void ServerConnection::send(const std::string &sql, ServerParameters &parameters, ServerReader *reader)
 {
     makeIdle();

@@ -119,8 +119,14 @@ public:
         return statement();
     }
 
+    // The same with parameters bound already (a user's statement's).
+    ServerResult exec(const std::string &sql, ServerParameters &parameters);
+
     // Sends one statement whose rows are then read one at a time (readRow) by reader.
     void send(const std::string &sql, ServerParameters &parameters, ServerReader *reader);
+    // The reader keeps the connection between its own statements (a cursor in a transaction of
+    // its own): anyone else's statement first has it read to its end. released() ends that.
+    void heldBy(ServerReader *reader) { m_reader = reader; }
     // The next result of what was sent: a row (PGRES_SINGLE_TUPLE), the end (PGRES_TUPLES_OK or
     // PGRES_COMMAND_OK), or null once all is read. Throws EngineError for a failure, once all its
     // results are read.

@@ -17,6 +17,16 @@ namespace engine {
 
 namespace {
 
+// The cursor a query's rows come through, on the statements' own connection.
+const std::string CursorName = "datbrowser_rows";
+// The rows a round trip of the cursor hands as the store reads on: at least, and at most.
+constexpr std::int64_t ReadRows = 1000;
+constexpr std::int64_t MostRows = 50000;
+// The rows a window beyond the store holds, and how far beyond the store's end a row must be for
+// a window instead of reading on to it.
+constexpr std::int64_t WindowRows = 256;
+constexpr std::int64_t ReadOnRows = 4096;
+
 // The rows that a statement's command result says it changed.
 std::int64_t rowsAffectedOf(const pg_result *result)
 {
@@ -86,6 +96,14 @@ void refuseSessionStatements(const Shape &shape, const std::string &sql)
         if (objects.count(word))
             creating = false;
     }
+}
+
+// A statement whose rows can come through a cursor: a query. Whatever else (a SELECT INTO, a FOR
+// UPDATE) the server refuses as a cursor's, and it runs plainly then.
+bool mayScroll(const Shape &shape)
+{
+    static const std::set<std::string> queries = {"select", "values", "table", "with"};
+    return queries.count(shape.words.front()) != 0;
 }
 
 // True for a statement that only reads (as far as its first word tells): its result may be read
@@ -215,6 +233,7 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
         connection.repeated(onlyReads(shape) ? ServerConnection::Repeat::ReadOnce : ServerConnection::Repeat::Never, [&] {
             query.reset(new ServerQuery(connection));
             query->m_user = true;
+            query->m_mayScroll = onlyReads(shape) && mayScroll(shape);
             connection.withoutLockTimeout();
             query->start(text, bound, effective);
         });
@@ -253,21 +272,26 @@ std::unique_ptr<ServerQuery> ServerQuery::browse(const ServerDatabase &database,
     return query;
 }
 
+void ServerQuery::takeFields(const pg_result *result)
+{
+    std::set<std::string> taken;
+    for (int i = 0; i < PQnfields(result); ++i) {
+        FieldDef field = serverField(distinctName(taken, PQfname(result, i)), PQftype(result, i), PQfmod(result, i));
+        field.readOnly = true;
+        m_fields.push_back(field);
+    }
+}
+
 void ServerQuery::start(const std::string &sql, ServerParameters &parameters, const QueryOptions &options)
 {
     m_forwardOnly = options.forwardOnly;
+    if (m_mayScroll && !m_forwardOnly && startScrolling(sql, parameters, options))
+        return;
     m_connection.send(sql, parameters, this);
     ServerResult result = nextResult();
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_COMMAND_OK;
-    if (result && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
-        std::set<std::string> taken;
-        for (int i = 0; i < PQnfields(result.get()); ++i) {
-            FieldDef field = serverField(distinctName(taken, PQfname(result.get(), i)), PQftype(result.get(), i),
-                                         PQfmod(result.get(), i));
-            field.readOnly = true;
-            m_fields.push_back(field);
-        }
-    }
+    if (result && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK))
+        takeFields(result.get());
     m_store = std::make_unique<ResultStore>(int(m_fields.size()),
                                             options.memoryBudget ? options.memoryBudget : ResultStore::DefaultBudget);
     if (status == PGRES_SINGLE_TUPLE) {
@@ -284,10 +308,142 @@ void ServerQuery::start(const std::string &sql, ServerParameters &parameters, co
     readToEnd();
 }
 
+bool ServerQuery::startScrolling(const std::string &sql, ServerParameters &parameters, const QueryOptions &options)
+{
+    m_connection.exec("BEGIN");
+    try {
+        m_connection.exec("DECLARE " + CursorName + " SCROLL CURSOR FOR " + sql, parameters);
+    } catch (const EngineError &error) {
+        if (!error.is<problem::Server>() && !error.is<problem::MissingGrant>())
+            throw;
+        const UnstoppableWork cleanup;
+        m_connection.exec("ROLLBACK");
+        return false;
+    }
+    m_scrolling = true;
+    m_connection.heldBy(this);
+    ServerResult first = onCursor("FETCH FORWARD " + std::to_string(ReadRows) + " FROM " + CursorName);
+    takeFields(first.get());
+    m_store = std::make_unique<ResultStore>(int(m_fields.size()),
+                                            options.memoryBudget ? options.memoryBudget : ResultStore::DefaultBudget);
+    const int rows = PQntuples(first.get());
+    for (int row = 0; row < rows; ++row) {
+        readServerRow(first.get(), row, m_pending);
+        m_store->append(m_pending);
+    }
+    m_position = rows;
+    if (rows < ReadRows)
+        endScrolling(true);
+    return true;
+}
+
+ServerResult ServerQuery::onCursor(const std::string &sql)
+{
+    m_connection.released(this);
+    try {
+        ServerResult result = m_connection.exec(sql);
+        m_connection.heldBy(this);
+        return result;
+    } catch (...) {
+        // The transaction failed with the statement (a stop, an error in the rows, the connection
+        // gone): the rows read so far are the result.
+        endScrolling(false);
+        throw;
+    }
+}
+
+void ServerQuery::placeBefore(std::int64_t index)
+{
+    if (m_position == index)
+        return;
+    // The server goes back to the start first where that is nearer.
+    onCursor("MOVE ABSOLUTE " + std::to_string(index) + " IN " + CursorName);
+    m_position = index;
+}
+
+void ServerQuery::fetchIntoStore(std::int64_t count)
+{
+    ServerResult rows = onCursor("FETCH FORWARD " + std::to_string(count) + " FROM " + CursorName);
+    const int got = PQntuples(rows.get());
+    try {
+        for (int row = 0; row < got; ++row) {
+            readServerRow(rows.get(), row, m_pending);
+            m_store->append(m_pending);
+        }
+    } catch (...) {
+        // A row that cannot be stored (a full temporary directory) ends the reading.
+        const UnstoppableWork cleanup;
+        endScrolling(false);
+        throw;
+    }
+    m_position += got;
+    if (got < count)
+        endScrolling(true);
+}
+
+void ServerQuery::readOnTo(std::int64_t index)
+{
+    while (!m_done && m_store->size() <= index) {
+        placeBefore(m_store->size());
+        const std::int64_t missing = index - m_store->size();
+        fetchIntoStore(missing >= MostRows ? MostRows : std::max(missing + 1, ReadRows));
+    }
+}
+
+void ServerQuery::readWindow(std::int64_t first)
+{
+    first = std::max<std::int64_t>(0, std::min(first, *m_total - WindowRows));
+    placeBefore(first);
+    ServerResult rows = onCursor("FETCH FORWARD " + std::to_string(WindowRows) + " FROM " + CursorName);
+    const int got = PQntuples(rows.get());
+    m_window.resize(std::size_t(got));
+    for (int row = 0; row < got; ++row)
+        readServerRow(rows.get(), row, m_window[std::size_t(row)]);
+    m_windowFirst = first;
+    m_position = first + got;
+}
+
+void ServerQuery::endScrolling(bool read)
+{
+    if (m_done)
+        return;
+    m_total.reset();
+    m_window.clear();
+    if (read) {
+        try {
+            m_connection.released(this);
+            m_connection.exec("COMMIT");
+        } catch (const EngineError &) {
+            // Every row is read: the rest is the reset's.
+        }
+    }
+    // The reset rolls back what is still open.
+    finish();
+}
+
+std::optional<std::int64_t> ServerQuery::rowsAhead(bool mayCount)
+{
+    if (!m_scrolling || m_done)
+        return std::nullopt;
+    if (!m_total && mayCount) {
+        // The server counts the rows by moving the cursor past them: no row crosses the network.
+        ServerResult moved = onCursor("MOVE FORWARD ALL IN " + CursorName);
+        m_total = m_position + rowsAffectedOf(moved.get());
+        m_position = *m_total;
+    }
+    return m_total;
+}
+
 ServerQuery::~ServerQuery()
 {
-    if (!m_done)
-        cancelAndDrain();
+    if (m_done)
+        return;
+    if (m_scrolling) {
+        const UnstoppableWork cleanup;
+        endScrolling(false);
+        return;
+    }
+    cancelAndDrain();
 }
 
 void ServerQuery::cancelAndDrain()
@@ -342,6 +498,10 @@ bool ServerQuery::nextRow()
 
 void ServerQuery::readToEnd()
 {
+    if (m_scrolling) {
+        readOnTo(INT64_MAX);
+        return;
+    }
     // Rows of a forward-only reader that the connection needs back go to the store, from where
     // the reader takes them on.
     if (m_forwardOnly && m_storeFirst < 0) {
@@ -362,6 +522,10 @@ void ServerQuery::readToEnd()
 
 bool ServerQuery::fetchUpTo(std::int64_t index)
 {
+    if (m_scrolling) {
+        readOnTo(index);
+        return index < m_store->size();
+    }
     try {
         while (!m_done && m_store->size() <= index && nextRow())
             m_store->append(m_pending);
@@ -386,6 +550,10 @@ void ServerQuery::stopReading()
 {
     if (m_done)
         return;
+    if (m_scrolling) {
+        endScrolling(false);
+        return;
+    }
     // The rows read so far are the result.
     cancelAndDrain();
 }
@@ -407,6 +575,16 @@ bool ServerQuery::readRow(std::int64_t index, Record &record)
             record.values = m_pending;
         }
         ++m_read;
+    } else if (m_scrolling && !m_done && m_total && index >= m_store->size() + ReadOnRows) {
+        // Far beyond what is read so far: a window by its position, instead of reading
+        // everything up to there.
+        if (index >= *m_total)
+            return false;
+        if (index < m_windowFirst || index >= m_windowFirst + std::int64_t(m_window.size()))
+            readWindow(index - WindowRows / 2);
+        if (index < m_windowFirst || index >= m_windowFirst + std::int64_t(m_window.size()))
+            return false;
+        record.values = m_window[std::size_t(index - m_windowFirst)];
     } else {
         if (index < 0 || !fetchUpTo(index))
             return false;
