@@ -1,7 +1,8 @@
 // The data components on a server database against plain libpq over the same Unix socket in the
 // same run: opening a table and reading its first record, Last then 100 × Prior, a jump to a
 // random record number, the walk over the keys that finds the numbers, reading a query's result
-// of a million rows through fields, and single-field posts.
+// of a million rows through fields, a query's result of ten million rows taken to its end as
+// Ctrl+End does, and single-field posts.
 //
 // The benchmark keeps a PostgreSQL server of its own in $BENCH_SERVER_DIR (default
 // /tmp/datbrowser-bench-pg), started and stopped by tests/server/pg_server.sh, with the persons
@@ -180,6 +181,55 @@ void BM_PlainReadAll(benchmark::State &state)
     }
 }
 
+// A query's result taken to its end right after it opened, as Ctrl+End does, and the hundred rows
+// before the last read, as a grid shows them there; the plain baseline is the server's own count
+// and the last hundred rows read by key.
+void BM_ServerQueryToEnd(benchmark::State &state)
+{
+    const std::string dir = tableDir(state.range(0));
+    for (auto _ : state) {
+        TQuery query;
+        query.SetDatabaseName(QString::fromStdString(dir));
+        query.SetSQL({QStringLiteral("SELECT * FROM namen.db")});
+        query.Open();
+        query.Last();
+        for (int i = 0; i < 100 && !query.Bof(); ++i) {
+            benchmark::DoNotOptimize(readRow(query));
+            query.Prior();
+        }
+    }
+}
+
+void BM_PlainCountAndLast100(benchmark::State &state)
+{
+    Plain plain;
+    for (auto _ : state) {
+        PGresult *count = plain.exec("SELECT count(*) FROM " + schemaOf(state.range(0)) + ".namen");
+        benchmark::DoNotOptimize(PQgetvalue(count, 0, 0));
+        PQclear(count);
+        PGresult *last = plain.exec("SELECT * FROM " + schemaOf(state.range(0)) + ".namen ORDER BY \"Nr\" DESC LIMIT 100");
+        for (int row = 0; row < PQntuples(last); ++row)
+            benchmark::DoNotOptimize(readRow(last, row));
+        PQclear(last);
+    }
+}
+
+// The same as the server counts without its parallel workers, as a cursor's rows are always read.
+void BM_PlainSerialCountAndLast100(benchmark::State &state)
+{
+    Plain plain;
+    PQclear(plain.exec("SET max_parallel_workers_per_gather = 0"));
+    for (auto _ : state) {
+        PGresult *count = plain.exec("SELECT count(*) FROM " + schemaOf(state.range(0)) + ".namen");
+        benchmark::DoNotOptimize(PQgetvalue(count, 0, 0));
+        PQclear(count);
+        PGresult *last = plain.exec("SELECT * FROM " + schemaOf(state.range(0)) + ".namen ORDER BY \"Nr\" DESC LIMIT 100");
+        for (int row = 0; row < PQntuples(last); ++row)
+            benchmark::DoNotOptimize(readRow(last, row));
+        PQclear(last);
+    }
+}
+
 // Posts through the editor, one field of the first record each time; the plain baseline is the
 // UPDATE of that field alone.
 void BM_ServerPost(benchmark::State &state)
@@ -247,6 +297,9 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("BM_PlainCount", BM_PlainCount)->Arg(large)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ServerReadAll", BM_ServerReadAll)->Arg(readRows)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PlainReadAll", BM_PlainReadAll)->Arg(readRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ServerQueryToEnd", BM_ServerQueryToEnd)->Arg(large)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PlainCountAndLast100", BM_PlainCountAndLast100)->Arg(large)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PlainSerialCountAndLast100", BM_PlainSerialCountAndLast100)->Arg(large)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ServerPost", BM_ServerPost)->Iterations(10000)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PlainUpdate", BM_PlainUpdate)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
@@ -259,9 +312,14 @@ int main(int argc, char **argv)
         // workers; it runs between events, only for a grid that is shown or a jump beyond it.
         {name("BM_ServerWalk", large) + "/iterations:3", name("BM_PlainCount", large) + "/iterations:3", 6},
         {name("BM_ServerReadAll", readRows) + "/iterations:3", name("BM_PlainReadAll", readRows) + "/iterations:3", 1.5},
+        {name("BM_ServerQueryToEnd", large) + "/iterations:3", name("BM_PlainCountAndLast100", large) + "/iterations:3", 1.2},
+        {name("BM_ServerQueryToEnd", large) + "/iterations:3", name("BM_PlainSerialCountAndLast100", large) + "/iterations:3", 0},
         {"BM_ServerPost/iterations:10000", "BM_PlainUpdate/iterations:10000", 1.5},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const bool met = reporter.PrintRatios();
-    return met ? 0 : 1;
+    const double toEndMs = reporter.best(name("BM_ServerQueryToEnd", large) + "/iterations:3") / 1e6;
+    std::printf("\na query's result of %lld rows taken to its end: %.0f ms (goal: at most 3000)\n",
+                static_cast<long long>(large), toEndMs);
+    return met && toEndMs <= 3000 ? 0 : 1;
 }

@@ -385,8 +385,11 @@ void ServerQuery::readOnTo(std::int64_t index)
 {
     while (!m_done && m_store->size() <= index) {
         placeBefore(m_store->size());
+        // A walk asks for a row at a time: each round trip hands twice the rows of the one before,
+        // up to a most, so that a long walk costs few round trips and a short one few rows.
         const std::int64_t missing = index - m_store->size();
-        fetchIntoStore(missing >= MostRows ? MostRows : std::max(missing + 1, ReadRows));
+        fetchIntoStore(missing >= MostRows ? MostRows : std::max(missing + 1, m_nextRows));
+        m_nextRows = std::min(m_nextRows * 2, MostRows);
     }
 }
 

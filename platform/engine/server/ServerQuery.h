@@ -77,6 +77,7 @@ private:
     std::optional<std::int64_t> m_total; // all rows, once the server counted them
     std::vector<std::vector<Value>> m_window; // rows beyond the store, from m_windowFirst on
     std::int64_t m_windowFirst = 0;
+    std::int64_t m_nextRows = 1000;   // the rows the next round trip of reading on asks for
 };
 
 } // namespace engine
