@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -545,6 +546,12 @@ bool ServerQuery::readSlice(std::size_t rows)
 {
     if (m_forwardOnly)
         return m_done;
+    // A slice between events is one round trip of the rows asked for, whatever a walk asked before.
+    if (m_scrolling && !m_done) {
+        placeBefore(m_store->size());
+        fetchIntoStore(std::clamp<std::int64_t>(std::int64_t(rows), ReadRows, MostRows));
+        return m_done;
+    }
     fetchUpTo(m_store->size() + std::int64_t(rows) - 1);
     return m_done;
 }
