@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "TickGaps.h"
@@ -174,7 +175,7 @@ struct LargeGrid
     long startKiB = -1;         // anonymous memory before the query opened
     long peakKiB = -1;          // the process's peak, once the result is read to its end
     long readKiB = -1;          // anonymous memory then
-    long closedKiB = -1;        // and once the query is closed, its grid still there
+    long closedKiB = -1;        // and once the query is closed and the engine has rested, its grid still there
 };
 LargeGrid g_largeGrid;
 
@@ -212,8 +213,10 @@ LargeGrid largeGridRun(const std::string &dir, std::int64_t rows)
         // The window stays, as the query window does once its query is closed.
         query.Close();
         QCoreApplication::processEvents();
-        // The result is let go of on the engine's thread, after the close has returned.
+        // The result is let go of on the engine's thread, after the close has returned, and its
+        // memory given back once the engine has rested a second.
         AwaitEngineAtRest();
+        QThread::msleep(1200);
         malloc_trim(0);
         run.closedKiB = statusKiB("RssAnon");
     }

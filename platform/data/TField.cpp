@@ -133,6 +133,8 @@ QString TField::textOf(const engine::Value &value) const
         // A decimal kept as its exact text (a server's numeric) is a number all the same.
         return m_type == ftBCD && engine::isDecimalText(value) ? shownNumber(text) : text;
     }
+    if (value.type == engine::Value::Type::Integer)
+        return QString::number(value.integer);
     return QString::fromStdString(value.toText());
 }
 

@@ -4,6 +4,7 @@
 #include "DBErrors.h"
 
 #include "common/EngineError.h"
+#include "common/ResultStore.h"
 #include "common/Wait.h"
 
 #include <QCoreApplication>
@@ -198,6 +199,7 @@ private:
     // post that waits for the disk, costs no wake-up of a sleeping thread a call, which takes
     // longer on a virtual machine than most calls do.
     static constexpr std::chrono::microseconds SpinFor{1000};
+    static constexpr std::chrono::milliseconds RestBeforeReleasing{1000};
 
     // Spins until done() or for at most a while; the clock is read every few hundred turns only.
     template <class Done>
@@ -233,7 +235,14 @@ private:
             if (!spinUntil([&] { return m_posted.load() != taken || m_quit.load(); }, SpinFor)) {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_engineSleeps.store(true);
-                m_wakeEngine.wait(lock, [&] { return m_quit.load() || m_posted.load() != taken; });
+                const auto woken = [&] { return m_quit.load() || m_posted.load() != taken; };
+                // Rested a while: the memory of the results closed goes back to the system.
+                if (!m_wakeEngine.wait_for(lock, RestBeforeReleasing, woken)) {
+                    lock.unlock();
+                    engine::ResultStore::releaseSpareMemory();
+                    lock.lock();
+                    m_wakeEngine.wait(lock, woken);
+                }
                 m_engineSleeps.store(false);
             }
             if (m_posted.load() == taken)

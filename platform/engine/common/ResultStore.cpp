@@ -57,10 +57,10 @@ std::FILE *unnamedTemporaryFile(const std::string &directory)
 // Chunks are aligned to and sized like a huge page, so that filling them costs few page faults.
 constexpr std::size_t ChunkAlignment = std::size_t(2) << 20;
 
-// Chunks of the usual size that a store let go of (spilled, or a store closed while another is
-// open): the next chunk of any store takes one of them before it asks the system, so that a result
-// read past its budget fills memory that is already there instead of fresh pages the system must
-// clear. At most a budget's worth is kept, and nothing once no store is left.
+// Chunks of the usual size that a store let go of (spilled, or closed): the next chunk of any store
+// takes one of them before it asks the system, so that a result read past its budget, or run again,
+// fills memory that is already there instead of fresh pages the system must clear. At most a
+// budget's worth is kept, and nothing once no store is left and the engine has rested.
 std::vector<char *> &freeChunks()
 {
     // Never destroyed: a store let go of during the process's end still finds it.
@@ -107,7 +107,12 @@ ResultStore::Alive::Alive()
 
 ResultStore::Alive::~Alive()
 {
-    if (--storesAlive() > 0)
+    --storesAlive();
+}
+
+void ResultStore::releaseSpareMemory()
+{
+    if (storesAlive() > 0 || freeChunks().empty())
         return;
     for (char *chunk : freeChunks())
         std::free(chunk);

@@ -43,6 +43,11 @@ public:
     std::size_t bytesInMemory() const { return m_bytesInMemory; }
     bool spilled() const { return m_file != nullptr; }
 
+    // Gives the memory of closed stores back to the system, where no store is left: the engine
+    // calls it once it has rested a while. Until then a query run again fills the memory its last
+    // run had, instead of fresh pages that the system must clear first.
+    static void releaseSpareMemory();
+
 private:
     static constexpr int MarkEvery = 32;
     // Gives a chunk's memory back, to the pool of free chunks where it has the usual size.
@@ -76,8 +81,7 @@ private:
     // What was read of the chunk: the row after it, where it ends.
     void readUpTo(std::int64_t index, std::size_t chunk, const char *end);
 
-    // Counts the stores alive; when the last one goes (after its chunks, being declared before
-    // them), the pool of free chunks goes back to the system: a closed query keeps no memory.
+    // Counts the stores alive, for releaseSpareMemory.
     struct Alive
     {
         Alive();
