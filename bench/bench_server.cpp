@@ -200,9 +200,13 @@ void BM_ServerQueryToEnd(benchmark::State &state)
     }
 }
 
-void BM_PlainCountAndLast100(benchmark::State &state)
+// The server's count of the rows and the last hundred rows read by key; serial: without the
+// server's parallel workers, as a cursor's rows are always read.
+void plainCountAndLast100(benchmark::State &state, bool serial)
 {
     Plain plain;
+    if (serial)
+        PQclear(plain.exec("SET max_parallel_workers_per_gather = 0"));
     for (auto _ : state) {
         PGresult *count = plain.exec("SELECT count(*) FROM " + schemaOf(state.range(0)) + ".namen");
         benchmark::DoNotOptimize(PQgetvalue(count, 0, 0));
@@ -214,20 +218,14 @@ void BM_PlainCountAndLast100(benchmark::State &state)
     }
 }
 
-// The same as the server counts without its parallel workers, as a cursor's rows are always read.
+void BM_PlainCountAndLast100(benchmark::State &state)
+{
+    plainCountAndLast100(state, false);
+}
+
 void BM_PlainSerialCountAndLast100(benchmark::State &state)
 {
-    Plain plain;
-    PQclear(plain.exec("SET max_parallel_workers_per_gather = 0"));
-    for (auto _ : state) {
-        PGresult *count = plain.exec("SELECT count(*) FROM " + schemaOf(state.range(0)) + ".namen");
-        benchmark::DoNotOptimize(PQgetvalue(count, 0, 0));
-        PQclear(count);
-        PGresult *last = plain.exec("SELECT * FROM " + schemaOf(state.range(0)) + ".namen ORDER BY \"Nr\" DESC LIMIT 100");
-        for (int row = 0; row < PQntuples(last); ++row)
-            benchmark::DoNotOptimize(readRow(last, row));
-        PQclear(last);
-    }
+    plainCountAndLast100(state, true);
 }
 
 // Posts through the editor, one field of the first record each time; the plain baseline is the

@@ -45,29 +45,47 @@ char *packValues(char *at, const std::vector<Value> &values)
     return at;
 }
 
+const char *unpackValue(const char *at, Value &value)
+{
+    value.type = Value::Type(*at++);
+    switch (value.type) {
+    case Value::Type::Null:
+        value.bytes.clear();
+        break;
+    case Value::Type::Integer:
+        value.integer = unpack<std::int64_t>(at);
+        break;
+    case Value::Type::Float:
+        value.real = unpack<double>(at);
+        break;
+    case Value::Type::Text:
+    case Value::Type::Blob: {
+        const auto size = unpack<std::uint32_t>(at);
+        value.bytes.assign(at, size);
+        at += size;
+        break;
+    }
+    }
+    return at;
+}
+
+const char *skipValue(const char *at)
+{
+    const auto type = Value::Type(*at++);
+    if (type == Value::Type::Integer || type == Value::Type::Float)
+        return at + sizeof(std::int64_t);
+    if (type == Value::Type::Text || type == Value::Type::Blob) {
+        const auto size = unpack<std::uint32_t>(at);
+        return at + size;
+    }
+    return at;
+}
+
 const char *unpackValues(const char *at, std::vector<Value> &values)
 {
     values.resize(unpack<std::uint32_t>(at));
-    for (Value &value : values) {
-        value.type = Value::Type(*at++);
-        switch (value.type) {
-        case Value::Type::Null:
-            break;
-        case Value::Type::Integer:
-            value.integer = unpack<std::int64_t>(at);
-            break;
-        case Value::Type::Float:
-            value.real = unpack<double>(at);
-            break;
-        case Value::Type::Text:
-        case Value::Type::Blob: {
-            const auto size = unpack<std::uint32_t>(at);
-            value.bytes.assign(at, size);
-            at += size;
-            break;
-        }
-        }
-    }
+    for (Value &value : values)
+        at = unpackValue(at, value);
     return at;
 }
 

@@ -17,6 +17,9 @@
 namespace engine {
 
 std::size_t packedSize(const std::vector<Value> &values);
+// One value from at, and where it ends; where the next value begins past one.
+const char *unpackValue(const char *at, Value &value);
+const char *skipValue(const char *at);
 char *packValues(char *at, const std::vector<Value> &values);
 const char *unpackValues(const char *at, std::vector<Value> &values);
 

@@ -3,6 +3,7 @@
 
 #include "common/EngineError.h"
 #include "common/Packed.h"
+#include "common/PackedRecord.h"
 
 #include <sqlite3.h>
 
@@ -311,13 +312,8 @@ std::size_t ResultStore::chunkOf(std::int64_t row) const
 
 const char *ResultStore::skipRow(const char *at) const
 {
-    for (int i = 0; i < m_columns; ++i) {
-        const auto type = Value::Type(*at++);
-        if (type == Value::Type::Integer || type == Value::Type::Float)
-            at += 8;
-        else if (type == Value::Type::Text || type == Value::Type::Blob)
-            at += unpack<std::uint32_t>(at);
-    }
+    for (int i = 0; i < m_columns; ++i)
+        at = skipValue(at);
     return at;
 }
 
@@ -354,27 +350,8 @@ bool ResultStore::read(std::int64_t index, std::vector<Value> &values)
     std::size_t chunk = 0;
     const char *at = locate(index, chunk);
     values.resize(std::size_t(m_columns));
-    for (Value &value : values) {
-        value.type = Value::Type(*at++);
-        switch (value.type) {
-        case Value::Type::Integer:
-            value.integer = unpack<std::int64_t>(at);
-            break;
-        case Value::Type::Float:
-            value.real = unpack<double>(at);
-            break;
-        case Value::Type::Text:
-        case Value::Type::Blob: {
-            const auto size = unpack<std::uint32_t>(at);
-            value.bytes.assign(at, size);
-            at += size;
-            break;
-        }
-        case Value::Type::Null:
-            value.bytes.clear();
-            break;
-        }
-    }
+    for (Value &value : values)
+        at = unpackValue(at, value);
     readUpTo(index, chunk, at);
     return true;
 }

@@ -522,15 +522,8 @@ ServerResult ServerConnection::execPrepared(const std::string &sql, const std::v
 
 ServerResult ServerConnection::execOnce(const std::string &sql, const std::vector<Value> &parameters)
 {
-    makeIdle();
     ServerParameters params(parameters);
-    if (!PQsendQueryParams(m_conn.get(), sql.c_str(), params.size(), params.types(), params.values(),
-                           params.lengths(), params.formats(), 0))
-        lost();
-    sent();
-    ServerResult result = allResults();
-    check(result.get(), sql);
-    return result;
+    return exec(sql, params);
 }
 
 ServerResult ServerConnection::execPreparedOnce(const std::string &sql, const std::vector<Value> &parameters,
