@@ -32,6 +32,9 @@ TDBGrid::TDBGrid(QWidget *parent)
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUpRowHeader(verticalHeader());
+    // Titles in one weight: Qt's view would draw them bold while a selected row is on screen, and
+    // plain once it is scrolled away.
+    horizontalHeader()->setHighlightSections(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -485,6 +485,17 @@ private slots:
         QVERIFY(shown->columnWidth(1) >= narrow);
     }
 
+    // The column titles look the same whether the selected row is on screen or scrolled away.
+    void titlesStayAsTheyAre()
+    {
+        auto grid = gridOf(*m_files, QStringLiteral("table file"));
+        QHeaderView *titles = grid->grid->horizontalHeader();
+        const QImage withSelection = titles->grab().toImage();
+        take(*grid, QStringLiteral("wheel 10"));
+        QVERIFY(!grid->grid->Selection().contains(grid->grid->TopRow()));
+        QCOMPARE(titles->grab().toImage(), withSelection);
+    }
+
     // A grid on a window that is not shown counts nothing; shown, it stands on its data set's
     // record, wherever another control moved it meanwhile.
     void aHiddenGridFollowsOnceShown()
