@@ -20,9 +20,11 @@ namespace {
 
 // The cursor a query's rows come through, on the statements' own connection.
 const std::string CursorName = "datbrowser_rows";
-// The rows a round trip of the cursor hands as the store reads on: at least, and at most.
+// The rows a round trip of the cursor hands as the store reads on: at least, and at most. Taking
+// the rows of one round trip into the store never asks whether to go on, so the most is what takes
+// a few milliseconds: a step that holds the windows longer drops the input queued meanwhile.
 constexpr std::int64_t ReadRows = 1000;
-constexpr std::int64_t MostRows = 50000;
+constexpr std::int64_t MostRows = 8000;
 // The rows a window beyond the store holds, and how far beyond the store's end a row must be for
 // a window instead of reading on to it.
 constexpr std::int64_t WindowRows = 256;
