@@ -484,17 +484,14 @@ void TDBGrid::fitWindow()
     const int rowHeight = std::max(verticalHeader()->defaultSectionSize(), 1);
     m_pageRows = std::max(viewport()->height() / rowHeight, 1);
     const int rows = RowCount();
-    const int lastTop = std::max(rows - m_pageRows, 0);
-    const int top = std::clamp(TopRow(), 0, lastTop);
     {
         const QScopedValueRollback<bool> syncing(m_syncing, true);
-        m_model->setWindow(top, m_pageRows + 1);
         QScrollBar *bar = verticalScrollBar();
-        bar->setRange(0, lastTop);
+        bar->setRange(0, lastTop());
         bar->setPageStep(m_pageRows);
         bar->setSingleStep(1);
-        bar->setValue(top);
     }
+    placeWindow(std::min(TopRow(), lastTop()));
     m_selection.clip(rows);
     if (m_current >= rows)
         m_current = -1;
@@ -503,16 +500,24 @@ void TDBGrid::fitWindow()
 
 void TDBGrid::setTop(int top)
 {
-    top = std::clamp(top, 0, std::max(RowCount() - m_pageRows, 0));
+    top = std::clamp(top, 0, lastTop());
     if (top == TopRow())
         return;
     finishEdit();
-    {
-        const QScopedValueRollback<bool> syncing(m_syncing, true);
-        m_model->setWindow(top, m_pageRows + 1);
-        verticalScrollBar()->setValue(top);
-    }
+    placeWindow(top);
     showSelection();
+}
+
+int TDBGrid::lastTop() const
+{
+    return std::max(RowCount() - m_pageRows, 0);
+}
+
+void TDBGrid::placeWindow(int top)
+{
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    m_model->setWindow(top, m_pageRows + 1);
+    verticalScrollBar()->setValue(top);
 }
 
 void TDBGrid::showRow(int row)
@@ -729,13 +734,12 @@ void TDBGrid::copySelection()
         // The engine's thread fills a text of its own: a copy given up after Escape may still be
         // on a row when this has returned.
         text = engineCall([dataSet, columns, ranges = std::move(ranges), text = std::move(text)]() mutable {
-            int done = -1; // the last row copied: ranges may overlap
+            // The selection's ranges are in order and apart.
             for (const auto &[top, bottom] : ranges) {
-                for (int row = std::max(top, done + 1); row <= bottom; ++row) {
+                for (int row = top; row <= bottom; ++row) {
                     if (!KeepWaiting())
                         throw EAbort();
                     const std::optional<QVariantList> values = dataSet->PeekRecord(qint64(row) + 1);
-                    done = row;
                     if (!values)
                         continue;
                     for (int column = 0; column < columns && column < values->size(); ++column) {

@@ -98,6 +98,10 @@ private:
     // The window fitted to the viewport and the rows known; the scroll bar over all of them.
     void fitWindow();
     void setTop(int top);
+    // The top row that shows the last row at the window's foot.
+    int lastTop() const;
+    // The window from top on, and the scroll bar there, as Qt's view is not to hear of it.
+    void placeWindow(int top);
     void showRow(int row);
     // Qt's current index and selection, for the rows on screen, from the grid's own.
     void showSelection();

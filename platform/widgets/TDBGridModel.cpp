@@ -43,45 +43,41 @@ void TDBGridModel::fetchMore(const QModelIndex &parent)
 
 void TDBGridModel::setWindow(int top, int rows)
 {
-    const int before = rowCount(QModelIndex());
-    const int after = std::clamp(m_rowCount - top, 0, rows);
     const bool moved = top != m_top;
-    if (after < before) {
-        beginRemoveRows(QModelIndex(), after, before - 1);
-        m_top = top;
-        m_windowRows = rows;
-        endRemoveRows();
-    } else if (after > before) {
-        beginInsertRows(QModelIndex(), before, after - 1);
-        m_top = top;
-        m_windowRows = rows;
-        endInsertRows();
-    } else {
-        m_top = top;
-        m_windowRows = rows;
-    }
-    if (moved && after > 0 && m_columnCount > 0)
-        emit dataChanged(index(0, 0), index(after - 1, m_columnCount - 1));
+    reshape(m_rowCount, top, rows);
+    const int shown = rowCount(QModelIndex());
+    if (moved && shown > 0 && m_columnCount > 0)
+        emit dataChanged(index(0, 0), index(shown - 1, m_columnCount - 1));
 }
 
 void TDBGridModel::setRowsKnown(int rows)
 {
     if (rows == m_rowCount)
         return;
+    reshape(rows, m_top, m_windowRows);
+    emit rowsCounted();
+}
+
+void TDBGridModel::reshape(int rowsKnown, int top, int windowRows)
+{
     const int before = rowCount(QModelIndex());
-    const int after = std::clamp(rows - m_top, 0, m_windowRows);
+    const int after = std::clamp(rowsKnown - top, 0, windowRows);
+    auto apply = [&] {
+        m_rowCount = rowsKnown;
+        m_top = top;
+        m_windowRows = windowRows;
+    };
     if (after < before) {
         beginRemoveRows(QModelIndex(), after, before - 1);
-        m_rowCount = rows;
+        apply();
         endRemoveRows();
     } else if (after > before) {
         beginInsertRows(QModelIndex(), before, after - 1);
-        m_rowCount = rows;
+        apply();
         endInsertRows();
     } else {
-        m_rowCount = rows;
+        apply();
     }
-    emit rowsCounted();
 }
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const

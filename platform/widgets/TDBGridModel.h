@@ -81,6 +81,8 @@ signals:
 private:
     // Sets the rows known, keeping the window's top row, announcing what comes or goes.
     void setRowsKnown(int rows);
+    // The rows known and the window, with the window's rows that come or go at its end announced.
+    void reshape(int rowsKnown, int top, int windowRows);
 
     // The value of a cell of a row (a record number less one), or null where there is none.
     const QVariant *cell(int row, int column) const;

@@ -101,11 +101,11 @@ void refuseSessionStatements(const Shape &shape, const std::string &sql)
     }
 }
 
-// A statement whose rows can come through a cursor: a query. Whatever else (a SELECT INTO, a FOR
-// UPDATE) the server refuses as a cursor's, and it runs plainly then.
+// A statement that only reads whose rows can come through a cursor: a query. Whatever else (a
+// SELECT INTO, a FOR UPDATE) the server refuses as a cursor's, and it runs plainly then.
 bool mayScroll(const Shape &shape)
 {
-    static const std::set<std::string> queries = {"select", "values", "table", "with"};
+    static const std::set<std::string> queries = {"select", "values", "table"};
     return queries.count(shape.words.front()) != 0;
 }
 
