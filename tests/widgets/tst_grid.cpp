@@ -7,6 +7,7 @@
 #include "PlatformTestMain.h"
 #include "TApplication.h"
 #include "TDBGrid.h"
+#include "Waits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -209,6 +210,10 @@ void checkPainted(const TDBGrid &grid, bool numbered = true)
     QCOMPARE(grid.rowAt(0), 0);
     QCOMPARE(grid.verticalScrollBar()->value(), top);
     QCOMPARE(grid.verticalScrollBar()->maximum(), grid.RowCount() - grid.PageRows());
+    // What a person sees once the window has caught up: rows read while the engine's thread was
+    // busy with a batch read ahead are painted again once it rests.
+    AwaitEngineAtRest();
+    QCoreApplication::processEvents();
     const QImage painted = const_cast<TDBGrid &>(grid).viewport()->grab().toImage();
     // A spot of a cell that its text leaves free, away from the current cell's focus frame: the
     // left of a number's cell, or the right of a name's.
