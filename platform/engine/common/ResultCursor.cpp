@@ -2,6 +2,7 @@
 #include "common/ResultCursor.h"
 
 #include "common/EngineError.h"
+#include "common/Packed.h"
 #include "common/PackedRecord.h"
 #include "common/Paths.h"
 
@@ -90,12 +91,21 @@ bool ResultCursor::stepPacked(Record &record, std::string &packed)
     // else (a forward-only result, a row far ahead) as the result reads it.
     if (m_forwardOnly || index < 0 || index > m_store->size() || !fetchUpTo(index))
         return Cursor::stepPacked(record, packed);
-    record.key[0] = Value::fromInteger(index);
-    const std::size_t from = packed.size();
-    packed.resize(from + packedSize(record.key));
-    packValues(packed.data() + from, record.key);
-    m_store->appendPacked(index, packed);
+    record.key[0].type = Value::Type::Integer;
+    record.key[0].integer = index;
+    // The record as PackedRecord.h packs it, around the row as it lies: the key (one integer)
+    // and the count of values before it, the count of values too large (none) after it. Appended,
+    // not resized into: a resize clears the bytes first.
+    char head[sizeof(std::uint32_t) + 1 + sizeof(std::int64_t) + sizeof(std::uint32_t)];
+    char *at = head;
+    pack(at, std::uint32_t(1));
+    *at++ = char(Value::Type::Integer);
+    pack(at, std::int64_t(index));
+    pack(at, std::uint32_t(m_store->columns()));
+    const std::string_view row = m_store->packedRow(index);
     const std::uint32_t noneTooLarge = 0;
+    packed.append(head, sizeof head);
+    packed.append(row.data(), row.size());
     packed.append(reinterpret_cast<const char *>(&noneTooLarge), sizeof noneTooLarge);
     return true;
 }

@@ -124,6 +124,7 @@ void ResultStore::releaseSpareMemory()
 ResultStore::ResultStore(int columns, std::size_t budget)
     : m_columns(columns)
     , m_budget(budget)
+    , m_row(std::size_t(columns))
 {
 }
 
@@ -142,10 +143,10 @@ void ResultStore::append(sqlite3_stmt *statement)
 {
     // The column values are read through sqlite3_value_*: the connection is used from this one
     // thread only, and the column functions' per-call error handling costs as much as the copy.
-    m_row.resize(std::size_t(m_columns));
+    Column *row = m_row.data();
     std::size_t size = 0;
     for (int i = 0; i < m_columns; ++i) {
-        Column &column = m_row[std::size_t(i)];
+        Column &column = row[i];
         sqlite3_value *value = sqlite3_column_value(statement, i);
         switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
@@ -181,10 +182,10 @@ void ResultStore::append(sqlite3_stmt *statement)
 
 void ResultStore::append(const std::vector<Value> &values)
 {
-    m_row.resize(std::size_t(m_columns));
+    Column *row = m_row.data();
     std::size_t size = 0;
     for (int i = 0; i < m_columns; ++i) {
-        Column &column = m_row[std::size_t(i)];
+        Column &column = row[i];
         const Value &value = values[std::size_t(i)];
         column.type = value.type;
         switch (value.type) {
@@ -229,10 +230,14 @@ void ResultStore::appendRow(std::size_t size)
     Chunk &chunk = m_chunks.back();
     if (chunk.rows % MarkEvery == 0)
         chunk.marks.push_back(std::uint32_t(chunk.bytes));
+    m_lastRowOffset = chunk.bytes;
+    // As PackedRecord.h packs a value. Through locals: a write through the row's bytes could
+    // otherwise be any member, read again after it.
     char *at = chunk.data.get() + chunk.bytes;
-    // As PackedRecord.h packs a value.
-    for (int i = 0; i < m_columns; ++i) {
-        const Column &column = m_row[std::size_t(i)];
+    const Column *const row = m_row.data();
+    const int columns = m_columns;
+    for (int i = 0; i < columns; ++i) {
+        const Column column = row[i];
         *at++ = char(column.type);
         switch (column.type) {
         case Value::Type::Integer:
@@ -244,7 +249,7 @@ void ResultStore::appendRow(std::size_t size)
         case Value::Type::Text:
         case Value::Type::Blob:
             pack(at, column.length);
-            if (column.length)
+            if (column.length) // an empty blob's bytes are null
                 std::memcpy(at, column.bytes, column.length);
             at += column.length;
             break;
@@ -356,16 +361,22 @@ bool ResultStore::read(std::int64_t index, std::vector<Value> &values)
     return true;
 }
 
-void ResultStore::appendPacked(std::int64_t index, std::string &out)
+std::string_view ResultStore::packedRow(std::int64_t index)
 {
     assert(index >= 0 && index < m_rows);
-    std::size_t chunk = 0;
+    std::size_t chunk = m_chunks.size() - 1;
+    if (index == m_rows - 1) {
+        // The row just appended lies at the end of the chunk being filled, which is never spilled.
+        const Chunk &last = m_chunks[chunk];
+        m_nextRow = m_rows;
+        m_nextChunk = chunk;
+        m_nextOffset = last.bytes;
+        return {last.data.get() + m_lastRowOffset, last.bytes - m_lastRowOffset};
+    }
     const char *at = locate(index, chunk);
     const char *end = skipRow(at);
-    const auto columns = std::uint32_t(m_columns);
-    out.append(reinterpret_cast<const char *>(&columns), sizeof columns);
-    out.append(at, std::size_t(end - at));
     readUpTo(index, chunk, end);
+    return {at, std::size_t(end - at)};
 }
 
 } // namespace engine

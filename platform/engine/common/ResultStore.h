@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -36,8 +37,10 @@ public:
     std::int64_t size() const { return m_rows; }
     // Puts row index (from 0) into values; false where there is no such row.
     bool read(std::int64_t index, std::vector<Value> &values);
-    // Appends row index, which must be there, to out as packed values (see PackedRecord.h).
-    void appendPacked(std::int64_t index, std::string &out);
+    int columns() const { return m_columns; }
+    // Row index, which must be there, as its packed values lie (see PackedRecord.h), without
+    // their count; valid until the store is next used.
+    std::string_view packedRow(std::int64_t index);
 
     // Bytes of rows held in memory, and whether some went to the temporary file.
     std::size_t bytesInMemory() const { return m_bytesInMemory; }
@@ -104,6 +107,8 @@ private:
     std::int64_t m_nextRow = -1;
     std::size_t m_nextChunk = 0;
     std::size_t m_nextOffset = 0;
+    // Where the last row appended begins in the last chunk: a walk reading on asks for it next.
+    std::size_t m_lastRowOffset = 0;
     struct Column
     {
         Value::Type type;

@@ -46,7 +46,7 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
     // for until Escape.
     const Session::LockWaitUntilStopped untilStopped(session);
     AttachedSql resolved = resolveTableReferences(session, directory, sql);
-    std::unique_ptr<QueryResult> result(new QueryResult);
+    std::unique_ptr<QueryResult> result(new QueryResult(session));
     result->m_attached = resolved.schemas;
     try {
         if (resolved.files.size() == 1)
@@ -335,7 +335,7 @@ bool QueryResult::stepStatement()
     bool row = false;
     try {
         const FileAtWork file = fileAtWork();
-        const Session::LockWaitUntilStopped untilStopped(Session::instance());
+        const Session::LockWaitUntilStopped untilStopped(m_session);
         row = m_statement.step();
     } catch (...) {
         finish();

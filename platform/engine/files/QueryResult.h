@@ -47,7 +47,7 @@ private:
     // How far ahead of what is read so far a row is read on to, rather than through a window.
     static constexpr std::int64_t ReadOnRows = 4096;
 
-    QueryResult() = default;
+    explicit QueryResult(Session &session) : m_session(session) {}
     bool readRow(std::int64_t index, Record &record) override;
     bool fetchUpTo(std::int64_t index) override;
     // While the result is read, the rows it will have are counted through the statement's own
@@ -64,6 +64,9 @@ private:
     void bindParameters(Statement &statement, const std::string &sql) const;
     Statement wrapped(const std::string &head, const std::string &tail);
 
+    // The session the statement runs in, which outlives it (asking for it costs as much as a
+    // row's copy).
+    Session &m_session;
     std::vector<std::string> m_attached;
     // The table file that a failure of the statement is about: the one file it reads, or the one
     // it writes among others (then only for a failure of writing); "" where SQLite cannot tell.

@@ -451,8 +451,8 @@ namespace {
 thread_local FileAtWork *innermostFile = nullptr;
 } // namespace
 
-FileAtWork::FileAtWork(std::string path, Failures failures)
-    : m_path(std::move(path)), m_failures(failures), m_outer(innermostFile)
+FileAtWork::FileAtWork(const std::string &path, Failures failures)
+    : m_path(path), m_failures(failures), m_outer(innermostFile)
 {
     innermostFile = this;
 }

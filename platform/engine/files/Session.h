@@ -187,7 +187,8 @@ private:
 
 // The table file that the engine works on while one lives: SQLite's messages about a file (locked,
 // read-only, not a database, damaged, full) do not say which, and a statement over several files
-// leaves the person guessing; with this, they name it. The innermost one counts.
+// leaves the person guessing; with this, they name it. The innermost one counts. It refers to the
+// path, which outlives it, instead of copying it: a result's every row is read under one.
 class FileAtWork
 {
 public:
@@ -196,7 +197,8 @@ public:
         All,    // every failure about a file is about this one (the only file at work)
         Writes, // only the failures of writing (the one file written among others read)
     };
-    explicit FileAtWork(std::string path, Failures failures = Failures::All);
+    explicit FileAtWork(const std::string &path, Failures failures = Failures::All);
+    FileAtWork(std::string &&path, Failures failures = Failures::All) = delete;
     ~FileAtWork();
     FileAtWork(const FileAtWork &) = delete;
     FileAtWork &operator=(const FileAtWork &) = delete;
@@ -205,7 +207,7 @@ public:
     static EngineError sqliteError(int code, const std::string &message, const std::string &statement);
 
 private:
-    std::string m_path;
+    const std::string &m_path;
     Failures m_failures;
     FileAtWork *m_outer;
 };

@@ -79,7 +79,8 @@ AttachedSql resolveTableReferences(Session &session, const std::string &director
         const std::string &name = written.file;
         requireTableFileDirectory(directory, name);
         const fs::path path = nativePath(directory, name);
-        const FileAtWork named(path.string());
+        const std::string pathText = path.string();
+        const FileAtWork named(pathText);
         // A new table takes the name written after the file, else the file's own.
         const std::string newTable = written.table.empty() ? path.stem().string() : written.table;
         std::error_code error;
