@@ -107,13 +107,26 @@ std::int64_t coarseMs()
 class BatchBound
 {
 public:
-    bool readsOn(std::size_t count, std::size_t bytes) const
+    bool readsOn(std::size_t count, std::size_t bytes)
     {
-        return count < ReadAheadRecords && bytes < ReadAheadBytes && (count == 0 || coarseMs() < m_until);
+        if (count >= ReadAheadRecords || bytes >= ReadAheadBytes)
+            return false;
+        if (count == 0)
+            return true;
+        const std::int64_t now = coarseMs();
+        m_ticked = now != m_seen;
+        m_seen = now;
+        return now < m_until;
     }
+    // Whether the clock moved on since the record before (or this is the first): a stop is looked
+    // for only then, as looking costs as much as a record's copy, and the clock moves at least
+    // every few milliseconds, and between any two records that take longer.
+    bool ticked() const { return m_ticked; }
 
 private:
-    std::int64_t m_until = coarseMs() + ReadAheadMs;
+    std::int64_t m_seen = coarseMs();
+    std::int64_t m_until = m_seen + ReadAheadMs;
+    bool m_ticked = true;
 };
 
 std::size_t bytesOf(const engine::Record &record)
@@ -127,7 +140,9 @@ std::size_t bytesOf(const engine::Record &record)
 } // namespace
 
 // A batch of a result's records, read in one call on the engine's thread.
-struct TDataSet::BatchAhead : EngineWork
+// On cache lines of its own: the engine's thread writes it at every record, and the windows' thread
+// works meanwhile on whatever the heap put beside it.
+struct alignas(64) TDataSet::BatchAhead : EngineWork
 {
     struct Read
     {
@@ -143,11 +158,11 @@ struct TDataSet::BatchAhead : EngineWork
             records.resize(ReadAheadRecords);
         std::size_t bytes = 0;
         const std::vector<engine::Value> *key = &after;
-        const BatchBound bound;
+        BatchBound bound;
         while (bound.readsOn(read.count, bytes)) {
             // Escape stops a batch between two records, whatever its steps take: a step too
             // short to be stopped is not a reason to read on.
-            if (!KeepWaiting())
+            if (bound.ticked() && !KeepWaiting())
                 throw EAbort();
             // A result's step takes the key alone and writes every value anew: nothing else of
             // the record before is copied.
@@ -184,9 +199,9 @@ struct TDataSet::BatchAhead : EngineWork
         try {
             packed.clear();
             stepped.key = after;
-            const BatchBound bound;
+            BatchBound bound;
             while (bound.readsOn(result.count, packed.size())) {
-                if (unwanted.load(std::memory_order_relaxed) || !KeepWaiting()) {
+                if (unwanted.load(std::memory_order_relaxed) || (bound.ticked() && !KeepWaiting())) {
                     failed = true;
                     return;
                 }

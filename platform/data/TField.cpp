@@ -131,7 +131,10 @@ QString TField::textOf(const engine::Value &value) const
         else
             convert();
         // A decimal kept as its exact text (a server's numeric) is a number all the same.
-        return m_type == ftBCD && engine::isDecimalText(value) ? shownNumber(text) : text;
+        if (m_type == ftBCD && engine::isDecimalText(value))
+            return shownNumber(text);
+        // Returned as it is, not copied: a copy costs two atomic operations a value.
+        return text;
     }
     if (value.type == engine::Value::Type::Integer)
         return QString::number(value.integer);
