@@ -50,6 +50,14 @@ void forget(TDataSet *dataSet)
     all.erase(std::remove(all.begin(), all.end(), dataSet), all.end());
 }
 
+// Records a batch holds at most, and about how many bytes of values. A batch that the walk waits
+// for (its first, or the first after a move elsewhere) is short, so that the record shows at once;
+// one read on ahead while the walk takes those before is long, as each hand-over between the
+// threads costs about as much as a record's copy.
+constexpr std::size_t WaitedForRecords = 64;
+constexpr std::size_t ReadAheadRecords = 256;
+constexpr std::size_t ReadAheadBytes = 64 * 1024;
+
 } // namespace
 
 struct TDataSet::Current
@@ -78,6 +86,9 @@ struct TDataSet::Current
     // number to await it by; 0 where none is under way.
     std::shared_ptr<BatchAhead> next;
     std::uint64_t nextNumber = 0;
+    // How many records the next batch read on ahead holds: a walk begun anew waits for its second
+    // batch as for its first, so batches grow as the walk goes on.
+    std::size_t nextRecords = WaitedForRecords;
     // A record found on the engine's thread (onEngine, which only that thread touches), packed on
     // its way to the windows' (see findRecord).
     engine::Record onEngine;
@@ -88,9 +99,6 @@ struct TDataSet::Current
 
 namespace {
 
-// Records a batch ahead of a walk holds at most, and about how many bytes of values.
-constexpr std::size_t ReadAheadRecords = 64;
-constexpr std::size_t ReadAheadBytes = 64 * 1024;
 // And how long a batch reads on past its first record: where each record takes a moment (a slow
 // function in the select), a Next waits for its own record, not for those after it.
 constexpr std::int64_t ReadAheadMs = 20;
@@ -107,9 +115,11 @@ std::int64_t coarseMs()
 class BatchBound
 {
 public:
+    explicit BatchBound(std::size_t records) : m_records(records) {}
+
     bool readsOn(std::size_t count, std::size_t bytes)
     {
-        if (count >= ReadAheadRecords || bytes >= ReadAheadBytes)
+        if (count >= m_records || bytes >= ReadAheadBytes)
             return false;
         if (count == 0)
             return true;
@@ -124,6 +134,7 @@ public:
     bool ticked() const { return m_ticked; }
 
 private:
+    std::size_t m_records;
     std::int64_t m_seen = coarseMs();
     std::int64_t m_until = m_seen + ReadAheadMs;
     bool m_ticked = true;
@@ -154,11 +165,11 @@ struct alignas(64) TDataSet::BatchAhead : EngineWork
     static Read read(engine::Cursor &cursor, const std::vector<engine::Value> &after, std::vector<engine::Record> &records)
     {
         Read read;
-        if (records.size() < ReadAheadRecords)
-            records.resize(ReadAheadRecords);
+        if (records.size() < WaitedForRecords)
+            records.resize(WaitedForRecords);
         std::size_t bytes = 0;
         const std::vector<engine::Value> *key = &after;
-        BatchBound bound;
+        BatchBound bound(WaitedForRecords);
         while (bound.readsOn(read.count, bytes)) {
             // Escape stops a batch between two records, whatever its steps take: a step too
             // short to be stopped is not a reason to read on.
@@ -189,6 +200,7 @@ struct alignas(64) TDataSet::BatchAhead : EngineWork
     std::vector<engine::Value> after; // the key of the record the batch follows
     std::string packed;
     engine::Record stepped;
+    std::size_t records = ReadAheadRecords; // at most
     Read result;
     bool failed = false; // the walk reads this batch again as a call of its own, and sees why
     // The walk went elsewhere or its data set closes: the batch ends at its next record.
@@ -199,7 +211,7 @@ struct alignas(64) TDataSet::BatchAhead : EngineWork
         try {
             packed.clear();
             stepped.key = after;
-            BatchBound bound;
+            BatchBound bound(records);
             while (bound.readsOn(result.count, packed.size())) {
                 if (unwanted.load(std::memory_order_relaxed) || (bound.ticked() && !KeepWaiting())) {
                     failed = true;
@@ -579,8 +591,10 @@ bool TDataSet::stepAhead()
         current.aheadValid = false;
         current.packedLeft = 0;
         current.aheadNext = current.aheadCount = 0;
-        if (!follows)
+        if (!follows) {
             dropBatchAhead(); // read on from elsewhere: it is not this walk's
+            current.nextRecords = WaitedForRecords;
+        }
         if (!takeBatchAhead()) {
             const BatchAhead::Read batch = engineCall([&current, cursor = m_cursor.get(), from = &record()->key] {
                 return BatchAhead::read(*cursor, *from, current.ahead);
@@ -646,6 +660,8 @@ void TDataSet::beginBatchAhead()
         next.after = next.stepped.key;
     else
         next.after = current.ahead[current.aheadCount - 1].key;
+    next.records = current.nextRecords;
+    current.nextRecords = std::min(2 * current.nextRecords, ReadAheadRecords);
     next.failed = false;
     next.unwanted.store(false, std::memory_order_relaxed);
     next.result = {};
