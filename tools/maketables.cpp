@@ -2,10 +2,9 @@
 //   maketables                 namen.db and WOERTER.DB in their directories on drive C:
 //   maketables --rows N DIR    DIR/namen.db with N persons, for benchmarks
 //   maketables --help | --version
-#include "Backend.h"
-#include "common/DatabaseMap.h"
-#include "common/Paths.h"
+#include "Databases.h"
 #include "DBErrors.h"
+#include "Drives.h"
 #include "SampleTables.h"
 
 #include <cstdio>
@@ -67,16 +66,16 @@ int main(int argc, char *argv[])
                 }
                 // A directory of the database map: the table namen on its server. A drive letter
                 // goes through the drive map, as in the windows.
-                const std::string directory = argv[3];
-                const bool onServer = engine::DatabaseMap::current().serverFor(directory).has_value();
-                if (!onServer)
-                    fs::create_directories(engine::resolvePath(directory));
-                sampletables::makeLargePersons(directory, rows);
-                if (onServer)
+                const QString directory = QString::fromLocal8Bit(argv[3]);
+                if (OnAServer(directory)) {
+                    sampletables::makeLargePersons(argv[3], rows);
                     std::printf("%s\\namen.db: %lld Personen auf dem Datenbankserver angelegt\n", argv[3], rows);
-                else
-                    std::printf("%s: %lld Personen angelegt\n",
-                                (fs::path(engine::resolvePath(directory)) / "namen.db").string().c_str(), rows);
+                } else {
+                    const fs::path native = NativePath(directory).toStdString();
+                    fs::create_directories(native);
+                    sampletables::makeLargePersons(argv[3], rows);
+                    std::printf("%s: %lld Personen angelegt\n", (native / "namen.db").string().c_str(), rows);
+                }
                 return 0;
             }
             if (argc != 1) {

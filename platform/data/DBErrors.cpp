@@ -561,6 +561,25 @@ struct Words
                     {plain(p.directory), plain(p.message)});
     }
 
+    QString operator()(const engine::problem::ServerSilent &p) const
+    {
+        return said("Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen: er hat binnen %2 s nicht "
+                    "geantwortet",
+                    {plain(p.directory), plain(p.seconds)});
+    }
+
+    QString operator()(const engine::problem::ServerConnectStopped &p) const
+    {
+        return said("Die Verbindung zum Datenbankserver für das Verzeichnis '%1' wurde abgebrochen", {plain(p.directory)});
+    }
+
+    QString operator()(const engine::problem::ServerSettingUnreadable &p) const
+    {
+        return said("Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen: die Angabe 'server' in der "
+                    "Datenbankliste ist nicht zu lesen",
+                    {plain(p.directory)});
+    }
+
     QString operator()(const engine::problem::ServerRefusedConnection &p) const
     {
         return said("Der Datenbankserver für das Verzeichnis '%1' hat die Verbindung abgelehnt: %2",

@@ -4,7 +4,7 @@
 #include "DBErrors.h"
 
 #include "Backend.h"
-#include "server/Passwords.h"
+#include "common/DatabaseMap.h"
 
 std::optional<QStringList> ServerTableFiles(const QString &directory)
 {
@@ -17,6 +17,11 @@ std::optional<QStringList> ServerTableFiles(const QString &directory)
             names << QString::fromStdString(file);
         return names;
     });
+}
+
+bool OnAServer(const QString &directory)
+{
+    return engineCall([&] { return engine::DatabaseMap::current().serverFor(directory.toStdString()).has_value(); });
 }
 
 void AddPassword(const QString &password)

@@ -12,6 +12,9 @@
 // The table files ("namen.db") that a file list shows for a server directory; nullopt for a
 // directory of table files. Throws EDBEngineError where the server cannot be asked.
 std::optional<QStringList> ServerTableFiles(const QString &directory);
+// Whether the database map puts directory (native or with a drive letter) on a server, without
+// asking the server. Throws EDBEngineError where the map cannot be read.
+bool OnAServer(const QString &directory);
 
 // The passwords of this session: in memory only, tried in turn where a server asks for one.
 void AddPassword(const QString &password);

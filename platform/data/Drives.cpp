@@ -1,6 +1,8 @@
 // Drives: the engine's drive map and database map as one tree of directories.
 #include "Drives.h"
 
+#include "DBErrors.h"
+
 #include "common/DatabaseMap.h"
 #include "common/EngineError.h"
 #include "common/Paths.h"
@@ -249,6 +251,11 @@ QString NativeDirectory(const QString &shown)
         }
     }
     return QFileInfo(native).isDir() ? native : QString();
+}
+
+QString NativePath(const QString &directory)
+{
+    return engineCall([&] { return QString::fromStdString(engine::resolvePath(directory.toStdString())); });
 }
 
 QString FileInDirectory(const QString &shown, const QString &name)

@@ -38,5 +38,8 @@ QStringList Subdirectories(const QString &shown);
 bool DirectoryExists(const QString &shown);
 // The folder on disk; "" where there is none.
 QString NativeDirectory(const QString &shown);
+// The native path of a directory written natively or with a drive letter, whether or not it
+// exists. Throws EDBEngineError for a letter that the drive map does not name.
+QString NativePath(const QString &directory);
 // A file's full name in the directory: one separator between them, a drive's backslash or "/".
 QString FileInDirectory(const QString &shown, const QString &name);

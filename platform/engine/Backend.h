@@ -6,6 +6,8 @@
 #include "common/Cursor.h"
 #include "common/SqlText.h"
 #include "common/TableWriter.h"
+// The passwords of the session, which the server backend tries where a server asks for one.
+#include "server/Passwords.h"
 
 #include <cstdint>
 #include <map>

@@ -316,6 +316,10 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("engine: Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen")
                                         .arg(server.directory())),
                  qPrintable(message));
+        // Why, in the person's words too; the bound is libpq's, which makes one second two.
+        QCOMPARE(message, QStringLiteral("engine: Der Datenbankserver für das Verzeichnis '%1' ist nicht zu erreichen: er hat "
+                                         "binnen 2 s nicht geantwortet")
+                              .arg(server.directory()));
     }
 
     // The server restarted under an open table: a read connects again and is repeated without a

@@ -78,6 +78,12 @@ struct MapDirectoryTwice { std::string map; std::string line; std::string direct
 struct MapWithoutServer { std::string map; std::string line; std::string directory; }; // line of the section
 struct MapMissing { std::string map; };
 struct ServerUnreachable { std::string directory; std::string message; }; // message: the server's (libpq's)
+// No server answered within the connection's time (seconds); the person stopped the connecting (or
+// stopped it on the same server a moment ago); the map line's server setting cannot be read (its
+// text is not repeated: it may hold a password).
+struct ServerSilent { std::string directory; std::string seconds; };
+struct ServerConnectStopped { std::string directory; };
+struct ServerSettingUnreadable { std::string directory; };
 struct ServerRefusedConnection { std::string directory; std::string message; };
 struct ServerWantsPassword { std::string directory; std::string user; };
 struct ServerConnectionLost { std::string message; };
@@ -119,7 +125,8 @@ using Problem = std::variant<
     problem::AttachRefused, problem::TransactionRefused, problem::PragmaRefused, problem::DropTableRefused,
     problem::TemporaryObjectRefused, problem::ObjectOutsideFileRefused, problem::VacuumRefused,
     problem::RenameRefused, problem::MapBadLine, problem::MapUnknownKey, problem::MapDirectoryTwice,
-    problem::MapWithoutServer, problem::MapMissing, problem::ServerUnreachable, problem::ServerRefusedConnection,
+    problem::MapWithoutServer, problem::MapMissing, problem::ServerUnreachable, problem::ServerSilent, problem::ServerConnectStopped,
+    problem::ServerSettingUnreadable, problem::ServerRefusedConnection,
     problem::ServerWantsPassword, problem::ServerConnectionLost, problem::ChangeUnanswered, problem::RecordChangedUnanswered, problem::CommitUnconfirmed, problem::PasswordCancelled, problem::Server,
     problem::MissingGrant, problem::MissingSequenceGrant,
     problem::MissingSchemaGrant, problem::SessionStatementRefused, problem::MixedDatabases>;
@@ -177,9 +184,14 @@ enum : int {
     RecordIgnoredCode = 0x010B00,    // the table's own rule dropped an update or a delete
 };
 
-// SQLite's code for a write that the database refuses as read-only, which the engine gives too
-// where a query result is written to, whichever database produced it (the session checks that
-// the number is SQLite's).
-enum : int { ReadOnlyCode = 8 };
+// SQLite's codes for failures that the engine also finds outside SQLite, given with the same
+// number whichever database produced the result (the session checks that the numbers are
+// SQLite's): one code a problem, from a table file and from a server alike.
+enum : int {
+    ReadOnlyCode = 8,   // a write to a query's result (SQLITE_READONLY)
+    StoreReadCode = 10, // a result's rows cannot be read back from the temporary file (SQLITE_IOERR)
+    StoreFullCode = 13, // the temporary file cannot take a result's rows (SQLITE_FULL)
+    MisuseCode = 21,    // a statement that is empty, or several statements at once (SQLITE_MISUSE)
+};
 
 } // namespace engine

@@ -5,8 +5,6 @@
 #include "common/Packed.h"
 #include "common/PackedRecord.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -139,81 +137,45 @@ void ResultStore::ChunkFree::operator()(char *data) const
     std::free(data);
 }
 
-void ResultStore::append(sqlite3_stmt *statement)
+void ResultStore::append(const Column *row)
 {
-    // The column values are read through sqlite3_value_*: the connection is used from this one
-    // thread only, and the column functions' per-call error handling costs as much as the copy.
-    Column *row = m_row.data();
-    std::size_t size = 0;
-    for (int i = 0; i < m_columns; ++i) {
-        Column &column = row[i];
-        sqlite3_value *value = sqlite3_column_value(statement, i);
-        switch (sqlite3_value_type(value)) {
-        case SQLITE_INTEGER:
-            column.type = Value::Type::Integer;
-            column.integer = sqlite3_value_int64(value);
-            size += 9;
-            break;
-        case SQLITE_FLOAT:
-            column.type = Value::Type::Float;
-            column.real = sqlite3_value_double(value);
-            size += 9;
-            break;
-        case SQLITE_TEXT:
-            column.type = Value::Type::Text;
-            column.bytes = sqlite3_value_text(value);
-            column.length = std::uint32_t(sqlite3_value_bytes(value));
-            size += 5 + column.length;
-            break;
-        case SQLITE_BLOB:
-            column.type = Value::Type::Blob;
-            column.bytes = sqlite3_value_blob(value);
-            column.length = std::uint32_t(sqlite3_value_bytes(value));
-            size += 5 + column.length;
-            break;
-        default:
-            column.type = Value::Type::Null;
-            size += 1;
-            break;
-        }
-    }
-    appendRow(size);
+    appendRow(row);
 }
 
 void ResultStore::append(const std::vector<Value> &values)
 {
     Column *row = m_row.data();
-    std::size_t size = 0;
     for (int i = 0; i < m_columns; ++i) {
         Column &column = row[i];
         const Value &value = values[std::size_t(i)];
         column.type = value.type;
-        switch (value.type) {
+        column.integer = value.integer;
+        column.real = value.real;
+        column.bytes = value.bytes.data();
+        column.length = std::uint32_t(value.bytes.size());
+    }
+    appendRow(row);
+}
+
+// Packs row after the rows so far.
+void ResultStore::appendRow(const Column *row)
+{
+    std::size_t size = 0;
+    for (int i = 0; i < m_columns; ++i) {
+        switch (row[i].type) {
         case Value::Type::Integer:
-            column.integer = value.integer;
-            size += 9;
-            break;
         case Value::Type::Float:
-            column.real = value.real;
             size += 9;
             break;
         case Value::Type::Text:
         case Value::Type::Blob:
-            column.bytes = value.bytes.data();
-            column.length = std::uint32_t(value.bytes.size());
-            size += 5 + column.length;
+            size += 5 + row[i].length;
             break;
         case Value::Type::Null:
             size += 1;
             break;
         }
     }
-    appendRow(size);
-}
-
-// Packs m_row, of size bytes, after the rows so far.
-void ResultStore::appendRow(std::size_t size)
-{
     if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().bytes < size) {
         // The first chunk is small: a result of a few rows costs no huge page.
         const std::size_t unit = m_chunks.empty() ? FirstChunkSize : ChunkSize;
@@ -234,7 +196,6 @@ void ResultStore::appendRow(std::size_t size)
     // As PackedRecord.h packs a value. Through locals: a write through the row's bytes could
     // otherwise be any member, read again after it.
     char *at = chunk.data.get() + chunk.bytes;
-    const Column *const row = m_row.data();
     const int columns = m_columns;
     for (int i = 0; i < columns; ++i) {
         const Column column = row[i];
@@ -271,7 +232,7 @@ void ResultStore::spillOldest()
     // rows stored so far stay readable.
     auto failed = [&] {
         const std::string reason = std::strerror(errno ? errno : ENOSPC);
-        throw EngineError(SQLITE_FULL, problem::ResultTooLarge{directory, std::to_string(m_rows), reason});
+        throw EngineError(StoreFullCode, problem::ResultTooLarge{directory, std::to_string(m_rows), reason});
     };
     if (!m_file) {
         errno = 0;
@@ -301,7 +262,7 @@ const char *ResultStore::chunkData(std::size_t index)
         m_loaded.resize(chunk.bytes);
         if (std::fseek(m_file.get(), long(chunk.fileOffset), SEEK_SET) != 0
             || std::fread(&m_loaded[0], 1, chunk.bytes, m_file.get()) != chunk.bytes)
-            throw EngineError(SQLITE_IOERR, problem::ResultUnreadable{});
+            throw EngineError(StoreReadCode, problem::ResultUnreadable{});
         m_loadedChunk = index;
     }
     return m_loaded.data();

@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace engine {
 
 class ResultStore
@@ -30,8 +28,19 @@ public:
     ResultStore(const ResultStore &) = delete;
     ResultStore &operator=(const ResultStore &) = delete;
 
-    // Appends the statement's current row. Throws EngineError where the temporary file is full.
-    void append(sqlite3_stmt *statement);
+    // One value of a row to append, as it lies in the database client's memory until then: a
+    // backend reads its rows straight into the store, without a Value a column.
+    struct Column
+    {
+        Value::Type type = Value::Type::Null;
+        std::int64_t integer = 0;
+        double real = 0;
+        const void *bytes = nullptr; // a text's or a blob's, length of them
+        std::uint32_t length = 0;
+    };
+    // Appends a row, one column a column of the store. Throws EngineError where the temporary
+    // file is full.
+    void append(const Column *row);
     // Appends a row of values, one per column.
     void append(const std::vector<Value> &values);
     std::int64_t size() const { return m_rows; }
@@ -74,7 +83,7 @@ private:
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
 
-    void appendRow(std::size_t size);
+    void appendRow(const Column *row);
     void spillOldest();
     const char *chunkData(std::size_t chunk);
     std::size_t chunkOf(std::int64_t row) const;
@@ -109,15 +118,7 @@ private:
     std::size_t m_nextOffset = 0;
     // Where the last row appended begins in the last chunk: a walk reading on asks for it next.
     std::size_t m_lastRowOffset = 0;
-    struct Column
-    {
-        Value::Type type;
-        std::int64_t integer;
-        double real;
-        const void *bytes;
-        std::uint32_t length;
-    };
-    std::vector<Column> m_row; // the statement's current row while it is appended
+    std::vector<Column> m_row; // a row of values while it is appended
 };
 
 } // namespace engine

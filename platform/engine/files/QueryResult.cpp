@@ -65,9 +65,9 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
         }
         const FileAtWork file = result->fileAtWork();
         if (!result->m_statement.handle())
-            throw EngineError(SQLITE_MISUSE, problem::EmptyStatement{}, sql);
+            throw EngineError(MisuseCode, problem::EmptyStatement{}, sql);
         if (!isBlankSql(rest))
-            throw EngineError(SQLITE_MISUSE, problem::SeveralStatements{}, sql);
+            throw EngineError(MisuseCode, problem::SeveralStatements{}, sql);
 
         sqlite3_stmt *stmt = result->m_statement.handle();
         for (const auto &parameter : parameters)
@@ -92,7 +92,7 @@ std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, cons
                 session.noteWrite();
             while (result->m_statement.step()) {
                 if (result->hasResultSet())
-                    result->m_store->append(stmt);
+                    result->storeRow();
             }
             result->m_rowsAffected = readOnly ? 0 : sqlite3_changes64(session.handle());
             result->finish();
@@ -346,11 +346,48 @@ bool QueryResult::stepStatement()
     return row;
 }
 
+// The statement's current row into the store, its values read through sqlite3_value_*: the
+// connection is used from this one thread only, and the column functions' per-call error handling
+// costs as much as the copy.
+void QueryResult::storeRow()
+{
+    sqlite3_stmt *statement = m_statement.handle();
+    m_row.resize(m_fields.size());
+    for (std::size_t i = 0; i < m_row.size(); ++i) {
+        ResultStore::Column &column = m_row[i];
+        sqlite3_value *value = sqlite3_column_value(statement, int(i));
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            column.type = Value::Type::Integer;
+            column.integer = sqlite3_value_int64(value);
+            break;
+        case SQLITE_FLOAT:
+            column.type = Value::Type::Float;
+            column.real = sqlite3_value_double(value);
+            break;
+        case SQLITE_TEXT:
+            column.type = Value::Type::Text;
+            column.bytes = sqlite3_value_text(value);
+            column.length = std::uint32_t(sqlite3_value_bytes(value));
+            break;
+        case SQLITE_BLOB:
+            column.type = Value::Type::Blob;
+            column.bytes = sqlite3_value_blob(value);
+            column.length = std::uint32_t(sqlite3_value_bytes(value));
+            break;
+        default:
+            column.type = Value::Type::Null;
+            break;
+        }
+    }
+    m_store->append(m_row.data());
+}
+
 bool QueryResult::fetchUpTo(std::int64_t index)
 {
     try {
         while (!m_done && m_store->size() <= index && stepStatement())
-            m_store->append(m_statement.handle());
+            storeRow();
     } catch (...) {
         // A row that cannot be stored (a full temporary directory) ends the reading first, and
         // with it the lock on the files.

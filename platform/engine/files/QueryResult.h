@@ -55,6 +55,7 @@ private:
     // same snapshot as the statement; the grid then has every row at once.
     std::optional<std::int64_t> rowsAhead(bool mayCount) override;
     bool stepStatement();
+    void storeRow();
     void finish();
     void describeColumns(const ResolvedSql &resolved);
     bool countAll(int milliseconds);
@@ -74,6 +75,7 @@ private:
     bool m_fileWrittenOnly = false;
     FileAtWork fileAtWork() const;
     Statement m_statement;
+    std::vector<ResultStore::Column> m_row; // the statement's current row on its way to the store
     bool m_stopped = false;
 
     std::map<std::string, Value> m_parameters; // by folded name, for statements over this one

@@ -27,6 +27,9 @@
 namespace engine {
 
 static_assert(ReadOnlyCode == SQLITE_READONLY, "the engine's read-only code is SQLite's");
+static_assert(StoreReadCode == SQLITE_IOERR, "the engine's code for an unreadable result is SQLite's");
+static_assert(StoreFullCode == SQLITE_FULL, "the engine's code for a full temporary file is SQLite's");
+static_assert(MisuseCode == SQLITE_MISUSE, "the engine's code for an empty or double statement is SQLite's");
 
 namespace {
 

@@ -78,7 +78,7 @@ public:
     // Prepares the first statement of a user's SQL (the query window, tablequery) under the
     // session's authorizer: it may act on attached table files only, never on the session itself
     // (attach, detach, transactions, savepoints, writing pragmas, objects in the session's own
-    // schemas), nor drop a table file's table. Throws EngineError with the reason in German.
+    // schemas), nor drop a table file's table. Throws EngineError with the refusal as a problem.
     Statement prepareForUser(const std::string &sql, std::string &rest);
     // The schemas that the statement prepared last by prepareForUser writes to.
     const std::set<std::string> &schemasWritten() const { return m_written; }

@@ -183,10 +183,10 @@ void ServerConnection::awaitConnected(pg_conn *conn)
             break;
         if (!keepWaiting()) {
             connectStopped()[m_database.connection] = std::chrono::steady_clock::now();
-            throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "stopped"});
+            throw EngineError(ServerConnectionCode, problem::ServerConnectStopped{m_database.directory});
         }
         if (seconds > 0 && std::chrono::steady_clock::now() > deadline)
-            throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "timeout expired"});
+            throw EngineError(ServerConnectionCode, problem::ServerSilent{m_database.directory, std::to_string(seconds)});
     }
 }
 
@@ -201,7 +201,7 @@ void ServerConnection::connect()
         if (now - stopped->second < std::chrono::milliseconds(StoppedConnectMemoryMs)) {
             stopped->second = now;
             stopWaiting();
-            throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "stopped"});
+            throw EngineError(ServerConnectionCode, problem::ServerConnectStopped{m_database.directory});
         }
         connectStopped().erase(stopped);
     }
@@ -215,7 +215,7 @@ void ServerConnection::connect()
     PQconninfoOption *options = PQconninfoParse(m_database.connection.c_str(), &parseError);
     if (!options) {
         PQfreemem(parseError);
-        throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "die Angabe 'server' in der Datenbankliste ist nicht zu lesen"});
+        throw EngineError(ServerConnectionCode, problem::ServerSettingUnreadable{m_database.directory});
     }
     bool severalHosts = false;
     for (PQconninfoOption *option = options; option->keyword; ++option) {
@@ -241,7 +241,7 @@ void ServerConnection::connect()
                 ::poll(nullptr, 0, WaitPollMilliseconds);
                 if (!keepWaiting()) {
                     connectStopped()[m_database.connection] = std::chrono::steady_clock::now();
-                    throw EngineError(ServerConnectionCode, problem::ServerUnreachable{m_database.directory, "stopped"});
+                    throw EngineError(ServerConnectionCode, problem::ServerConnectStopped{m_database.directory});
                 }
             }
             conn.reset(tryConnect(m_password.empty() ? nullptr : &m_password));

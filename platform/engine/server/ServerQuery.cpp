@@ -162,9 +162,9 @@ std::unique_ptr<ServerQuery> ServerQuery::run(const ServerDatabase &database, co
     const std::vector<SqlToken> tokens = tokenize(sql, SqlDialect::Server);
     const Shape shape = shapeOf(tokens);
     if (shape.words.empty())
-        throw EngineError(ServerCode, problem::EmptyStatement{}, sql);
+        throw EngineError(MisuseCode, problem::EmptyStatement{}, sql);
     if (shape.several)
-        throw EngineError(ServerCode, problem::SeveralStatements{}, sql);
+        throw EngineError(MisuseCode, problem::SeveralStatements{}, sql);
     refuseSessionStatements(shape, sql);
 
     ServerConnection &connection = ServerConnection::to(database, ServerConnection::Use::Statements);
