@@ -1,4 +1,5 @@
-// The query: SQL text (as lines) run over a directory of table files. Its result set is read-only:
+// The query: SQL text (as lines) run over a directory of table files, or over the server database
+// that the database map gives the directory. Its result set is read-only:
 // the first record shows at once, and the rest is read promptly, in slices between events, so that
 // no lock on its files outlives the reading; a person can stop it (StopReading). Parameters are the ":name" markers outside strings, names and
 // comments, each of which needs a value before the query opens.
@@ -8,10 +9,6 @@
 
 #include <QStringList>
 #include <QVariant>
-
-namespace engine {
-class QueryResult;
-}
 
 struct TParam
 {

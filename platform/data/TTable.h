@@ -1,5 +1,6 @@
-// The table: a data set over one table file, named by its directory (DatabaseName, native or with
-// a drive letter) and its file name (TableName).
+// The table: a data set over one table, named by its directory (DatabaseName, native or with a
+// drive letter) and its file name (TableName): a table file there, or the server table that the
+// database map gives the directory.
 #pragma once
 
 #include "TDataSet.h"

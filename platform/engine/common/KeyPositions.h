@@ -1,9 +1,9 @@
-// Where the records of a table file stand in its key order, without counting from its start each
-// time: the key of every Spacing-th record, gathered by one walk over the keys that may go on in
-// slices between events. A jump to record n starts at the sample at or before it and steps over
-// fewer than Spacing records; a record's number is found by stepping back from it to a sample.
-// The samples describe the file as it was when the walk began; the table file checks that it
-// still is before it trusts them.
+// Where the records of a table (a table file's, or a server's) stand in its key order, without
+// counting from its start each time: the key of every Spacing-th record, gathered by one walk over
+// the keys that may go on in slices between events. A jump to record n starts at the sample at or
+// before it and steps over fewer than Spacing records; a record's number is found by stepping back
+// from it to a sample. The samples describe the table as it was when the walk began; the table
+// checks that it still is before it trusts them.
 #pragma once
 
 #include "common/Value.h"

@@ -33,12 +33,6 @@ void removeEmptyFiles(const std::vector<std::string> &files)
 } // namespace
 
 std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, const std::string &sql,
-                                              const std::map<std::string, Value> &parameters)
-{
-    return run(directory, sql, parameters, Options());
-}
-
-std::unique_ptr<QueryResult> QueryResult::run(const std::string &directory, const std::string &sql,
                                               const std::map<std::string, Value> &parameters, const Options &options)
 {
     Session &session = Session::instance();

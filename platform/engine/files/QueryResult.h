@@ -27,9 +27,7 @@ public:
     // Runs sql (one statement) over directory with the named parameters (names without ':',
     // compared without regard to case). Throws EngineError.
     static std::unique_ptr<QueryResult> run(const std::string &directory, const std::string &sql,
-                                            const std::map<std::string, Value> &parameters);
-    static std::unique_ptr<QueryResult> run(const std::string &directory, const std::string &sql,
-                                            const std::map<std::string, Value> &parameters, const Options &options);
+                                            const std::map<std::string, Value> &parameters, const Options &options = {});
     ~QueryResult() override;
 
     // Reads on for at most rows rows; true once the result is read to its end (or stopped). The
