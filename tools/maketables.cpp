@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
                 }
                 // A directory of the database map: the table namen on its server. A drive letter
                 // goes through the drive map, as in the windows.
-                const QString directory = QString::fromLocal8Bit(argv[3]);
+                const QString directory = QString::fromStdString(argv[3]);
                 if (OnAServer(directory)) {
                     sampletables::makeLargePersons(argv[3], rows);
                     std::printf("%s\\namen.db: %lld Personen auf dem Datenbankserver angelegt\n", argv[3], rows);

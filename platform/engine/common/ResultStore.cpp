@@ -137,11 +137,6 @@ void ResultStore::ChunkFree::operator()(char *data) const
     std::free(data);
 }
 
-void ResultStore::append(const Column *row)
-{
-    appendRow(row);
-}
-
 void ResultStore::append(const std::vector<Value> &values)
 {
     Column *row = m_row.data();
@@ -154,11 +149,11 @@ void ResultStore::append(const std::vector<Value> &values)
         column.bytes = value.bytes.data();
         column.length = std::uint32_t(value.bytes.size());
     }
-    appendRow(row);
+    append(row);
 }
 
 // Packs row after the rows so far.
-void ResultStore::appendRow(const Column *row)
+void ResultStore::append(const Column *row)
 {
     std::size_t size = 0;
     for (int i = 0; i < m_columns; ++i) {

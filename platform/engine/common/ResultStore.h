@@ -83,7 +83,6 @@ private:
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
 
-    void appendRow(const Column *row);
     void spillOldest();
     const char *chunkData(std::size_t chunk);
     std::size_t chunkOf(std::int64_t row) const;
